@@ -1,0 +1,16 @@
+#ifndef VX_GLOBAL_LOCK_H
+#define VX_GLOBAL_LOCK_H
+
+// The process-wide recursive lock that guards the object registry, the
+// StringName table and a few other shared tables.
+void _global_lock();
+void _global_unlock();
+
+struct _GlobalLock {
+	_GlobalLock() { _global_lock(); }
+	~_GlobalLock() { _global_unlock(); }
+};
+
+#define _GLOBAL_LOCK_ _GlobalLock _global_lock_;
+
+#endif
