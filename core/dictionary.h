@@ -1,0 +1,73 @@
+#ifndef VX_DICTIONARY_H
+#define VX_DICTIONARY_H
+
+#include "core/array.h"
+#include "core/ustring.h"
+#include "core/variant.h"
+
+struct DictionaryPrivate;
+
+// A handle to a reference-counted hash map from Variant to Variant. Keys are
+// hashed with Variant::hash and compared with Variant ==. The map keeps 2^p
+// chained buckets (8 at first, created on the first insertion) and iterates
+// them in index order, each chain from its head; that order is what scripts
+// and files see.
+//
+// Copying a handle shares the block. A write through a handle whose block is
+// not shared and is referenced more than once first clones the map
+// (copy-on-write); a Dictionary built shared is never cloned.
+class Dictionary {
+	mutable DictionaryPrivate *_p;
+	void _ref(const Dictionary &p_from) const;
+	void _unref() const;
+	void _copy_on_write() const;
+
+public:
+	// The mutable form inserts a NIL value for a missing key.
+	Variant &operator[](const Variant &p_key);
+	// The read-only form never inserts: a missing key reads as NIL.
+	const Variant &operator[](const Variant &p_key) const;
+
+	const Variant *getptr(const Variant &p_key) const;
+	Variant *getptr(const Variant &p_key);
+	Variant get_valid(const Variant &p_key) const;
+
+	int size() const;
+	bool empty() const;
+	void clear();
+
+	Error parse_json(const String &p_json);
+	String to_json() const;
+
+	bool is_shared() const;
+
+	bool has(const Variant &p_key) const;
+	bool has_all(const Array &p_keys) const;
+	void erase(const Variant &p_key);
+	bool erase_checked(const Variant &p_key); // true when the key was there
+
+	bool operator==(const Dictionary &p_dictionary) const; // the same block
+	bool operator!=(const Dictionary &p_dictionary) const { return !(*this == p_dictionary); }
+
+	uint32_t hash() const;
+	uint32_t recursive_hash(int p_depth) const;
+	void operator=(const Dictionary &p_dictionary);
+
+	// The key after p_key in iteration order: the first for null, null after
+	// the last (or when p_key is not in the map).
+	const Variant *next(const Variant *p_key = nullptr) const;
+
+	void get_key_list(List<Variant> *p_keys) const;
+	Array keys() const;
+	Array values() const;
+
+	Dictionary copy() const;
+
+	const void *id() const; // identity of the block
+
+	Dictionary(const Dictionary &p_from);
+	Dictionary(bool p_shared = false);
+	~Dictionary();
+};
+
+#endif
