@@ -522,7 +522,7 @@ String String::camelcase_to_underscore(bool lowercase) const {
 		if (i > 0 && _is_upper(c)) {
 			CharType prev = s[i - 1];
 			bool next_lower = i + 1 < len && _is_lower(s[i + 1]);
-			bool boundary = _is_lower(prev) || _is_digit(prev) || (_is_upper(prev) && next_lower);
+			bool boundary = _is_lower(prev) || (_is_upper(prev) && next_lower);
 			if (boundary && prev != '_')
 				out += '_';
 		}

@@ -78,7 +78,7 @@ class Vector {
 		ERR_FAIL_COND_V(!nd, ERR_OUT_OF_MEMORY);
 		int n = h->size;
 		for (int i = 0; i < n; i++)
-			new (&nd[i]) T(_ptr[i]);
+			new ((void *)&nd[i]) T(_ptr[i]);
 		reinterpret_cast<Header *>(reinterpret_cast<uint8_t *>(nd) - sizeof(Header))->size = n;
 		_unref(_ptr);
 		_ptr = nd;
@@ -231,7 +231,7 @@ public:
 					return err;
 			}
 			for (int i = cur; i < p_size; i++)
-				new (&_ptr[i]) T();
+				new ((void *)&_ptr[i]) T();
 			_header()->size = p_size;
 		} else {
 			Error err = _copy_on_write(capacity());
@@ -266,11 +266,11 @@ public:
 			// p_elem may live in this very block: copy it before growing.
 			T tmp(p_elem);
 			ERR_FAIL_COND_V(_copy_on_write(n >= capacity() ? _grown_capacity(n + 1, capacity()) : capacity()) != OK, true);
-			new (&_ptr[n]) T(tmp);
+			new ((void *)&_ptr[n]) T(tmp);
 			_header()->size = n + 1;
 			return false;
 		}
-		new (&_ptr[n]) T(p_elem);
+		new ((void *)&_ptr[n]) T(p_elem);
 		_header()->size = n + 1;
 		return false;
 	}
