@@ -37,7 +37,6 @@ public:
 	bool operator!=(const Array &p_array) const { return !(*this == p_array); }
 
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
 	void operator=(const Array &p_array);
 
 	void push_back(const Variant &p_value);

@@ -50,7 +50,6 @@ public:
 	bool operator!=(const Dictionary &p_dictionary) const { return !(*this == p_dictionary); }
 
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
 	void operator=(const Dictionary &p_dictionary);
 
 	// The key after p_key in iteration order: the first for null, null after

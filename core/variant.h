@@ -135,6 +135,14 @@ public:
 	// Nested containers (an Array holding itself, say) stop at this depth in
 	// hashing, comparing and text forms instead of recursing forever.
 	enum { MAX_RECURSION_DEPTH = 256 };
+	// Counts nesting on this thread while it lives; past MAX_RECURSION_DEPTH
+	// `exceeded` is true and the caller stops descending.
+	struct RecursionGuard {
+		bool over;
+		RecursionGuard();
+		~RecursionGuard();
+		_FORCE_INLINE_ bool exceeded() const { return over; }
+	};
 
 private:
 	friend struct _VariantCall;
@@ -376,9 +384,7 @@ public:
 	bool operator!=(const Variant &p_variant) const;
 	bool operator<(const Variant &p_variant) const;
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
 	bool booleanize(bool &valid) const;
-	String stringify(int p_depth = 0) const;
 	String get_construct_string() const;
 
 	// Start-up and shut-down of the method, constructor and constant tables.
