@@ -3,11 +3,8 @@
 
 #include <stdarg.h>
 
-#if __has_include("core/list.h") && __has_include("core/math/math_2d.h")
 #include "core/list.h"
 #include "core/math/math_2d.h"
-#define VX_OS_HAS_CONTAINERS 1
-#endif
 #include "core/ustring.h"
 #include "core/vector.h"
 
@@ -23,9 +20,7 @@ class OS {
 	static OS *singleton;
 
 	String _execpath;
-#ifdef VX_OS_HAS_CONTAINERS
 	List<String> _cmdline;
-#endif
 	String _local_clipboard;
 	char *last_error = nullptr; // heap copy, guarded by the global lock
 
@@ -196,9 +191,7 @@ public:
 	virtual void finalize_core() = 0;
 
 	// 11-17
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void set_cmdline(const char *p_execpath, const List<String> &p_args);
-#endif
 	virtual void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type = ERR_ERROR);
 	virtual void print(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
 	virtual void printerr(const char *p_format, ...) __attribute__((format(printf, 2, 3)));
@@ -214,12 +207,8 @@ public:
 	// 21-25
 	virtual void set_mouse_mode(MouseMode p_mode);
 	virtual MouseMode get_mouse_mode() const;
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void warp_mouse_pos(const Point2 &p_to) {}
-#endif
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Point2 get_mouse_pos() const { return Point2(); }
-#endif
 	virtual int get_mouse_button_state() const { return 0; }
 
 	// 26-28
@@ -230,35 +219,21 @@ public:
 	// 29-31
 	virtual void set_video_mode(const VideoMode &p_video_mode, int p_screen = 0) {}
 	virtual VideoMode get_video_mode(int p_screen = 0) const { return VideoMode(); }
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen = 0) const {}
-#endif
 
 	// 32-37
 	virtual int get_screen_count() const { return 1; }
 	virtual int get_current_screen() const { return 0; }
 	virtual void set_current_screen(int p_screen) {}
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Point2 get_screen_position(int p_screen = 0) const { return Point2(); }
-#endif
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Size2 get_screen_size(int p_screen = 0) const { return get_window_size(); }
-#endif
 	virtual int get_screen_dpi(int p_screen = 0) const { return 72; }
 
 	// 38-52
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Point2 get_window_position() const { return Point2(); }
-#endif
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void set_window_position(const Point2 &p_position) {}
-#endif
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Size2 get_window_size() const { return Size2(); }
-#endif
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void set_window_size(const Size2 p_size) {}
-#endif
 	virtual void set_window_fullscreen(bool p_enabled) {}
 	virtual bool is_window_fullscreen() const { return false; }
 	virtual void set_window_resizable(bool p_enabled) {}
@@ -285,9 +260,7 @@ public:
 	// 62-71
 	virtual String get_installed_templates_path() const { return ""; }
 	virtual String get_executable_path() const;
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id = nullptr, String *r_pipe = nullptr, int *r_exitcode = nullptr) = 0;
-#endif
 	virtual Error kill(const int64_t &p_pid) = 0;
 	virtual int get_process_ID() const;
 	virtual Error shell_open(String p_uri);
@@ -297,9 +270,7 @@ public:
 	virtual String get_name() = 0;
 
 	// 72-75
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual List<String> get_cmdline_args() const { return _cmdline; }
-#endif
 	virtual String get_model_name() const;
 	virtual MainLoop *get_main_loop() const = 0;
 	virtual void yield_hook() {}
@@ -316,9 +287,7 @@ public:
 	// 83-88
 	virtual bool can_draw() const = 0;
 	virtual bool has_virtual_keyboard() const { return false; }
-#ifdef VX_OS_HAS_CONTAINERS
 	virtual void show_virtual_keyboard(const String &p_existing_text, const Rect2 &p_screen_rect = Rect2()) {}
-#endif
 	virtual void hide_virtual_keyboard() {}
 	virtual void set_cursor_shape(CursorShape p_shape) = 0;
 	virtual bool get_swap_ok_cancel() { return false; }
