@@ -1282,7 +1282,8 @@ String String::simplify_path() const {
 		int p = s.find(":/");
 		if (p == -1)
 			p = s.find(":\\");
-		if (p != -1 && p < s.find("/")) {
+		int first_slash = s.find("/");
+		if (p != -1 && (first_slash == -1 || p < first_slash)) {
 			drive = s.substr(0, p + 2);
 			s = s.substr(p + 2, s.length());
 		}
