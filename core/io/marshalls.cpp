@@ -1,0 +1,900 @@
+#include "core/io/marshalls.h"
+
+#include "core/dictionary.h"
+#include "core/array.h"
+#include "core/dvector.h"
+#include "core/image.h"
+#include "core/math/aabb.h"
+#include "core/math/math_2d.h"
+#include "core/math/matrix3.h"
+#include "core/math/plane.h"
+#include "core/math/quat.h"
+#include "core/math/transform.h"
+#include "core/math/color.h"
+#include "core/math/vector3.h"
+#include "core/node_path.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "core/rid.h"
+#include "core/variant.h"
+
+#include <string.h>
+
+// Every failure is reported under the public entry point's name, in the
+// condition shape, with the text of the check that failed.
+#define DECODE_FAIL_COND(m_cond, m_text)                                                                                          \
+	do {                                                                                                                          \
+		if (m_cond) {                                                                                                             \
+			_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' " m_text " ' is true. returned: ERR_INVALID_DATA"); \
+			return ERR_INVALID_DATA;                                                                                              \
+		}                                                                                                                         \
+	} while (0)
+
+#define ENCODE_FAIL_COND(m_cond, m_text, m_err)                                                                                   \
+	do {                                                                                                                          \
+		if (m_cond) {                                                                                                             \
+			_err_print_error("encode_variant", __FILE__, __LINE__, "Condition ' " m_text " ' is true. returned: " #m_err); \
+			return m_err;                                                                                                         \
+		}                                                                                                                         \
+	} while (0)
+
+namespace {
+
+// Largest width or height an image may have.
+const int _IMAGE_MAX_SIZE = 16384;
+
+// A read cursor over the bytes still available; every read checks the
+// remaining length first, in 64-bit arithmetic.
+struct _Reader {
+	const uint8_t *buf;
+	int64_t len;
+
+	_FORCE_INLINE_ bool has(int64_t p_bytes) const { return p_bytes >= 0 && p_bytes <= len; }
+	_FORCE_INLINE_ uint32_t u32() {
+		uint32_t v = decode_uint32(buf);
+		buf += 4;
+		len -= 4;
+		return v;
+	}
+	_FORCE_INLINE_ float f32() {
+		float v = decode_float(buf);
+		buf += 4;
+		len -= 4;
+		return v;
+	}
+	_FORCE_INLINE_ void skip(int64_t p_bytes) {
+		buf += p_bytes;
+		len -= p_bytes;
+	}
+};
+
+_FORCE_INLINE_ int64_t _pad4(int64_t p_len) {
+	return (4 - (p_len & 3)) & 3;
+}
+
+// Reads a padded string (count, UTF-8 bytes, padding).
+Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
+	if (p_node_path) {
+		DECODE_FAIL_COND(!r.has(4), "(int)len<4");
+	} else {
+		DECODE_FAIL_COND(!r.has(4), "len<4");
+	}
+	int64_t strlen = (int32_t)r.u32();
+	if (p_node_path) {
+		DECODE_FAIL_COND(strlen < 0 || !r.has(strlen + _pad4(strlen)), "(int)strlen+pad>len");
+	} else {
+		DECODE_FAIL_COND(strlen < 0 || !r.has(strlen), "(int)strlen>len");
+		DECODE_FAIL_COND(!r.has(strlen + _pad4(strlen)), "(int)strlen+pad>len");
+	}
+	String str;
+	if (strlen > 0)
+		str.parse_utf8((const char *)r.buf, (int)strlen);
+	r_string = str;
+	r.skip(strlen + _pad4(strlen));
+	return OK;
+}
+
+Error _decode(Variant &r_variant, _Reader &r, int p_depth);
+
+Error _decode_input_event(InputEvent &ie, _Reader &r) {
+	DECODE_FAIL_COND(!r.has(12), "len<12");
+	uint32_t ie_type = r.u32();
+	uint32_t ie_device = r.u32();
+	r.u32(); // the record size: ignored
+	ie.type = ie_type;
+	ie.device = ie_device;
+	switch (ie_type) {
+		case InputEvent::KEY: {
+			DECODE_FAIL_COND(!r.has(8), "len<8");
+			uint32_t mods = r.u32();
+			ie.key.mod.shift = (mods & KEY_MASK_SHIFT) != 0;
+			ie.key.mod.alt = (mods & KEY_MASK_ALT) != 0;
+			ie.key.mod.control = (mods & KEY_MASK_CTRL) != 0;
+			ie.key.mod.meta = (mods & KEY_MASK_META) != 0;
+			ie.key.scancode = r.u32();
+		} break;
+		case InputEvent::MOUSE_BUTTON: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			ie.mouse_button.button_index = r.u32();
+		} break;
+		case InputEvent::JOYSTICK_BUTTON: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			ie.joystick_button.button_index = r.u32();
+		} break;
+		case InputEvent::SCREEN_TOUCH: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			ie.screen_touch.index = r.u32();
+		} break;
+		case InputEvent::JOYSTICK_MOTION: {
+			DECODE_FAIL_COND(!r.has(8), "len<8");
+			ie.joystick_motion.axis = r.u32();
+			ie.joystick_motion.value = r.f32();
+		} break;
+		default: {
+		}
+	}
+	return OK;
+}
+
+Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	uint32_t type = r.u32();
+	DECODE_FAIL_COND(type >= Variant::VARIANT_MAX, "type>=Variant::VARIANT_MAX");
+
+	switch (type) {
+		case Variant::NIL: {
+			r_variant = Variant();
+		} break;
+		case Variant::BOOL: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			r_variant = r.u32() != 0;
+		} break;
+		case Variant::INT: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			r_variant = (int)(int32_t)r.u32();
+		} break;
+		case Variant::REAL: {
+			DECODE_FAIL_COND(!r.has(4), "len<(int)4");
+			r_variant = r.f32();
+		} break;
+		case Variant::STRING: {
+			String str;
+			Error err = _read_padded_string(r, str, false);
+			if (err)
+				return err;
+			r_variant = str;
+		} break;
+		case Variant::VECTOR2: {
+			DECODE_FAIL_COND(!r.has(4 * 2), "len<(int)4*2");
+			Vector2 val;
+			val.x = r.f32();
+			val.y = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::RECT2: {
+			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
+			Rect2 val;
+			val.pos.x = r.f32();
+			val.pos.y = r.f32();
+			val.size.x = r.f32();
+			val.size.y = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::VECTOR3: {
+			DECODE_FAIL_COND(!r.has(4 * 3), "len<(int)4*3");
+			Vector3 val;
+			val.x = r.f32();
+			val.y = r.f32();
+			val.z = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::MATRIX32: {
+			DECODE_FAIL_COND(!r.has(4 * 6), "len<(int)4*6");
+			Matrix32 val;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 2; j++) {
+					val.elements[i][j] = r.f32();
+				}
+			}
+			r_variant = val;
+		} break;
+		case Variant::PLANE: {
+			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
+			Plane val;
+			val.normal.x = r.f32();
+			val.normal.y = r.f32();
+			val.normal.z = r.f32();
+			val.d = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::QUAT: {
+			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
+			Quat val;
+			val.x = r.f32();
+			val.y = r.f32();
+			val.z = r.f32();
+			val.w = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::_AABB: {
+			DECODE_FAIL_COND(!r.has(4 * 6), "len<(int)4*6");
+			AABB val;
+			val.pos.x = r.f32();
+			val.pos.y = r.f32();
+			val.pos.z = r.f32();
+			val.size.x = r.f32();
+			val.size.y = r.f32();
+			val.size.z = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::MATRIX3: {
+			DECODE_FAIL_COND(!r.has(4 * 9), "len<(int)4*9");
+			Matrix3 val;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					val.elements[i][j] = r.f32();
+				}
+			}
+			r_variant = val;
+		} break;
+		case Variant::TRANSFORM: {
+			DECODE_FAIL_COND(!r.has(4 * 12), "len<(int)4*12");
+			Transform val;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					val.basis.elements[i][j] = r.f32();
+				}
+			}
+			val.origin.x = r.f32();
+			val.origin.y = r.f32();
+			val.origin.z = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::COLOR: {
+			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
+			Color val;
+			val.r = r.f32();
+			val.g = r.f32();
+			val.b = r.f32();
+			val.a = r.f32();
+			r_variant = val;
+		} break;
+		case Variant::IMAGE: {
+			DECODE_FAIL_COND(!r.has(5 * 4), "len<(int)5*4");
+			int32_t fmt = (int32_t)r.u32();
+			if (fmt < 0 || fmt >= Image::FORMAT_MAX) {
+				_err_print_error("decode_variant", __FILE__, __LINE__, "Index fmt out of size (Image::FORMAT_MAX).");
+				return ERR_INVALID_DATA;
+			}
+			int32_t mipmaps = (int32_t)r.u32();
+			int32_t w = (int32_t)r.u32();
+			int32_t h = (int32_t)r.u32();
+			int64_t datalen = (int32_t)r.u32();
+			DECODE_FAIL_COND(datalen < 0 || !r.has(datalen), "len < datalen");
+			DECODE_FAIL_COND(!r.has(datalen + _pad4(datalen)), "len < datalen+pad");
+			DECODE_FAIL_COND(mipmaps < 0 || w < 0 || h < 0 || w > _IMAGE_MAX_SIZE || h > _IMAGE_MAX_SIZE, "mipmaps<0 || w<0 || h<0 || w>_IMAGE_MAX_SIZE || h>_IMAGE_MAX_SIZE");
+			Image img;
+			if (w > 0 && h > 0) {
+				// The pixel data must be exactly what the size and format
+				// need (the custom format carries data of its own size).
+				if (fmt != Image::FORMAT_CUSTOM) {
+					DECODE_FAIL_COND(mipmaps > Image::get_image_required_mipmaps(w, h, (Image::Format)fmt), "mipmaps>Image::get_image_required_mipmaps(w,h,fmt)");
+					DECODE_FAIL_COND(datalen != Image::get_image_data_size(w, h, (Image::Format)fmt, mipmaps), "datalen!=Image::get_image_data_size(w,h,fmt,mipmaps)");
+				}
+				DVector<uint8_t> data;
+				if (datalen > 0) {
+					DECODE_FAIL_COND(data.resize((int)datalen) != OK, "data.resize(datalen)!=OK");
+					DVector<uint8_t>::Write wr = data.write();
+					memcpy(&wr[0], r.buf, datalen);
+				}
+				img = Image(w, h, mipmaps, (Image::Format)fmt, data);
+			} else {
+				// an empty image carries no pixels
+				DECODE_FAIL_COND(datalen != 0, "datalen!=0");
+			}
+			r.skip(datalen + _pad4(datalen));
+			r_variant = img;
+		} break;
+		case Variant::NODE_PATH: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			uint32_t strlen = r.u32();
+			if (strlen & 0x80000000) {
+				// the current form: names, subnames and the property
+				DECODE_FAIL_COND(!r.has(8), "len<12");
+				int64_t namecount = strlen & 0x7FFFFFFF;
+				int64_t subnamecount = r.u32();
+				uint32_t flags = r.u32();
+				bool has_property = flags & 2;
+				// each string needs at least its 4-byte count
+				DECODE_FAIL_COND(subnamecount > 0x7FFFFFFF || (namecount + subnamecount + (has_property ? 1 : 0)) * 4 > r.len, "(int)len<4");
+				Vector<StringName> names;
+				Vector<StringName> subnames;
+				StringName prop;
+				int64_t total = namecount + subnamecount + (has_property ? 1 : 0);
+				for (int64_t i = 0; i < total; i++) {
+					String str;
+					Error err = _read_padded_string(r, str, true);
+					if (err)
+						return err;
+					if (i < namecount)
+						names.push_back(str);
+					else if (i < namecount + subnamecount)
+						subnames.push_back(str);
+					else
+						prop = str;
+				}
+				r_variant = NodePath(names, subnames, flags & 1, prop);
+			} else {
+				// the older form: the path's text
+				DECODE_FAIL_COND(!r.has(strlen), "(int)strlen>len");
+				String str;
+				str.parse_utf8((const char *)r.buf, (int)strlen);
+				r.skip(strlen);
+				r_variant = NodePath(str);
+			}
+		} break;
+		case Variant::_RID: {
+			r_variant = RID();
+		} break;
+		case Variant::OBJECT: {
+			// objects never travel: always null
+			r_variant = (Object *)nullptr;
+		} break;
+		case Variant::INPUT_EVENT: {
+			InputEvent ie;
+			Error err = _decode_input_event(ie, r);
+			if (err)
+				return err;
+			r_variant = ie;
+		} break;
+		case Variant::DICTIONARY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			uint32_t word = r.u32();
+			bool shared = word & 0x80000000;
+			int64_t count = word & 0x7FFFFFFF;
+			// every key and every value takes at least its type word
+			DECODE_FAIL_COND(count * 8 > r.len, "(int)count*8>len");
+			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
+			Dictionary d(shared);
+			for (int64_t i = 0; i < count; i++) {
+				Variant key;
+				Error err = _decode(key, r, p_depth + 1);
+				if (err) {
+					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
+					return err;
+				}
+				Variant value;
+				err = _decode(value, r, p_depth + 1);
+				if (err) {
+					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
+					return err;
+				}
+				d[key] = value;
+			}
+			r_variant = d;
+		} break;
+		case Variant::ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			uint32_t word = r.u32();
+			bool shared = word & 0x80000000;
+			int64_t count = word & 0x7FFFFFFF;
+			DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
+			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
+			Array varr(shared);
+			varr.resize((int)count);
+			for (int64_t i = 0; i < count; i++) {
+				Variant v;
+				Error err = _decode(v, r, p_depth + 1);
+				if (err) {
+					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
+					return err;
+				}
+				varr[(int)i] = v;
+			}
+			r_variant = varr;
+		} break;
+		case Variant::RAW_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count > r.len, "(int)count>len");
+			DECODE_FAIL_COND(count + _pad4(count) > r.len, "(int)count+pad>len");
+			DVector<uint8_t> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<uint8_t>::Write w = data.write();
+				memcpy(&w[0], r.buf, count);
+			}
+			r.skip(count + _pad4(count));
+			r_variant = data;
+		} break;
+		case Variant::INT_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count * 4 > r.len, "(int)count*4>len");
+			DVector<int> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<int>::Write w = data.write();
+				for (int64_t i = 0; i < count; i++) {
+					w[(int)i] = (int32_t)decode_uint32(&r.buf[i * 4]);
+				}
+			}
+			r.skip(count * 4);
+			r_variant = data;
+		} break;
+		case Variant::REAL_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count * 4 > r.len, "(int)count*4>len");
+			DVector<float> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<float>::Write w = data.write();
+				for (int64_t i = 0; i < count; i++) {
+					w[(int)i] = decode_float(&r.buf[i * 4]);
+				}
+			}
+			r.skip(count * 4);
+			r_variant = data;
+		} break;
+		case Variant::STRING_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DVector<String> strings;
+			// a count with bit 31 set reads as negative: an empty array
+			if (count > 0) {
+				DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
+				strings.resize((int)count);
+				DVector<String>::Write w = strings.write();
+				for (int64_t i = 0; i < count; i++) {
+					String str;
+					Error err = _read_padded_string(r, str, false);
+					if (err)
+						return err;
+					w[(int)i] = str;
+				}
+			}
+			r_variant = strings;
+		} break;
+		case Variant::VECTOR2_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count * 4 * 2 > r.len, "(int)count*4*2>len");
+			DVector<Vector2> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<Vector2>::Write w = data.write();
+				for (int64_t i = 0; i < count; i++) {
+					w[(int)i].x = decode_float(&r.buf[i * 8 + 0]);
+					w[(int)i].y = decode_float(&r.buf[i * 8 + 4]);
+				}
+			}
+			r.skip(count * 8);
+			r_variant = data;
+		} break;
+		case Variant::VECTOR3_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count * 4 * 3 > r.len, "(int)count*4*3>len");
+			DVector<Vector3> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<Vector3>::Write w = data.write();
+				for (int64_t i = 0; i < count; i++) {
+					w[(int)i].x = decode_float(&r.buf[i * 12 + 0]);
+					w[(int)i].y = decode_float(&r.buf[i * 12 + 4]);
+					w[(int)i].z = decode_float(&r.buf[i * 12 + 8]);
+				}
+			}
+			r.skip(count * 12);
+			r_variant = data;
+		} break;
+		case Variant::COLOR_ARRAY: {
+			DECODE_FAIL_COND(!r.has(4), "len<4");
+			int64_t count = (int32_t)r.u32();
+			DECODE_FAIL_COND(count < 0 || count * 4 * 4 > r.len, "(int)count*4*4>len");
+			DVector<Color> data;
+			if (count) {
+				data.resize((int)count);
+				DVector<Color>::Write w = data.write();
+				for (int64_t i = 0; i < count; i++) {
+					w[(int)i].r = decode_float(&r.buf[i * 16 + 0]);
+					w[(int)i].g = decode_float(&r.buf[i * 16 + 4]);
+					w[(int)i].b = decode_float(&r.buf[i * 16 + 8]);
+					w[(int)i].a = decode_float(&r.buf[i * 16 + 12]);
+				}
+			}
+			r.skip(count * 16);
+			r_variant = data;
+		} break;
+		default: {
+			ERR_FAIL_V(ERR_BUG);
+		}
+	}
+	return OK;
+}
+
+} // namespace
+
+Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int *r_len) {
+	_Reader r;
+	r.buf = p_buffer;
+	r.len = p_len < 0 ? 0 : p_len;
+	if (!p_buffer)
+		r.len = 0;
+
+	Variant value;
+	Error err = _decode(value, r, 0);
+	if (err != OK) {
+		r_variant = Variant();
+		return err;
+	}
+	r_variant = value;
+	if (r_len)
+		*r_len = (int)((p_len < 0 ? 0 : p_len) - r.len);
+	return OK;
+}
+
+// Encoding.
+
+namespace {
+
+struct _Writer {
+	uint8_t *buf; // null while only sizing
+	int64_t len = 0;
+
+	_FORCE_INLINE_ void u32(uint32_t p_v) {
+		if (buf)
+			encode_uint32(p_v, buf + len);
+		len += 4;
+	}
+	_FORCE_INLINE_ void f32(float p_v) {
+		if (buf)
+			encode_float(p_v, buf + len);
+		len += 4;
+	}
+	_FORCE_INLINE_ void bytes(const uint8_t *p_src, int64_t p_len) {
+		if (buf && p_len)
+			memcpy(buf + len, p_src, p_len);
+		len += p_len;
+	}
+	_FORCE_INLINE_ void pad(int64_t p_count) {
+		for (int64_t i = 0; i < p_count; i++) {
+			if (buf)
+				buf[len] = 0;
+			len++;
+		}
+	}
+};
+
+void _encode_string(_Writer &w, const String &p_string) {
+	CharString utf8 = p_string.utf8();
+	int64_t l = utf8.length();
+	w.u32((uint32_t)l);
+	w.bytes((const uint8_t *)utf8.get_data(), l);
+	w.pad(_pad4(l));
+}
+
+Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
+	ENCODE_FAIL_COND(p_depth > MARSHALLS_MAX_DEPTH, "p_depth>MARSHALLS_MAX_DEPTH", ERR_INVALID_DATA);
+
+	Variant::Type type = p_variant.get_type();
+	if ((int)type < 0 || type >= Variant::VARIANT_MAX) {
+		_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_BUG");
+		return ERR_BUG;
+	}
+	w.u32((uint32_t)type);
+
+	switch (type) {
+		case Variant::NIL: {
+		} break;
+		case Variant::BOOL: {
+			w.u32(p_variant.operator bool() ? 1 : 0);
+		} break;
+		case Variant::INT: {
+			w.u32((uint32_t)(int)p_variant);
+		} break;
+		case Variant::REAL: {
+			w.f32((float)(double)p_variant);
+		} break;
+		case Variant::STRING: {
+			_encode_string(w, p_variant);
+		} break;
+		case Variant::VECTOR2: {
+			Vector2 v = p_variant;
+			w.f32(v.x);
+			w.f32(v.y);
+		} break;
+		case Variant::RECT2: {
+			Rect2 v = p_variant;
+			w.f32(v.pos.x);
+			w.f32(v.pos.y);
+			w.f32(v.size.x);
+			w.f32(v.size.y);
+		} break;
+		case Variant::VECTOR3: {
+			Vector3 v = p_variant;
+			w.f32(v.x);
+			w.f32(v.y);
+			w.f32(v.z);
+		} break;
+		case Variant::MATRIX32: {
+			Matrix32 v = p_variant;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 2; j++) {
+					w.f32(v.elements[i][j]);
+				}
+			}
+		} break;
+		case Variant::PLANE: {
+			Plane v = p_variant;
+			w.f32(v.normal.x);
+			w.f32(v.normal.y);
+			w.f32(v.normal.z);
+			w.f32(v.d);
+		} break;
+		case Variant::QUAT: {
+			Quat v = p_variant;
+			w.f32(v.x);
+			w.f32(v.y);
+			w.f32(v.z);
+			w.f32(v.w);
+		} break;
+		case Variant::_AABB: {
+			AABB v = p_variant;
+			w.f32(v.pos.x);
+			w.f32(v.pos.y);
+			w.f32(v.pos.z);
+			w.f32(v.size.x);
+			w.f32(v.size.y);
+			w.f32(v.size.z);
+		} break;
+		case Variant::MATRIX3: {
+			Matrix3 v = p_variant;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					w.f32(v.elements[i][j]);
+				}
+			}
+		} break;
+		case Variant::TRANSFORM: {
+			Transform v = p_variant;
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					w.f32(v.basis.elements[i][j]);
+				}
+			}
+			w.f32(v.origin.x);
+			w.f32(v.origin.y);
+			w.f32(v.origin.z);
+		} break;
+		case Variant::COLOR: {
+			Color v = p_variant;
+			w.f32(v.r);
+			w.f32(v.g);
+			w.f32(v.b);
+			w.f32(v.a);
+		} break;
+		case Variant::IMAGE: {
+			Image image = p_variant;
+			DVector<uint8_t> data = image.get_data();
+			w.u32((uint32_t)image.get_format());
+			w.u32((uint32_t)image.get_mipmaps());
+			w.u32((uint32_t)image.get_width());
+			w.u32((uint32_t)image.get_height());
+			int64_t datalen = data.size();
+			w.u32((uint32_t)datalen);
+			if (datalen) {
+				DVector<uint8_t>::Read rd = data.read();
+				w.bytes(&rd[0], datalen);
+			}
+			w.pad(_pad4(datalen));
+		} break;
+		case Variant::NODE_PATH: {
+			NodePath np = p_variant;
+			int namecount = np.get_name_count();
+			int subnamecount = np.get_subname_count();
+			String property = np.get_property();
+			uint32_t flags = 0;
+			if (np.is_absolute())
+				flags |= 1;
+			if (property != "")
+				flags |= 2;
+			w.u32((uint32_t)namecount | 0x80000000);
+			w.u32((uint32_t)subnamecount);
+			w.u32(flags);
+			for (int i = 0; i < namecount; i++) {
+				_encode_string(w, np.get_name(i));
+			}
+			for (int i = 0; i < subnamecount; i++) {
+				_encode_string(w, np.get_subname(i));
+			}
+			if (flags & 2)
+				_encode_string(w, property);
+		} break;
+		case Variant::_RID:
+		case Variant::OBJECT: {
+			// only the type word
+		} break;
+		case Variant::INPUT_EVENT: {
+			InputEvent ie = p_variant;
+			w.u32((uint32_t)ie.type);
+			w.u32((uint32_t)ie.device);
+			uint32_t extra = 0;
+			switch (ie.type) {
+				case InputEvent::KEY:
+					extra = 8;
+					break;
+				case InputEvent::MOUSE_BUTTON:
+				case InputEvent::JOYSTICK_BUTTON:
+				case InputEvent::SCREEN_TOUCH:
+					extra = 4;
+					break;
+				case InputEvent::JOYSTICK_MOTION:
+					extra = 8;
+					break;
+				default:
+					break;
+			}
+			w.u32(12 + extra);
+			switch (ie.type) {
+				case InputEvent::KEY: {
+					uint32_t mods = 0;
+					if (ie.key.mod.shift)
+						mods |= KEY_MASK_SHIFT;
+					if (ie.key.mod.alt)
+						mods |= KEY_MASK_ALT;
+					if (ie.key.mod.control)
+						mods |= KEY_MASK_CTRL;
+					if (ie.key.mod.meta)
+						mods |= KEY_MASK_META;
+					w.u32(mods);
+					w.u32(ie.key.scancode);
+				} break;
+				case InputEvent::MOUSE_BUTTON: {
+					w.u32((uint32_t)ie.mouse_button.button_index);
+				} break;
+				case InputEvent::JOYSTICK_BUTTON: {
+					w.u32((uint32_t)ie.joystick_button.button_index);
+				} break;
+				case InputEvent::SCREEN_TOUCH: {
+					w.u32((uint32_t)ie.screen_touch.index);
+				} break;
+				case InputEvent::JOYSTICK_MOTION: {
+					w.u32((uint32_t)ie.joystick_motion.axis);
+					w.f32(ie.joystick_motion.value);
+				} break;
+				default:
+					break;
+			}
+		} break;
+		case Variant::DICTIONARY: {
+			Dictionary d = p_variant;
+			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				Error err = _encode(E->get(), w, p_depth + 1);
+				if (err)
+					return err;
+				err = _encode(d[E->get()], w, p_depth + 1);
+				if (err)
+					return err;
+			}
+		} break;
+		case Variant::ARRAY: {
+			Array v = p_variant;
+			w.u32((uint32_t)v.size() | (v.is_shared() ? 0x80000000 : 0));
+			for (int i = 0; i < v.size(); i++) {
+				Error err = _encode(v.get(i), w, p_depth + 1);
+				if (err)
+					return err;
+			}
+		} break;
+		case Variant::RAW_ARRAY: {
+			DVector<uint8_t> data = p_variant;
+			int64_t datalen = data.size();
+			w.u32((uint32_t)datalen);
+			if (datalen) {
+				DVector<uint8_t>::Read rd = data.read();
+				w.bytes(&rd[0], datalen);
+			}
+			w.pad(_pad4(datalen));
+		} break;
+		case Variant::INT_ARRAY: {
+			DVector<int> data = p_variant;
+			int64_t count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<int>::Read rd = data.read();
+				if (w.buf) {
+					uint8_t *dst = w.buf + w.len;
+					for (int64_t i = 0; i < count; i++)
+						encode_uint32((uint32_t)rd[(int)i], dst + i * 4);
+				}
+				w.len += count * 4;
+			}
+		} break;
+		case Variant::REAL_ARRAY: {
+			DVector<float> data = p_variant;
+			int64_t count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<float>::Read rd = data.read();
+				if (w.buf) {
+					uint8_t *dst = w.buf + w.len;
+					for (int64_t i = 0; i < count; i++)
+						encode_float(rd[(int)i], dst + i * 4);
+				}
+				w.len += count * 4;
+			}
+		} break;
+		case Variant::STRING_ARRAY: {
+			DVector<String> data = p_variant;
+			int count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<String>::Read rd = data.read();
+				for (int i = 0; i < count; i++)
+					_encode_string(w, rd[i]);
+			}
+		} break;
+		case Variant::VECTOR2_ARRAY: {
+			DVector<Vector2> data = p_variant;
+			int count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<Vector2>::Read rd = data.read();
+				for (int i = 0; i < count; i++) {
+					w.f32(rd[i].x);
+					w.f32(rd[i].y);
+				}
+			}
+		} break;
+		case Variant::VECTOR3_ARRAY: {
+			DVector<Vector3> data = p_variant;
+			int count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<Vector3>::Read rd = data.read();
+				for (int i = 0; i < count; i++) {
+					w.f32(rd[i].x);
+					w.f32(rd[i].y);
+					w.f32(rd[i].z);
+				}
+			}
+		} break;
+		case Variant::COLOR_ARRAY: {
+			DVector<Color> data = p_variant;
+			int count = data.size();
+			w.u32((uint32_t)count);
+			if (count) {
+				DVector<Color>::Read rd = data.read();
+				for (int i = 0; i < count; i++) {
+					w.f32(rd[i].r);
+					w.f32(rd[i].g);
+					w.f32(rd[i].b);
+					w.f32(rd[i].a);
+				}
+			}
+		} break;
+		default: {
+			_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_BUG");
+			return ERR_BUG;
+		}
+	}
+	ENCODE_FAIL_COND(w.len > 0x7FFFFFFF, "len>0x7FFFFFFF", ERR_OUT_OF_MEMORY);
+	return OK;
+}
+
+} // namespace
+
+Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len) {
+	_Writer w;
+	w.buf = r_buffer;
+	Error err = _encode(p_variant, w, 0);
+	if (err != OK)
+		return err;
+	r_len = (int)w.len;
+	return OK;
+}
