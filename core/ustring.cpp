@@ -147,7 +147,7 @@ void String::copy_from(const CharType *p_cstr, int p_len) {
 		return;
 	}
 	_cowdata.clear();
-	if (resize(len + 1) != OK)
+	if (_cowdata.resize_uninitialized(len + 1) != OK)
 		return;
 	CharType *dst = ptrw();
 	memcpy(dst, p_cstr, len * sizeof(CharType));
@@ -238,14 +238,14 @@ String &String::operator+=(const String &p_str) {
 	}
 	String keep = p_str; // p_str may be *this
 	int len = length();
-	if (resize(len + add + 1) != OK)
+	if (_cowdata.resize_uninitialized(len + add + 1) != OK)
 		return *this;
 	CharType *dst = ptrw();
 	memcpy(dst + len, keep.ptr(), (add + 1) * sizeof(CharType));
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
+String &String::_append_char_slow(CharType p_char) {
 	if (!p_char)
 		return *this;
 	int len = length();
@@ -262,7 +262,7 @@ String &String::operator+=(const char *p_str) {
 		return *this;
 	int add = (int)strlen(p_str);
 	int len = length();
-	if (resize(len + add + 1) != OK)
+	if (_cowdata.resize_uninitialized(len + add + 1) != OK)
 		return *this;
 	CharType *dst = ptrw();
 	for (int i = 0; i < add; i++)
@@ -278,8 +278,17 @@ String &String::operator+=(const CharType *p_str) {
 }
 
 String String::operator+(const String &p_str) const {
-	String res = *this;
-	res += p_str;
+	int la = length(), lb = p_str.length();
+	if (lb == 0)
+		return *this;
+	if (la == 0)
+		return p_str;
+	String res;
+	if (res._cowdata.resize_uninitialized(la + lb + 1) != OK)
+		return res;
+	CharType *w = res._cowdata.ptrw();
+	memcpy(w, ptr(), la * sizeof(CharType));
+	memcpy(w + la, p_str.ptr(), (lb + 1) * sizeof(CharType));
 	return res;
 }
 
@@ -1668,7 +1677,7 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 
 	// Output never has more characters than input bytes.
 	Vector<CharType> out;
-	if (p_len > 0 && out.resize(p_len + 1) != OK) {
+	if (p_len > 0 && out.resize_uninitialized(p_len + 1) != OK) {
 		_cowdata.clear();
 		return true;
 	}
@@ -1679,16 +1688,24 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const uint8_t *end = src + p_len;
 
 	while (src + i < end) {
-		// fast path: runs of ASCII, eight bytes at a time
-		while (end - (src + i) >= 8) {
+		// fast path: find the run of ASCII bytes, eight at a time, then
+		// widen it in one simple (vectorisable) loop
+		int run = i;
+		while (end - (src + run) >= 8) {
 			uint64_t word;
-			memcpy(&word, src + i, 8);
+			memcpy(&word, src + run, 8);
 			if (word & 0x8080808080808080ULL)
 				break;
-			for (int k = 0; k < 8; k++)
-				dst[count + k] = src[i + k];
-			count += 8;
-			i += 8;
+			run += 8;
+		}
+		if (run > i) {
+			const uint8_t *from = src + i;
+			CharType *to = dst + count;
+			int n = run - i;
+			for (int k = 0; k < n; k++)
+				to[k] = from[k];
+			count += n;
+			i = run;
 		}
 		if (src + i >= end)
 			break;

@@ -57,6 +57,7 @@ class String {
 	void copy_from(const CharType *p_cstr, int p_len = -1);
 	void copy_from(CharType p_char);
 	bool _base_is_subsequence_of(const String &p_string, bool case_insensitive) const;
+	String &_append_char_slow(CharType p_char);
 
 public:
 	enum {
@@ -94,7 +95,18 @@ public:
 	String operator+(const char *p_str) const;
 	String operator+(const CharType *p_str) const;
 	String &operator+=(const String &p_str);
-	String &operator+=(CharType p_char);
+	_ALWAYS_INLINE_ String &operator+=(CharType p_char) {
+		// fast path: a private buffer with room for one more character
+		CharType *w = p_char ? _cowdata._unique_with_room(1) : nullptr;
+		if (w) {
+			int len = _cowdata.size() - 1;
+			w[len] = p_char;
+			w[len + 1] = 0;
+			_cowdata._grow_size_trivial(1);
+			return *this;
+		}
+		return _append_char_slow(p_char);
+	}
 	String &operator+=(const char *p_str);
 	String &operator+=(const CharType *p_str);
 

@@ -88,7 +88,7 @@ class Vector {
 	static int _grown_capacity(int p_needed, int p_current) {
 		int64_t cap = p_current < 4 ? 4 : p_current;
 		while (cap < p_needed)
-			cap += cap >> 1 ? cap >> 1 : 1;
+			cap *= 2;
 		if (cap > 0x7FFFFFF0)
 			cap = 0x7FFFFFF0;
 		return (int)cap;
@@ -200,7 +200,9 @@ public:
 	int get_refcount() const { return _ptr ? (int)__atomic_load_n(&_header()->refcount, __ATOMIC_ACQUIRE) : 0; }
 
 	_ALWAYS_INLINE_ const T *ptr() const { return _ptr; }
-	T *ptrw() {
+	_ALWAYS_INLINE_ T *ptrw() {
+		if (!_ptr || __atomic_load_n(&_header()->refcount, __ATOMIC_ACQUIRE) == 1)
+			return _ptr;
 		if (_copy_on_write(capacity()) != OK)
 			return nullptr;
 		return _ptr;
@@ -257,7 +259,67 @@ public:
 		return _copy_on_write(p_capacity);
 	}
 
-	bool push_back(const T &p_elem) {
+	_ALWAYS_INLINE_ bool push_back(const T &p_elem) {
+		if (_ptr) {
+			Header *h = _header();
+			if (h->size < h->capacity && __atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) == 1) {
+				new ((void *)&_ptr[h->size]) T(p_elem);
+				h->size++;
+				return false;
+			}
+		}
+		return _push_back_slow(p_elem);
+	}
+
+	_ALWAYS_INLINE_ bool push_back(T &&p_elem) {
+		if (_ptr) {
+			Header *h = _header();
+			if (h->size < h->capacity && __atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) == 1) {
+				new ((void *)&_ptr[h->size]) T(static_cast<T &&>(p_elem));
+				h->size++;
+				return false;
+			}
+		}
+		return _push_back_slow(p_elem);
+	}
+
+	// For text appends: the writable block when it is private and has room
+	// for p_extra more elements, else null (the caller then takes the
+	// general path).
+	_ALWAYS_INLINE_ T *_unique_with_room(int p_extra) {
+		if (!_ptr)
+			return nullptr;
+		Header *h = _header();
+		if (h->size + p_extra > h->capacity || __atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) != 1)
+			return nullptr;
+		return _ptr;
+	}
+	// Only after _unique_with_room succeeded, for trivially copyable T.
+	_ALWAYS_INLINE_ void _grow_size_trivial(int p_extra) { _header()->size += p_extra; }
+
+	// Like resize, but new elements of trivially copyable types are left
+	// uninitialised (the caller writes them all).
+	Error resize_uninitialized(int p_size) {
+		static_assert(__is_trivial(T), "only for trivial element types");
+		ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
+		int cur = size();
+		if (p_size <= cur || p_size == 0)
+			return resize(p_size);
+		if (!_ptr) {
+			_ptr = _alloc_block(p_size);
+			ERR_FAIL_COND_V(!_ptr, ERR_OUT_OF_MEMORY);
+		} else {
+			int cap = capacity();
+			Error err = _copy_on_write(p_size > cap ? _grown_capacity(p_size, cap) : cap);
+			if (err != OK)
+				return err;
+		}
+		_header()->size = p_size;
+		return OK;
+	}
+
+private:
+	bool _push_back_slow(const T &p_elem) {
 		int n = size();
 		if (!_ptr) {
 			_ptr = _alloc_block(4);
@@ -274,6 +336,8 @@ public:
 		_header()->size = n + 1;
 		return false;
 	}
+
+public:
 
 	void append_array(const Vector &p_other) {
 		int n = p_other.size();

@@ -84,8 +84,9 @@ TEST(NodePath, EqualityAndHash) {
 		NodePath a(c.a), b(c.b);
 		EXPECT_EQ(a == b, c.equal) << c.a << " == " << c.b;
 		EXPECT_EQ(a != b, !c.equal) << c.a << " != " << c.b;
-		if (c.equal)
+		if (c.equal) {
 			EXPECT_EQ(a.hash(), b.hash()) << c.a;
+		}
 	}
 	EXPECT_EQ(NodePath().hash(), 0u);
 	NodePath np("/x:p");

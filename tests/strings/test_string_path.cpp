@@ -47,8 +47,9 @@ TEST(StringPath, Pieces) {
 		EXPECT_EQ(u8(p.get_base_dir()), c.base_dir) << c.path;
 		EXPECT_EQ(u8(p.get_file()), c.file) << c.path;
 		EXPECT_EQ(u8(p.extension()), c.ext) << c.path;
-		if (*c.base)
+		if (*c.base) {
 			EXPECT_EQ(u8(p.basename()), c.base) << c.path;
+		}
 	}
 }
 
