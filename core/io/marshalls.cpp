@@ -898,3 +898,192 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len) {
 	r_len = (int)w.len;
 	return OK;
 }
+
+// Base64.
+
+static const char _b64_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+String base64_encode(const uint8_t *p_data, int p_len) {
+	if (p_len <= 0 || !p_data)
+		return String();
+	int64_t out_len = ((int64_t)p_len + 2) / 3 * 4;
+	ERR_FAIL_COND_V(out_len > 0x7FFFFFF0, String());
+	String ret;
+	ret.resize((int)out_len + 1);
+	CharType *w = ret.ptrw();
+	int o = 0;
+	int i = 0;
+	for (; i + 2 < p_len; i += 3) {
+		uint32_t v = ((uint32_t)p_data[i] << 16) | ((uint32_t)p_data[i + 1] << 8) | p_data[i + 2];
+		w[o++] = _b64_alphabet[(v >> 18) & 63];
+		w[o++] = _b64_alphabet[(v >> 12) & 63];
+		w[o++] = _b64_alphabet[(v >> 6) & 63];
+		w[o++] = _b64_alphabet[v & 63];
+	}
+	int rest = p_len - i;
+	if (rest == 1) {
+		uint32_t v = (uint32_t)p_data[i] << 16;
+		w[o++] = _b64_alphabet[(v >> 18) & 63];
+		w[o++] = _b64_alphabet[(v >> 12) & 63];
+		w[o++] = '=';
+		w[o++] = '=';
+	} else if (rest == 2) {
+		uint32_t v = ((uint32_t)p_data[i] << 16) | ((uint32_t)p_data[i + 1] << 8);
+		w[o++] = _b64_alphabet[(v >> 18) & 63];
+		w[o++] = _b64_alphabet[(v >> 12) & 63];
+		w[o++] = _b64_alphabet[(v >> 6) & 63];
+		w[o++] = '=';
+	}
+	w[o] = 0;
+	return ret;
+}
+
+static int _b64_value(CharType c) {
+	if (c >= 'A' && c <= 'Z')
+		return c - 'A';
+	if (c >= 'a' && c <= 'z')
+		return c - 'a' + 26;
+	if (c >= '0' && c <= '9')
+		return c - '0' + 52;
+	if (c == '+')
+		return 62;
+	if (c == '/')
+		return 63;
+	return -1;
+}
+
+Error base64_decode(const String &p_text, Vector<uint8_t> &r_data) {
+	r_data.clear();
+	int len = p_text.length();
+	const CharType *src = p_text.ptr();
+
+	Vector<uint8_t> out;
+	out.reserve(len / 4 * 3 + 3);
+	uint32_t acc = 0;
+	int quad = 0; // digits in the current group
+	int padding = 0;
+	for (int i = 0; i < len; i++) {
+		CharType c = src[i];
+		if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+			continue;
+		if (c == '=') {
+			// padding only ends a group of two or three digits
+			ERR_FAIL_COND_V(quad < 2, ERR_INVALID_DATA);
+			padding++;
+			ERR_FAIL_COND_V(quad + padding > 4, ERR_INVALID_DATA);
+			continue;
+		}
+		int v = _b64_value(c);
+		ERR_FAIL_COND_V(v < 0, ERR_INVALID_DATA);
+		// nothing may follow the padding
+		ERR_FAIL_COND_V(padding > 0, ERR_INVALID_DATA);
+		acc = (acc << 6) | (uint32_t)v;
+		quad++;
+		if (quad == 4) {
+			out.push_back((uint8_t)(acc >> 16));
+			out.push_back((uint8_t)(acc >> 8));
+			out.push_back((uint8_t)acc);
+			acc = 0;
+			quad = 0;
+		}
+	}
+	if (padding > 0) {
+		ERR_FAIL_COND_V(quad + padding != 4, ERR_INVALID_DATA);
+	}
+	// a lone digit cannot hold a byte
+	ERR_FAIL_COND_V(quad == 1, ERR_INVALID_DATA);
+	if (quad == 2) {
+		out.push_back((uint8_t)(acc >> 4));
+	} else if (quad == 3) {
+		out.push_back((uint8_t)(acc >> 10));
+		out.push_back((uint8_t)(acc >> 2));
+	}
+	r_data = out;
+	return OK;
+}
+
+// The script-facing object.
+
+Marshalls *Marshalls::singleton = nullptr;
+
+Marshalls *Marshalls::get_singleton() {
+	return singleton;
+}
+
+String Marshalls::variant_to_base64(const Variant &p_var) {
+	int len;
+	Error err = encode_variant(p_var, nullptr, len);
+	ERR_FAIL_COND_V(err != OK, "");
+
+	Vector<uint8_t> buff;
+	ERR_FAIL_COND_V(buff.resize(len) != OK, "");
+	err = encode_variant(p_var, buff.ptrw(), len);
+	ERR_FAIL_COND_V(err != OK, "");
+
+	return base64_encode(buff.ptr(), buff.size());
+}
+
+Variant Marshalls::base64_to_variant(const String &p_str) {
+	Vector<uint8_t> buf;
+	Error err = base64_decode(p_str, buf);
+	ERR_FAIL_COND_V(err != OK, Variant());
+
+	Variant v;
+	err = decode_variant(v, buf.ptr(), buf.size());
+	ERR_FAIL_COND_V(err != OK, Variant());
+	return v;
+}
+
+String Marshalls::raw_to_base64(const DVector<uint8_t> &p_arr) {
+	int len = p_arr.size();
+	if (len == 0)
+		return String();
+	DVector<uint8_t>::Read r = p_arr.read();
+	return base64_encode(&r[0], len);
+}
+
+DVector<uint8_t> Marshalls::base64_to_raw(const String &p_str) {
+	Vector<uint8_t> buf;
+	Error err = base64_decode(p_str, buf);
+	ERR_FAIL_COND_V(err != OK, DVector<uint8_t>());
+
+	DVector<uint8_t> ret;
+	if (buf.size()) {
+		ret.resize(buf.size());
+		DVector<uint8_t>::Write w = ret.write();
+		memcpy(&w[0], buf.ptr(), buf.size());
+	}
+	return ret;
+}
+
+String Marshalls::utf8_to_base64(const String &p_str) {
+	CharString cstr = p_str.utf8();
+	return base64_encode((const uint8_t *)cstr.get_data(), cstr.length());
+}
+
+String Marshalls::base64_to_utf8(const String &p_str) {
+	Vector<uint8_t> buf;
+	Error err = base64_decode(p_str, buf);
+	ERR_FAIL_COND_V(err != OK, String());
+	if (buf.size() == 0)
+		return String();
+	return String::utf8((const char *)buf.ptr(), buf.size());
+}
+
+void Marshalls::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("variant_to_base64:String", "variant"), &Marshalls::variant_to_base64);
+	ObjectTypeDB::bind_method(_MD("base64_to_variant:Variant", "base64_str"), &Marshalls::base64_to_variant);
+	ObjectTypeDB::bind_method(_MD("raw_to_base64:String", "array"), &Marshalls::raw_to_base64);
+	ObjectTypeDB::bind_method(_MD("base64_to_raw:RawArray", "base64_str"), &Marshalls::base64_to_raw);
+	ObjectTypeDB::bind_method(_MD("utf8_to_base64:String", "utf8_str"), &Marshalls::utf8_to_base64);
+	ObjectTypeDB::bind_method(_MD("base64_to_utf8:String", "base64_str"), &Marshalls::base64_to_utf8);
+}
+
+Marshalls::Marshalls() {
+	singleton = this;
+}
+
+Marshalls::~Marshalls() {
+	if (singleton == this)
+		singleton = nullptr;
+}

@@ -116,4 +116,40 @@ enum {
 	MARSHALLS_MAX_DEPTH = 256
 };
 
+#include "core/object.h"
+
+// Base64 (the standard alphabet of RFC 4648, with "=" padding).
+String base64_encode(const uint8_t *p_data, int p_len);
+// Decodes p_text; blanks and line breaks are skipped, missing final padding
+// is accepted. Any other malformed text gives ERR_INVALID_DATA and an empty
+// result.
+Error base64_decode(const String &p_text, Vector<uint8_t> &r_data);
+
+// The script-facing "Marshalls" singleton: values, bytes and text in Base64.
+class Marshalls : public Object {
+	OBJ_TYPE(Marshalls, Object);
+
+	static Marshalls *singleton;
+
+protected:
+	static void _bind_methods();
+
+public:
+	static Marshalls *get_singleton();
+
+	// The value in the binary encoding, as Base64 (empty on failure).
+	String variant_to_base64(const Variant &p_var);
+	// Nil when the text is not Base64 or the bytes are not a value.
+	Variant base64_to_variant(const String &p_str);
+
+	String raw_to_base64(const DVector<uint8_t> &p_arr);
+	DVector<uint8_t> base64_to_raw(const String &p_str);
+
+	String utf8_to_base64(const String &p_str);
+	String base64_to_utf8(const String &p_str);
+
+	Marshalls();
+	~Marshalls();
+};
+
 #endif
