@@ -70,7 +70,8 @@ int Compression::decompress(uint8_t *p_dst, int p_dst_max_size, const uint8_t *p
 				return -1;
 			strm.next_in = (Bytef *)p_src;
 			strm.avail_in = (uInt)p_src_size;
-			strm.next_out = p_dst;
+			uint8_t dummy = 0; // zlib wants an output pointer even for an empty block
+			strm.next_out = p_dst_max_size ? p_dst : &dummy;
 			strm.avail_out = (uInt)p_dst_max_size;
 			int r = inflate(&strm, Z_FINISH);
 			int total = (int)strm.total_out;

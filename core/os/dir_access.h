@@ -32,8 +32,6 @@ private:
 		return memnew(T);
 	}
 
-	Error _erase_recursive(DirAccess *da);
-
 protected:
 	String _get_root_path() const;
 	String _get_root_string() const;
@@ -50,6 +48,9 @@ public:
 	virtual String get_next() = 0; // empty at the end
 	virtual bool current_is_dir() const = 0;
 	virtual bool current_is_hidden() const = 0;
+	// True when the current entry is a symbolic link: recursive erasing
+	// removes the link and never follows it.
+	virtual bool current_is_link() const { return false; }
 	virtual void list_dir_end() = 0;
 
 	virtual int get_drive_count() = 0;
