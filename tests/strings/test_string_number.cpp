@@ -42,12 +42,12 @@ TEST(StringNumber, NumIgnoresTheCLocale) {
 	const char *old = setlocale(LC_NUMERIC, nullptr);
 	std::string saved = old ? old : "C";
 	bool switched = setlocale(LC_NUMERIC, "de_DE.UTF-8") || setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+	if (!switched)
+		GTEST_SKIP() << "no decimal-comma locale installed";
 	EXPECT_EQ(u8(String::num(1.5)), "1.5");
 	EXPECT_EQ(u8(String::num_scientific(0.00015)), "0.00015");
 	EXPECT_DOUBLE_EQ(String("2.75").to_double(), 2.75);
 	setlocale(LC_NUMERIC, saved.c_str());
-	if (!switched)
-		GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
 }
 
 TEST(StringNumber, NumInt64) {
