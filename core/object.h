@@ -332,7 +332,9 @@ private:
 	Array _get_method_list_bind() const;
 	Error _connect_bind(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Array &p_binds, uint32_t p_flags);
 	Vector<String> _get_meta_list_bind() const;
-	void _clear_internal_resource_paths(const Variant &p_var);
+	void _clear_internal_resource_paths(const Variant &p_var, int p_depth);
+	void _clear_internal_resource_paths_of_properties(int p_depth);
+	bool _signal_is_declared(const StringName &p_signal) const;
 
 	// Releases every connection in both directions (the destructor).
 	void _disconnect_all();
@@ -478,7 +480,11 @@ public:
 	// Deferred calls go through the message queue.
 	void call_deferred(const StringName &p_method, VARIANT_ARG_LIST);
 
-	// Translation.
+	// Translation. The translation server installs its translate function
+	// here; without one, messages are returned unchanged.
+	typedef StringName (*TranslateFunc)(const StringName &p_message);
+	static TranslateFunc translate_func;
+	static void set_translate_func(TranslateFunc p_func) { translate_func = p_func; }
 	void set_message_translation(bool p_enable);
 	bool can_translate_messages() const;
 	StringName XL_MESSAGE(const StringName &p_message) const;

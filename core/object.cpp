@@ -1,0 +1,1362 @@
+#include "core/object.h"
+
+#include "core/global_lock.h"
+#include "core/message_queue.h"
+#include "core/os/os.h"
+#include "core/print_string.h"
+#include "core/script_language.h"
+
+// Names the object model looks up on every call, interned once.
+namespace {
+struct _ObjNames {
+	StringName free_;
+	StringName script_script;
+	StringName meta;
+	StringName script_changed;
+	_ObjNames() :
+			free_(StaticCString::create("free")),
+			script_script(StaticCString::create("script/script")),
+			meta(StaticCString::create("__meta__")),
+			script_changed(StaticCString::create("script_changed")) {}
+};
+_ObjNames *&_names_ptr() {
+	static _ObjNames *names = memnew(_ObjNames); // thread-safe first use
+	return names;
+}
+_FORCE_INLINE_ const _ObjNames &_n() {
+	_ObjNames *&n = _names_ptr();
+	if (!n) // only after shutdown released them
+		n = memnew(_ObjNames);
+	return *n;
+}
+} // namespace
+
+// Releases the cached names at shutdown (before the name table goes).
+void _object_names_cleanup() {
+	_ObjNames *&n = _names_ptr();
+	if (n) {
+		memdelete(n);
+		n = nullptr;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Descriptor records
+
+PropertyInfo::operator Dictionary() const {
+	Dictionary d;
+	d["name"] = name;
+	d["type"] = type;
+	d["hint"] = hint;
+	d["hint_string"] = hint_string;
+	d["usage"] = usage;
+	return d;
+}
+
+PropertyInfo PropertyInfo::from_dict(const Dictionary &p_dict) {
+	PropertyInfo pi;
+	if (p_dict.has("type"))
+		pi.type = Variant::Type(int(p_dict["type"]));
+	if (p_dict.has("name"))
+		pi.name = p_dict["name"];
+	if (p_dict.has("hint"))
+		pi.hint = PropertyHint(int(p_dict["hint"]));
+	if (p_dict.has("hint_string"))
+		pi.hint_string = p_dict["hint_string"];
+	if (p_dict.has("usage"))
+		pi.usage = (uint32_t)int(p_dict["usage"]);
+	return pi;
+}
+
+Array convert_property_list(const List<PropertyInfo> *p_list) {
+	Array va;
+	for (const List<PropertyInfo>::Element *E = p_list->front(); E; E = E->next())
+		va.push_back(Dictionary(E->get()));
+	return va;
+}
+
+MethodInfo::operator Dictionary() const {
+	Dictionary d;
+	d["name"] = name;
+	Array args;
+	for (const List<PropertyInfo>::Element *E = arguments.front(); E; E = E->next())
+		args.push_back(Dictionary(E->get()));
+	d["args"] = args;
+	Array da;
+	for (int i = 0; i < default_arguments.size(); i++)
+		da.push_back(default_arguments[i]);
+	d["default_args"] = da;
+	d["flags"] = (int)flags;
+	d["id"] = id;
+	d["return"] = Dictionary(return_val);
+	return d;
+}
+
+MethodInfo MethodInfo::from_dict(const Dictionary &p_dict) {
+	MethodInfo mi;
+	if (p_dict.has("name"))
+		mi.name = p_dict["name"];
+	Array args;
+	if (p_dict.has("args"))
+		args = p_dict["args"];
+	for (int i = 0; i < args.size(); i++) {
+		Dictionary d = args[i];
+		mi.arguments.push_back(PropertyInfo::from_dict(d));
+	}
+	Array defargs;
+	if (p_dict.has("default_args"))
+		defargs = p_dict["default_args"];
+	for (int i = 0; i < defargs.size(); i++)
+		mi.default_arguments.push_back(defargs[i]);
+	if (p_dict.has("return"))
+		mi.return_val = PropertyInfo::from_dict(p_dict["return"]);
+	if (p_dict.has("flags"))
+		mi.flags = (uint32_t)int(p_dict["flags"]);
+	return mi;
+}
+
+MethodInfo::MethodInfo(const String &p_name) :
+		name(p_name) {}
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+}
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+}
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+}
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+	arguments.push_back(p_param4);
+}
+MethodInfo::MethodInfo(const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5) :
+		name(p_name) {
+	arguments.push_back(p_param1);
+	arguments.push_back(p_param2);
+	arguments.push_back(p_param3);
+	arguments.push_back(p_param4);
+	arguments.push_back(p_param5);
+}
+MethodInfo::MethodInfo(Variant::Type ret) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name) :
+		name(p_name) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1) :
+		MethodInfo(p_name, p_param1) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2) :
+		MethodInfo(p_name, p_param1, p_param2) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3, p_param4) {
+	return_val.type = ret;
+}
+MethodInfo::MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5) :
+		MethodInfo(p_name, p_param1, p_param2, p_param3, p_param4, p_param5) {
+	return_val.type = ret;
+}
+
+// ---------------------------------------------------------------------------
+// Connections
+
+bool Object::Connection::operator<(const Connection &p_conn) const {
+	if (source != p_conn.source)
+		return source < p_conn.source;
+	if (signal != p_conn.signal)
+		return signal < p_conn.signal;
+	if (target != p_conn.target)
+		return target < p_conn.target;
+	return method < p_conn.method;
+}
+
+Object::Connection::operator Variant() const {
+	Dictionary d;
+	d["source"] = source;
+	d["signal"] = signal;
+	d["target"] = target;
+	d["method"] = method;
+	d["flags"] = (int)flags;
+	d["binds"] = binds;
+	return d;
+}
+
+Object::Connection::Connection(const Variant &p_variant) {
+	Dictionary d = p_variant;
+	if (d.has("source"))
+		source = d["source"];
+	if (d.has("signal"))
+		signal = d["signal"];
+	if (d.has("target"))
+		target = d["target"];
+	if (d.has("method"))
+		method = d["method"];
+	if (d.has("flags"))
+		flags = (uint32_t)int(d["flags"]);
+	if (d.has("binds")) {
+		Array b = d["binds"];
+		for (int i = 0; i < b.size(); i++)
+			binds.push_back(b[i]);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Construction and deletion
+
+Object::Object() {
+	_instance_ID = ObjectDB::add_instance(this);
+}
+
+void Object::_disconnect_all() {
+	// Outgoing connections: collect first, as disconnecting edits the maps.
+	List<Connection> sconnections;
+	for (int i = 0; i < signal_map.size(); i++) {
+		const Signal &s = signal_map.getv(i);
+		for (int j = 0; j < s.slot_map.size(); j++)
+			sconnections.push_back(s.slot_map.getv(j).conn);
+	}
+	for (List<Connection>::Element *E = sconnections.front(); E; E = E->next()) {
+		Connection &c = E->get();
+		ERR_CONTINUE(c.source != this);
+		disconnect(c.signal, c.target, c.method);
+	}
+	// Incoming connections: each source disconnects its own.
+	while (connections && !connections->empty()) {
+		Connection c = connections->front()->get();
+		c.source->disconnect(c.signal, c.target, c.method);
+	}
+}
+
+Object::~Object() {
+	if (script_instance)
+		memdelete(script_instance);
+	script_instance = nullptr;
+
+	_disconnect_all();
+	if (connections) {
+		memdelete(connections);
+		connections = nullptr;
+	}
+
+	ObjectDB::remove_instance(this);
+	_instance_ID = 0;
+	_predelete_ok = 2;
+}
+
+void postinitialize_handler(Object *p_object) {
+	p_object->_type_ptr = p_object->_get_type_namev();
+	p_object->_initialize_typev();
+	p_object->notification(Object::NOTIFICATION_POSTINITIALIZE);
+}
+
+bool predelete_handler(Object *p_object) {
+	p_object->_predelete_ok = 1;
+	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
+	if (p_object->_predelete_ok) {
+		// destructors see the class of the level being destroyed
+		p_object->_type_ptr = nullptr;
+	}
+	return p_object->_predelete_ok != 0;
+}
+
+void Object::initialize_type() {
+	static bool initialized = false;
+	if (initialized)
+		return;
+	ObjectTypeDB::_add_type<Object>();
+	_bind_methods();
+	initialized = true;
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid) {
+	if (script_instance) {
+		if (script_instance->set(p_name, p_value)) {
+			if (r_valid)
+				*r_valid = true;
+			return;
+		}
+	}
+
+	// bound setters
+	{
+		bool valid = false;
+		if (ObjectTypeDB::set_property(this, p_name, p_value, &valid)) {
+			if (r_valid)
+				*r_valid = valid;
+			return;
+		}
+	}
+
+	if (p_name == _n().script_script) {
+		set_script(p_value);
+		if (r_valid)
+			*r_valid = true;
+		return;
+	} else if (p_name == _n().meta) {
+		metadata = p_value;
+		if (r_valid)
+			*r_valid = true;
+		return;
+	} else if (_setv(p_name, p_value)) {
+		if (r_valid)
+			*r_valid = true;
+		return;
+	}
+
+	bool valid = false;
+	setvar(Variant(p_name), p_value, &valid);
+	if (r_valid)
+		*r_valid = valid;
+}
+
+Variant Object::get(const StringName &p_name, bool *r_valid) const {
+	Variant ret;
+
+	if (script_instance) {
+		if (script_instance->get(p_name, ret)) {
+			if (r_valid)
+				*r_valid = true;
+			return ret;
+		}
+	}
+
+	// bound getters and integer constants
+	if (ObjectTypeDB::get_property(const_cast<Object *>(this), p_name, ret)) {
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	}
+
+	if (p_name == _n().script_script) {
+		ret = script;
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	} else if (p_name == _n().meta) {
+		ret = metadata;
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	} else if (_getv(p_name, ret)) {
+		if (r_valid)
+			*r_valid = true;
+		return ret;
+	}
+
+	bool valid = false;
+	ret = getvar(Variant(p_name), &valid);
+	if (r_valid)
+		*r_valid = valid;
+	return ret;
+}
+
+void Object::setvar(const Variant &, const Variant &, bool *r_valid) {
+	if (r_valid)
+		*r_valid = false;
+}
+
+Variant Object::getvar(const Variant &, bool *r_valid) const {
+	if (r_valid)
+		*r_valid = false;
+	return Variant();
+}
+
+void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) const {
+	if (script_instance && p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+
+	_get_property_listv(p_list, p_reversed);
+
+	if (!_use_builtin_script())
+		return;
+
+	if (!is_type("Script"))
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO));
+	if (!metadata.empty())
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO));
+	if (script_instance && !p_reversed) {
+		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
+		script_instance->get_property_list(p_list);
+	}
+}
+
+Variant::Type Object::get_static_property_type(const StringName &p_property, bool *r_valid) const {
+	bool valid = false;
+	Variant::Type t = ObjectTypeDB::get_property_type(get_type_name(), p_property, &valid);
+	if (valid) {
+		if (r_valid)
+			*r_valid = true;
+		return t;
+	}
+	if (get_script_instance())
+		return get_script_instance()->get_property_type(p_property, r_valid);
+	if (r_valid)
+		*r_valid = false;
+	return Variant::NIL;
+}
+
+void Object::get_translatable_strings(List<String> *p_strings) const {
+	List<PropertyInfo> plist;
+	get_property_list(&plist);
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (!(E->get().usage & PROPERTY_USAGE_INTERNATIONALIZED))
+			continue;
+		String text = get(E->get().name);
+		if (text == "")
+			continue;
+		p_strings->push_back(text);
+	}
+}
+
+void Object::get_argument_options(const StringName &, int, List<String> *) const {}
+
+// ---------------------------------------------------------------------------
+// Methods
+
+bool Object::has_method(const StringName &p_method) const {
+	if (p_method == _n().free_)
+		return true;
+	if (script_instance && script_instance->has_method(p_method))
+		return true;
+	return ObjectTypeDB::get_method(get_type_name(), p_method) != nullptr;
+}
+
+void Object::get_method_list(List<MethodInfo> *p_list) const {
+	ObjectTypeDB::get_method_list(get_type_name(), p_list);
+	if (script_instance)
+		script_instance->get_method_list(p_list);
+}
+
+Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_OK;
+
+	if (p_method == _n().free_) {
+		if (Object::cast_to<Reference>(this)) {
+			// A counted object is owned by its Ref handles: freeing it here
+			// would leave them dangling.
+			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+			ERR_EXPLAIN("Can't 'free' a reference.");
+			ERR_FAIL_V(Variant());
+		}
+		memdelete(this);
+		r_error.error = Variant::CallError::CALL_OK;
+		return Variant();
+	}
+
+	Variant ret;
+	if (script_instance) {
+		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		switch (r_error.error) {
+			case Variant::CallError::CALL_INVALID_METHOD:
+			case Variant::CallError::CALL_INSTANCE_IS_NULL:
+				break; // falls through to the bound methods
+			default:
+				return ret; // OK, or an argument error of the script's own method
+		}
+	}
+
+	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	if (method) {
+		ret = method->call(this, p_args, p_argcount, r_error);
+	} else {
+		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+	}
+	return ret;
+}
+
+void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	if (p_method == _n().free_) {
+		Variant::CallError ce;
+		call(p_method, p_args, p_argcount, ce);
+		return;
+	}
+	if (script_instance)
+		script_instance->call_multilevel(p_method, p_args, p_argcount);
+	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	if (method) {
+		Variant::CallError ce;
+		method->call(this, p_args, p_argcount, ce);
+	}
+}
+
+void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	if (method) {
+		Variant::CallError ce;
+		method->call(this, p_args, p_argcount, ce);
+	}
+	if (script_instance)
+		script_instance->call_multilevel_reversed(p_method, p_args, p_argcount);
+}
+
+static _FORCE_INLINE_ int _count_leading_args(const Variant **p_argptrs) {
+	int argc = 0;
+	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
+		if (p_argptrs[i]->get_type() == Variant::NIL)
+			break;
+		argc++;
+	}
+	return argc;
+}
+
+Variant Object::call(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	VARIANT_ARGPTRS;
+	int argc = _count_leading_args(argptr);
+	Variant::CallError error;
+	return call(p_name, argptr, argc, error);
+}
+
+void Object::call_multilevel(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	VARIANT_ARGPTRS;
+	int argc = _count_leading_args(argptr);
+	call_multilevel(p_name, argptr, argc);
+}
+
+Variant Object::callv(const StringName &p_method, const Array &p_args) {
+	int argc = p_args.size();
+	const Variant *stack_ptrs[16];
+	const Variant **argptrs = stack_ptrs;
+	if (argc > 16) {
+		argptrs = (const Variant **)memalloc(sizeof(Variant *) * argc);
+		ERR_FAIL_COND_V(!argptrs, Variant());
+	}
+	for (int i = 0; i < argc; i++)
+		argptrs[i] = &p_args[i];
+	Variant::CallError ce;
+	Variant ret = call(p_method, argptrs, argc, ce);
+	if (argptrs != stack_ptrs)
+		memfree(argptrs);
+	return ret;
+}
+
+Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+	StringName method = *p_args[0];
+	return call(method, &p_args[1], p_argcount - 1, r_error);
+}
+
+Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (p_argcount < 1) {
+		r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+		r_error.argument = 0;
+		return Variant();
+	}
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		return Variant();
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	StringName method = *p_args[0];
+	MessageQueue *mq = MessageQueue::get_singleton();
+	ERR_FAIL_COND_V(!mq, Variant());
+	mq->push_call(get_instance_ID(), method, &p_args[1], p_argcount - 1);
+	return Variant();
+}
+
+void Object::call_deferred(const StringName &p_method, VARIANT_ARG_DECLARE) {
+	MessageQueue *mq = MessageQueue::get_singleton();
+	ERR_FAIL_COND(!mq);
+	mq->push_call(this, p_method, VARIANT_ARG_PASS);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void Object::notification(int p_notification, bool p_reversed) {
+	_notificationv(p_notification, p_reversed);
+	if (script_instance)
+		script_instance->notification(p_notification);
+}
+
+// ---------------------------------------------------------------------------
+// Script
+
+void Object::set_script(const RefPtr &p_script) {
+	if (script == p_script)
+		return;
+
+	if (script_instance) {
+		memdelete(script_instance);
+		script_instance = nullptr;
+	}
+
+	script = p_script;
+	Ref<Script> s(script);
+	if (!s.is_null() && s->can_instance()) {
+		script_instance = s->instance_create(this);
+	}
+
+	emit_signal(_n().script_changed);
+}
+
+RefPtr Object::get_script() const {
+	return script;
+}
+
+void Object::set_script_instance(ScriptInstance *p_instance) {
+	if (script_instance == p_instance)
+		return;
+	if (script_instance)
+		memdelete(script_instance);
+	script_instance = p_instance;
+	if (p_instance)
+		script = p_instance->get_script().get_ref_ptr();
+	else
+		script = RefPtr();
+}
+
+// ---------------------------------------------------------------------------
+// Metadata
+
+bool Object::has_meta(const String &p_name) const {
+	return metadata.has(p_name);
+}
+
+void Object::set_meta(const String &p_name, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL) {
+		metadata.erase(p_name);
+		return;
+	}
+	metadata[p_name] = p_value;
+}
+
+Variant Object::get_meta(const String &p_name) const {
+	ERR_FAIL_COND_V(!metadata.has(p_name), Variant());
+	return metadata[p_name];
+}
+
+void Object::get_meta_list(List<String> *p_list) const {
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
+		p_list->push_back(E->get());
+}
+
+Vector<String> Object::_get_meta_list_bind() const {
+	Vector<String> out;
+	List<Variant> keys;
+	metadata.get_key_list(&keys);
+	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
+		out.push_back(E->get());
+	return out;
+}
+
+// ---------------------------------------------------------------------------
+// Signals
+
+void Object::add_user_signal(const MethodInfo &p_signal) {
+	ERR_FAIL_COND(p_signal.name == "");
+	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(), p_signal.name));
+	ERR_FAIL_COND(signal_map.has(p_signal.name));
+	Signal s;
+	s.user = p_signal;
+	signal_map.insert(p_signal.name, s);
+}
+
+bool Object::has_user_signal(const StringName &p_name) const {
+	const Signal *s = signal_map.getptr(p_name);
+	if (!s)
+		return false;
+	return s->user.name.length() > 0;
+}
+
+void Object::_add_user_signal(const String &p_name, const Array &p_args) {
+	MethodInfo mi;
+	mi.name = p_name;
+	for (int i = 0; i < p_args.size(); i++) {
+		Dictionary d = p_args[i];
+		PropertyInfo param;
+		if (d.has("name"))
+			param.name = d["name"];
+		if (d.has("type"))
+			param.type = (Variant::Type)(int)d["type"];
+		mi.arguments.push_back(param);
+	}
+	add_user_signal(mi);
+}
+
+bool Object::_has_user_signal(const StringName &p_name) const {
+	return has_user_signal(p_name);
+}
+
+struct _ObjectSignalDisconnectData {
+	ObjectID target;
+	StringName method;
+};
+
+void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
+	if (_block_signals)
+		return;
+
+	const Signal *s = signal_map.getptr(p_name);
+	if (!s)
+		return; // declared without connections, or not a signal at all: nothing to do
+
+	// Handlers may change the connections (or delete this object): walk a
+	// snapshot, which shares the storage until somebody writes to it.
+	VMap<Signal::Target, Signal::Slot> slot_map = s->slot_map;
+	const int ssize = slot_map.size();
+	const VMap<Signal::Target, Signal::Slot>::Pair *slots = slot_map.get_array();
+
+	const ObjectID self_id = _instance_ID;
+	const StringName signal_name = p_name; // p_name may live in this object
+
+	_ObjectSignalDisconnectData disconnect_stack[8];
+	Vector<_ObjectSignalDisconnectData> disconnect_more;
+	int disconnect_count = 0;
+
+	const Variant *args_stack[16];
+
+	for (int i = 0; i < ssize; i++) {
+		const Connection &c = slots[i].value.conn;
+		const ObjectID target_id = slots[i].key._id;
+
+		// A handler may have deleted this target: look it up before calling.
+		Object *target = ObjectDB::get_instance(target_id);
+		if (target) {
+			const Variant **args = p_args;
+			int argc = p_argcount;
+			const Variant **heap_args = nullptr;
+			const int bind_count = c.binds.size();
+			if (bind_count) {
+				argc = p_argcount + bind_count;
+				if (argc <= 16) {
+					args = args_stack;
+				} else {
+					heap_args = (const Variant **)memalloc(sizeof(Variant *) * argc);
+					ERR_CONTINUE(!heap_args);
+					args = heap_args;
+				}
+				for (int j = 0; j < p_argcount; j++)
+					args[j] = p_args[j];
+				for (int j = 0; j < bind_count; j++)
+					args[p_argcount + j] = &c.binds[j];
+			}
+
+			if (c.flags & CONNECT_DEFERRED) {
+				MessageQueue *mq = MessageQueue::get_singleton();
+				if (mq)
+					mq->push_call(target_id, c.method, args, argc, true);
+				else
+					ERR_PRINT("Deferred signal connection without a message queue.");
+			} else {
+				Variant::CallError ce;
+				target->call(c.method, args, argc, ce);
+				if (ce.error != Variant::CallError::CALL_OK) {
+					Object *still = ObjectDB::get_instance(target_id);
+					if (still && !(ce.error == Variant::CallError::CALL_INVALID_METHOD && !ObjectTypeDB::type_exists(still->get_type_name()))) {
+						ERR_PRINTS("Error calling method from signal '" + String(signal_name) + "': " + Variant::get_call_error_text(still, c.method, args, argc, ce));
+					}
+				}
+			}
+
+			if (heap_args)
+				memfree(heap_args);
+		}
+
+		if (c.flags & CONNECT_ONESHOT) {
+			_ObjectSignalDisconnectData dd;
+			dd.target = target_id;
+			dd.method = c.method;
+			if (disconnect_count < 8)
+				disconnect_stack[disconnect_count] = dd;
+			else
+				disconnect_more.push_back(dd);
+			disconnect_count++;
+		}
+
+		// A handler may have deleted the source: nothing more may touch it.
+		if (i + 1 < ssize && ObjectDB::get_instance(self_id) != this)
+			return;
+	}
+
+	if (disconnect_count && ObjectDB::get_instance(self_id) != this)
+		return; // the source is gone; its destructor dropped every connection
+
+	for (int i = 0; i < disconnect_count; i++) {
+		const _ObjectSignalDisconnectData &dd = i < 8 ? disconnect_stack[i] : disconnect_more[i - 8];
+		Object *target = ObjectDB::get_instance(dd.target);
+		if (!target)
+			continue; // the target's destructor already dropped the connection
+		const Signal *cs = signal_map.getptr(signal_name);
+		if (!cs || !cs->slot_map.has(Signal::Target(dd.target, dd.method)))
+			continue; // a handler already disconnected it
+		disconnect(signal_name, target, dd.method);
+	}
+}
+
+void Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {
+	VARIANT_ARGPTRS;
+	int argc = _count_leading_args(argptr);
+	emit_signal(p_name, argptr, argc);
+}
+
+Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	r_error.error = Variant::CallError::CALL_TOO_FEW_ARGUMENTS;
+	r_error.argument = 0;
+	ERR_FAIL_COND_V(p_argcount<1, Variant());
+	if (p_args[0]->get_type() != Variant::STRING) {
+		r_error.error = Variant::CallError::CALL_INVALID_ARGUMENT;
+		r_error.argument = 0;
+		r_error.expected = Variant::STRING;
+		ERR_FAIL_COND_V(p_args[0]->get_type()!=Variant::STRING, Variant());
+	}
+	r_error.error = Variant::CallError::CALL_OK;
+	StringName signal = *p_args[0];
+	emit_signal(signal, &p_args[1], p_argcount - 1);
+	return Variant();
+}
+
+void Object::get_signal_list(List<MethodInfo> *p_signals) const {
+	if (!script.is_null()) {
+		Ref<Script> s(script);
+		if (s.is_valid())
+			s->get_script_signal_list(p_signals);
+	}
+	ObjectTypeDB::get_signal_list(get_type_name(), p_signals);
+	for (int i = 0; i < signal_map.size(); i++) {
+		const Signal &s = signal_map.getv(i);
+		if (s.user.name != "")
+			p_signals->push_back(s.user);
+	}
+}
+
+Array Object::_get_signal_list() const {
+	List<MethodInfo> signal_list;
+	get_signal_list(&signal_list);
+	Array ret;
+	for (List<MethodInfo>::Element *E = signal_list.front(); E; E = E->next())
+		ret.push_back(Dictionary(E->get()));
+	return ret;
+}
+
+void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s)
+		return;
+	for (int i = 0; i < s->slot_map.size(); i++)
+		p_connections->push_back(s->slot_map.getv(i).conn);
+}
+
+Array Object::_get_signal_connection_list(const String &p_signal) const {
+	List<Connection> conns;
+	get_signal_connection_list(p_signal, &conns);
+	Array ret;
+	for (List<Connection>::Element *E = conns.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	for (int i = 0; i < signal_map.size(); i++) {
+		const Signal &s = signal_map.getv(i);
+		for (int j = 0; j < s.slot_map.size(); j++)
+			p_connections->push_back(s.slot_map.getv(j).conn);
+	}
+}
+
+void Object::get_signals_connected_to_this(List<Connection> *p_connections) const {
+	if (!connections)
+		return;
+	for (const List<Connection>::Element *E = connections->front(); E; E = E->next())
+		p_connections->push_back(E->get());
+}
+
+bool Object::has_persistent_signal_connections() const {
+	for (int i = 0; i < signal_map.size(); i++) {
+		const Signal &s = signal_map.getv(i);
+		for (int j = 0; j < s.slot_map.size(); j++) {
+			if (s.slot_map.getv(j).conn.flags & CONNECT_PERSIST)
+				return true;
+		}
+	}
+	return false;
+}
+
+bool Object::_signal_is_declared(const StringName &p_signal) const {
+	if (ObjectTypeDB::has_signal(get_type_name(), p_signal))
+		return true;
+	if (!script.is_null()) {
+		Ref<Script> scr(script);
+		if (scr.is_valid() && scr->has_script_signal(p_signal))
+			return true;
+	}
+	return false;
+}
+
+Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
+	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
+
+	Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		bool signal_is_valid = _signal_is_declared(p_signal);
+		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		signal_map.insert(p_signal, Signal());
+		s = signal_map.getptr(p_signal);
+	}
+
+	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
+	ERR_FAIL_COND_V(s->slot_map.has(target), ERR_INVALID_PARAMETER);
+
+	Signal::Slot slot;
+	Connection conn;
+	conn.source = this;
+	conn.target = p_to_object;
+	conn.method = p_to_method;
+	conn.signal = p_signal;
+	conn.flags = p_flags;
+	conn.binds = p_binds;
+	slot.conn = conn;
+	if (!p_to_object->connections)
+		p_to_object->connections = memnew(List<Connection>);
+	slot.cE = p_to_object->connections->push_back(conn);
+	s->slot_map.insert(target, slot);
+	return OK;
+}
+
+bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
+	ERR_FAIL_NULL_V(p_to_object, false);
+	const Signal *s = signal_map.getptr(p_signal);
+	if (!s) {
+		if (_signal_is_declared(p_signal))
+			return false;
+		ERR_FAIL_COND_V(!s, false);
+	}
+	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
+	return s->slot_map.has(target);
+}
+
+void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
+	ERR_FAIL_NULL(p_to_object);
+	Signal *s = signal_map.getptr(p_signal);
+	ERR_FAIL_COND(!s);
+	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
+	int idx = s->slot_map.find(target);
+	if (idx < 0) {
+		ERR_FAIL();
+	}
+
+	Signal::Slot &slot = s->slot_map.getv(idx);
+	if (p_to_object->connections) {
+		p_to_object->connections->erase(slot.cE);
+		if (p_to_object->connections->empty()) {
+			memdelete(p_to_object->connections);
+			p_to_object->connections = nullptr;
+		}
+	}
+	s->slot_map.erase(target);
+
+	if (s->slot_map.empty() && ObjectTypeDB::has_signal(get_type_name(), p_signal)) {
+		// a class signal without connections keeps no entry (user signals do)
+		signal_map.erase(p_signal);
+	}
+}
+
+Error Object::_connect_bind(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Array &p_binds, uint32_t p_flags) {
+	Vector<Variant> binds;
+	for (int i = 0; i < p_binds.size(); i++)
+		binds.push_back(p_binds[i]);
+	return connect(p_signal, p_to_object, p_to_method, binds, p_flags);
+}
+
+void Object::set_block_signals(bool p_block) {
+	_block_signals = p_block;
+}
+
+bool Object::is_blocking_signals() const {
+	return _block_signals;
+}
+
+// ---------------------------------------------------------------------------
+// Translation
+
+Object::TranslateFunc Object::translate_func = nullptr;
+
+void Object::set_message_translation(bool p_enable) {
+	_can_translate = p_enable;
+}
+
+bool Object::can_translate_messages() const {
+	return _can_translate;
+}
+
+StringName Object::XL_MESSAGE(const StringName &p_message) const {
+	if (!_can_translate || !translate_func)
+		return p_message;
+	return translate_func(p_message);
+}
+
+StringName Object::tr(const StringName &p_message) const {
+	return XL_MESSAGE(p_message);
+}
+
+// ---------------------------------------------------------------------------
+// Other
+
+void Object::add_change_receptor(Object *p_receptor) {
+	change_receptors.insert(p_receptor, true);
+}
+
+void Object::remove_change_receptor(Object *p_receptor) {
+	change_receptors.erase(p_receptor);
+}
+
+void Object::_set_bind(const String &p_set, const Variant &p_value) {
+	set(p_set, p_value);
+}
+
+Variant Object::_get_bind(const String &p_name) const {
+	return get(p_name);
+}
+
+Array Object::_get_property_list_bind() const {
+	List<PropertyInfo> lpi;
+	get_property_list(&lpi);
+	return convert_property_list(&lpi);
+}
+
+Array Object::_get_method_list_bind() const {
+	List<MethodInfo> ml;
+	get_method_list(&ml);
+	Array ret;
+	for (List<MethodInfo>::Element *E = ml.front(); E; E = E->next()) {
+		Dictionary d = E->get();
+		ret.push_back(d);
+	}
+	return ret;
+}
+
+void Object::_clear_internal_resource_paths(const Variant &p_var, int p_depth) {
+	if (p_depth > Variant::MAX_RECURSION_DEPTH)
+		return; // a container that holds itself
+	switch (p_var.get_type()) {
+		case Variant::OBJECT: {
+			Object *o = p_var;
+			if (!o || !o->is_type("Resource"))
+				return;
+			String path = o->call("get_path");
+			if (!path.begins_with("res://") || path.find("::") == -1)
+				return; // a resource with its own file
+			o->call("set_path", String());
+			o->_clear_internal_resource_paths_of_properties(p_depth + 1);
+		} break;
+		case Variant::ARRAY: {
+			Array a = p_var;
+			for (int i = 0; i < a.size(); i++)
+				_clear_internal_resource_paths(a[i], p_depth + 1);
+		} break;
+		case Variant::DICTIONARY: {
+			Dictionary d = p_var;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				_clear_internal_resource_paths(E->get(), p_depth + 1);
+				_clear_internal_resource_paths(d[E->get()], p_depth + 1);
+			}
+		} break;
+		default: {
+		}
+	}
+}
+
+void Object::_clear_internal_resource_paths_of_properties(int p_depth) {
+	List<PropertyInfo> pinfo;
+	get_property_list(&pinfo);
+	for (List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_CATEGORY)
+			continue;
+		_clear_internal_resource_paths(get(E->get().name), p_depth);
+	}
+}
+
+void Object::clear_internal_resource_paths() {
+	_clear_internal_resource_paths_of_properties(0);
+}
+
+// ---------------------------------------------------------------------------
+// Bindings
+
+void Object::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("get_type"), &Object::get_type);
+	ObjectTypeDB::bind_method(_MD("is_type", "type"), &Object::is_type);
+	ObjectTypeDB::bind_method(_MD("set", "property", "value"), &Object::_set_bind);
+	ObjectTypeDB::bind_method(_MD("get", "property"), &Object::_get_bind);
+	ObjectTypeDB::bind_method(_MD("get_property_list"), &Object::_get_property_list_bind);
+	ObjectTypeDB::bind_method(_MD("get_method_list"), &Object::_get_method_list_bind);
+	ObjectTypeDB::bind_method(_MD("notification", "what", "reversed"), &Object::notification, DEFVAL(false));
+	ObjectTypeDB::bind_method(_MD("get_instance_ID"), &Object::get_instance_ID);
+
+	ObjectTypeDB::bind_method(_MD("set_script", "script:Script"), &Object::set_script);
+	ObjectTypeDB::bind_method(_MD("get_script:Script"), &Object::get_script);
+
+	ObjectTypeDB::bind_method(_MD("set_meta", "name", "value"), &Object::set_meta);
+	ObjectTypeDB::bind_method(_MD("get_meta", "name", "value"), &Object::get_meta);
+	ObjectTypeDB::bind_method(_MD("has_meta", "name"), &Object::has_meta);
+	ObjectTypeDB::bind_method(_MD("get_meta_list"), &Object::_get_meta_list_bind);
+
+	ObjectTypeDB::bind_method(_MD("add_user_signal", "signal", "arguments"), &Object::_add_user_signal, DEFVAL(Array()));
+	ObjectTypeDB::bind_method(_MD("has_user_signal", "signal"), &Object::_has_user_signal);
+
+	{
+		MethodInfo mi;
+		mi.name = "emit_signal";
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "signal"));
+		ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "emit_signal", &Object::_emit_signal, mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "call";
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "method"));
+		ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "call", &Object::_call_bind, mi);
+	}
+	{
+		MethodInfo mi;
+		mi.name = "call_deferred";
+		mi.arguments.push_back(PropertyInfo(Variant::STRING, "method"));
+		ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "call_deferred", &Object::_call_deferred_bind, mi);
+	}
+
+	ObjectTypeDB::bind_method(_MD("callv:Variant", "method", "arg_array"), &Object::callv);
+	ObjectTypeDB::bind_method(_MD("has_method", "method"), &Object::has_method);
+	ObjectTypeDB::bind_method(_MD("get_signal_list"), &Object::_get_signal_list);
+	ObjectTypeDB::bind_method(_MD("get_signal_connection_list", "signal"), &Object::_get_signal_connection_list);
+
+	ObjectTypeDB::bind_method(_MD("connect", "signal", "target:Object", "method", "binds", "flags"), &Object::_connect_bind, DEFVAL(Array()), DEFVAL(0));
+	ObjectTypeDB::bind_method(_MD("disconnect", "signal", "target:Object", "method"), &Object::disconnect);
+	ObjectTypeDB::bind_method(_MD("is_connected", "signal", "target:Object", "method"), &Object::is_connected);
+
+	ObjectTypeDB::bind_method(_MD("set_block_signals", "enable"), &Object::set_block_signals);
+	ObjectTypeDB::bind_method(_MD("is_blocking_signals"), &Object::is_blocking_signals);
+	ObjectTypeDB::bind_method(_MD("set_message_translation", "enable"), &Object::set_message_translation);
+	ObjectTypeDB::bind_method(_MD("can_translate_messages"), &Object::can_translate_messages);
+	ObjectTypeDB::bind_method(_MD("property_list_changed_notify"), &Object::property_list_changed_notify);
+
+	ObjectTypeDB::bind_method(_MD("XL_MESSAGE", "message"), &Object::XL_MESSAGE);
+	ObjectTypeDB::bind_method(_MD("tr", "message"), &Object::tr);
+	ObjectTypeDB::bind_method(_MD("is_queued_for_deletion"), &Object::is_queued_for_deletion);
+
+	ObjectTypeDB::add_virtual_method("Object", MethodInfo("free"), false);
+
+	ADD_SIGNAL(MethodInfo("script_changed"));
+
+	BIND_CONSTANT(NOTIFICATION_POSTINITIALIZE);
+	BIND_CONSTANT(NOTIFICATION_PREDELETE);
+	BIND_CONSTANT(CONNECT_DEFERRED);
+	BIND_CONSTANT(CONNECT_PERSIST);
+	BIND_CONSTANT(CONNECT_ONESHOT);
+}
+
+// ---------------------------------------------------------------------------
+// ObjectDB: an open-addressing table from instance id to object (linear
+// probing, deletion by backward shift), guarded by the global lock.
+
+namespace {
+struct _ObjectSlot {
+	ObjectID id; // 0: empty
+	Object *obj;
+};
+
+_ObjectSlot *db_slots = nullptr;
+uint32_t db_capacity = 0; // power of two
+uint32_t db_count = 0;
+ObjectID instance_counter = 0;
+bool counter_wrapped = false;
+
+_FORCE_INLINE_ uint32_t _db_hash(ObjectID p_id) {
+	return (uint32_t)(p_id * 2654435761u);
+}
+
+_FORCE_INLINE_ int64_t _db_find(ObjectID p_id) {
+	if (!db_capacity)
+		return -1;
+	uint32_t mask = db_capacity - 1;
+	uint32_t i = _db_hash(p_id) & mask;
+	while (true) {
+		const _ObjectSlot &s = db_slots[i];
+		if (s.id == p_id)
+			return i;
+		if (s.id == 0)
+			return -1;
+		i = (i + 1) & mask;
+	}
+}
+
+void _db_insert_slot(_ObjectSlot *p_slots, uint32_t p_capacity, ObjectID p_id, Object *p_obj) {
+	uint32_t mask = p_capacity - 1;
+	uint32_t i = _db_hash(p_id) & mask;
+	while (p_slots[i].id != 0)
+		i = (i + 1) & mask;
+	p_slots[i].id = p_id;
+	p_slots[i].obj = p_obj;
+}
+
+bool _db_grow() {
+	uint32_t new_capacity = db_capacity ? db_capacity * 2 : 1024;
+	ERR_FAIL_COND_V(new_capacity == 0, false);
+	_ObjectSlot *ns = (_ObjectSlot *)memalloc(sizeof(_ObjectSlot) * new_capacity);
+	ERR_FAIL_COND_V(!ns, false);
+	for (uint32_t i = 0; i < new_capacity; i++) {
+		ns[i].id = 0;
+		ns[i].obj = nullptr;
+	}
+	for (uint32_t i = 0; i < db_capacity; i++) {
+		if (db_slots[i].id)
+			_db_insert_slot(ns, new_capacity, db_slots[i].id, db_slots[i].obj);
+	}
+	if (db_slots)
+		memfree(db_slots);
+	db_slots = ns;
+	db_capacity = new_capacity;
+	return true;
+}
+
+void _db_erase_at(uint32_t p_index) {
+	uint32_t mask = db_capacity - 1;
+	uint32_t hole = p_index;
+	uint32_t j = p_index;
+	while (true) {
+		j = (j + 1) & mask;
+		if (db_slots[j].id == 0)
+			break;
+		uint32_t home = _db_hash(db_slots[j].id) & mask;
+		// move j into the hole unless its home lies cyclically in (hole, j]
+		bool keep = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
+		if (!keep) {
+			db_slots[hole] = db_slots[j];
+			hole = j;
+		}
+	}
+	db_slots[hole].id = 0;
+	db_slots[hole].obj = nullptr;
+	db_count--;
+}
+} // namespace
+
+ObjectID ObjectDB::add_instance(Object *p_object) {
+	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0, 0);
+
+	_GLOBAL_LOCK_
+	if ((db_count + 1) * 2 > db_capacity) {
+		if (!_db_grow())
+			return 0;
+	}
+	// Ids are never reused within a run: after the counter wraps, 0 and ids
+	// still alive are skipped.
+	do {
+		instance_counter++;
+		if (instance_counter == 0) {
+			counter_wrapped = true;
+			instance_counter = 1;
+		}
+	} while (counter_wrapped && _db_find(instance_counter) >= 0);
+
+	_db_insert_slot(db_slots, db_capacity, instance_counter, p_object);
+	db_count++;
+	return instance_counter;
+}
+
+void ObjectDB::remove_instance(Object *p_object) {
+	_GLOBAL_LOCK_
+	int64_t idx = _db_find(p_object->get_instance_ID());
+	ERR_FAIL_COND(idx < 0);
+	_db_erase_at((uint32_t)idx);
+}
+
+Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
+	if (p_instance_ID == 0)
+		return nullptr;
+	_GLOBAL_LOCK_
+	int64_t idx = _db_find(p_instance_ID);
+	return idx < 0 ? nullptr : db_slots[idx].obj;
+}
+
+void ObjectDB::debug_objects(DebugFunc p_func) {
+	_GLOBAL_LOCK_
+	// a snapshot, so the callback may create or delete objects
+	Vector<ObjectID> ids;
+	for (uint32_t i = 0; i < db_capacity; i++) {
+		if (db_slots[i].id)
+			ids.push_back(db_slots[i].id);
+	}
+	ids.sort();
+	for (int i = 0; i < ids.size(); i++) {
+		int64_t idx = _db_find(ids[i]);
+		if (idx >= 0)
+			p_func(db_slots[idx].obj);
+	}
+}
+
+int ObjectDB::get_object_count() {
+	_GLOBAL_LOCK_
+	return (int)db_count;
+}
+
+void ObjectDB::_set_instance_counter(ObjectID p_counter) {
+	_GLOBAL_LOCK_
+	instance_counter = p_counter;
+	counter_wrapped = true; // from now on every id is checked against the live ones
+}
+
+void ObjectDB::cleanup() {
+	_GLOBAL_LOCK_
+	if (db_count) {
+		WARN_PRINT("ObjectDB Instances still exist!");
+		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+			Vector<ObjectID> ids;
+			for (uint32_t i = 0; i < db_capacity; i++) {
+				if (db_slots[i].id)
+					ids.push_back(db_slots[i].id);
+			}
+			ids.sort();
+			for (int i = 0; i < ids.size(); i++) {
+				Object *obj = db_slots[_db_find(ids[i])].obj;
+				String node_name;
+				if (obj->is_type("Node"))
+					node_name = " - Node Name: " + String(obj->call("get_name"));
+				if (obj->is_type("Resource"))
+					node_name = " - Resource Name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
+				print_line("Leaked Instance: " + String(obj->get_type()) + ":" + itos(obj->get_instance_ID()) + node_name);
+			}
+		}
+	}
+	if (db_slots)
+		memfree(db_slots);
+	db_slots = nullptr;
+	db_capacity = 0;
+	db_count = 0;
+}

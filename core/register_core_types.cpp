@@ -1,0 +1,31 @@
+#include "core/register_core_types.h"
+
+#include "core/func_ref.h"
+#include "core/object.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+
+void _object_names_cleanup();
+
+void register_core_types() {
+	StringName::setup();
+	ObjectTypeDB::init(); // start-up calls it first; doing it again is harmless
+
+	Variant::register_variant_methods();
+
+	ObjectTypeDB::register_type<Object>();
+	ObjectTypeDB::register_type<Reference>();
+	ObjectTypeDB::register_type<WeakRef>();
+	ObjectTypeDB::register_type<FuncRef>();
+	ObjectTypeDB::register_virtual_type<Script>();
+}
+
+void unregister_core_types() {
+	Variant::unregister_variant_methods();
+
+	ObjectDB::cleanup();
+	ObjectTypeDB::cleanup();
+	_object_names_cleanup();
+
+	StringName::cleanup();
+}
