@@ -211,8 +211,7 @@ uint64_t OS::get_static_memory_peak_usage() const {
 
 uint64_t OS::get_dynamic_memory_usage() const {
 #ifdef VX_OS_HAS_DYNAMIC_POOL
-	MemoryPoolDynamic *pool = MemoryPoolDynamic::get_singleton();
-	return pool ? pool->get_total_usage() : 0;
+	return MemoryPoolDynamic::get_total_usage();
 #else
 	return 0;
 #endif
@@ -417,6 +416,8 @@ String OS::get_safe_application_name() const {
 
 void OS::_ensure_data_dir() {
 	String dd = get_data_dir();
+	if (dd.empty())
+		return;
 	DirAccess *da = DirAccess::open(dd);
 	if (da) {
 		memdelete(da);

@@ -104,6 +104,7 @@ ProcessResult run_process(const std::string &p_program, const std::vector<std::s
 	}
 
 	int out_fd = out_pipe[0], err_fd = err_pipe[0];
+	bool signal_sent = false;
 	uint64_t deadline = now_ms() + (uint64_t)p_options.timeout_ms;
 	while (out_fd >= 0 || err_fd >= 0) {
 		struct pollfd fds[3];
@@ -134,9 +135,13 @@ ProcessResult run_process(const std::string &p_program, const std::vector<std::s
 		char buf[4096];
 		if (idx_out >= 0 && fds[idx_out].revents) {
 			ssize_t got = read(out_fd, buf, sizeof(buf));
-			if (got > 0)
+			if (got > 0) {
 				res.out.append(buf, got);
-			else if (got == 0 || errno != EINTR) {
+				if (!signal_sent && !p_options.signal_on_output.empty() && res.out.find(p_options.signal_on_output) != std::string::npos) {
+					::kill(pid, p_options.signal_number);
+					signal_sent = true;
+				}
+			} else if (got == 0 || errno != EINTR) {
 				close(out_fd);
 				out_fd = -1;
 			}

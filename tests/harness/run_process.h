@@ -23,6 +23,10 @@ struct ProcessOptions {
 	std::vector<std::string> env_unset; // names removed
 	std::string input; // written to standard input, which is then closed
 	int timeout_ms = 30000;
+	// When standard output first contains this text, signal_number is sent
+	// to the process (empty: never).
+	std::string signal_on_output;
+	int signal_number = 15; // SIGTERM
 };
 
 ProcessResult run_process(const std::string &p_program, const std::vector<std::string> &p_args, const ProcessOptions &p_options = ProcessOptions());

@@ -1,0 +1,1070 @@
+#include "main/main.h"
+
+#include "core/globals.h"
+#include "core/input_map.h"
+#include "core/math/color.h"
+#include "core/io/file_access_pack.h"
+#include "core/message_queue.h"
+#include "core/os/dir_access.h"
+#include "core/os/main_loop.h"
+#include "core/os/os.h"
+#include "core/os/thread.h"
+#include "core/path_remap.h"
+#include "core/print_string.h"
+#include "core/register_core_types.h"
+#include "core/rid.h"
+#include "core/translation.h"
+#include "drivers/register_driver_types.h"
+#include "main/performance.h"
+#include "modules/register_module_types.h"
+#include "scene/register_scene_types.h"
+#include "servers/audio_server.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
+#include "servers/register_server_types.h"
+#include "servers/spatial_sound_2d_server.h"
+#include "servers/spatial_sound_server.h"
+#include "servers/visual_server.h"
+
+#if __has_include("core/io/file_access_zip.h") && defined(VEXEL_HAS_MINIZIP)
+#include "core/io/file_access_zip.h"
+#define VX_MAIN_HAS_ZIP 1
+#endif
+#if __has_include("core/io/file_access_network.h")
+#include "core/io/file_access_network.h"
+#define VX_MAIN_HAS_REMOTE_FS 1
+#endif
+
+// Module state of the start-up driver.
+static Globals *globals = nullptr;
+static InputMap *input_map = nullptr;
+static PathRemap *path_remap = nullptr;
+static TranslationServer *translation_server = nullptr;
+static Performance *performance = nullptr;
+static MessageQueue *message_queue = nullptr;
+static PackedData *packed_data = nullptr;
+#ifdef VX_MAIN_HAS_ZIP
+static ZipArchive *zip_packed_data = nullptr;
+#endif
+#ifdef VX_MAIN_HAS_REMOTE_FS
+static FileAccessNetworkClient *file_access_network_client = nullptr;
+#endif
+
+static OS::VideoMode video_mode;
+static int video_driver_idx = -1;
+static int audio_driver_idx = -1;
+static bool use_vsync = true;
+static bool init_maximized = false;
+static bool init_windowed = false;
+static bool init_fullscreen = false;
+static bool init_use_custom_pos = false;
+static Vector2 init_custom_pos;
+static String locale;
+static uint32_t frame_delay = 0;
+static bool debug_collisions = false;
+static bool debug_navigation = false;
+static bool editor = false;
+static bool force_lowdpi = false;
+static bool use_debug_profiler = false;
+static bool _start_success = false;
+static Color boot_splash_bg_color = Color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
+
+static uint64_t idle_process_max = 0;
+static uint64_t fixed_process_max = 0;
+
+uint64_t Main::last_ticks = 0;
+uint64_t Main::target_ticks = 0;
+float Main::time_accum = 0;
+uint32_t Main::frames = 0;
+uint32_t Main::frame = 0;
+bool Main::force_redraw_requested = false;
+
+void Main::reset_frame_timing() {
+	last_ticks = 0;
+	target_ticks = 0;
+	time_accum = 0;
+	frames = 0;
+	frame = 0;
+	force_redraw_requested = false;
+	idle_process_max = 0;
+	fixed_process_max = 0;
+}
+
+void Main::print_help(const char *p_binary) {
+	OS *os = OS::get_singleton();
+	os->print(VERSION_FULL_NAME "\n");
+	os->print("Usage: %s [options] [scene]\n", p_binary);
+	os->print("Options:\n");
+	os->print("\t-path [dir] : Path to a game, containing engine.cfg\n");
+	os->print("\t-test [test] : Run a test.\n");
+	os->print("\t\t(");
+	// This runtime has no built-in tests to list.
+	os->print(")\n");
+	os->print("\t-r WIDTHxHEIGHT\t : Request Window Resolution\n");
+	os->print("\t-p XxY\t : Request Window Position\n");
+	os->print("\t-f\t\t : Request Fullscreen\n");
+	os->print("\t-mx\t\t Request Maximized\n");
+	os->print("\t-w\t\t Request Windowed\n");
+	os->print("\t-vd DRIVER\t : Video Driver (");
+	for (int i = 0; i < os->get_video_driver_count(); i++) {
+		if (i != 0)
+			os->print(", ");
+		os->print("%s", os->get_video_driver_name(i));
+	}
+	os->print(")\n");
+	os->print("\t-ldpi\t : Force low-dpi mode (OSX Only)\n");
+	os->print("\t-ad DRIVER\t : Audio Driver (");
+	for (int i = 0; i < os->get_audio_driver_count(); i++) {
+		if (i != 0)
+			os->print(", ");
+		os->print("%s", os->get_audio_driver_name(i));
+	}
+	os->print(")\n");
+	os->print("\t-rthread <mode>\t : Render Thread Mode ('unsafe', 'safe', 'separate').\n");
+	os->print("\t-s,-script [script] : Run a script.\n");
+	os->print("\t-d,-debug : Debug (local stdout debugger).\n");
+	os->print("\t-rdebug ADDRESS : Remote debug (<ip>:<port> host address).\n");
+	os->print("\t-fdelay [msec]: Simulate high CPU load (delay each frame by [msec]).\n");
+	os->print("\t-timescale [scale]: Scale the time of every step (1.0 is normal speed).\n");
+	os->print("\t-bp : breakpoint list as source::line comma separated pairs, no spaces (%%20,%%2C,etc instead).\n");
+	os->print("\t-v : Verbose stdout mode\n");
+	os->print("\t-lang [locale]: Use a specific locale\n");
+	os->print("\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n");
+	os->print("\t-rfs_pass <password> : Password for Remote FileSystem.\n");
+}
+
+// Leading and trailing control characters go, every "%20" becomes a space.
+static String _clean_argument(const String &p_arg) {
+	int from = 0;
+	int to = p_arg.length();
+	while (from < to && p_arg[from] < 32)
+		from++;
+	while (to > from && p_arg[to - 1] < 32)
+		to--;
+	return p_arg.substr(from, to - from).replace("%20", " ");
+}
+
+static Globals::Singleton _singleton(const char *p_name, Object *p_object) {
+	return Globals::Singleton(p_name, p_object);
+}
+
+Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+	RID_OwnerBase::init_rid();
+
+	OS::get_singleton()->initialize_core();
+	ObjectTypeDB::init();
+
+
+	register_core_types();
+	register_core_driver_types();
+
+	Thread::_main_thread_id = Thread::get_caller_ID();
+
+	globals = memnew(Globals);
+	input_map = memnew(InputMap);
+	path_remap = memnew(PathRemap);
+	translation_server = memnew(TranslationServer);
+	performance = memnew(Performance);
+	globals->add_singleton(_singleton("Performance", performance));
+
+
+	List<String> args;
+	List<String> main_args;
+	for (int i = 0; i < p_argc; i++)
+		args.push_back(_clean_argument(String::utf8(p_argv[i])));
+
+	video_mode = OS::get_singleton()->get_default_video_mode();
+
+	String video_driver = "";
+	String audio_driver = "";
+	String game_path = ".";
+	String debug_mode;
+	String debug_host;
+	String main_pack;
+	String remotefs;
+	String remotefs_pass;
+	bool quiet_stdout = false;
+	int rtm = -1;
+	bool use_custom_res = true;
+	bool force_res = false;
+	Vector<String> breakpoints;
+	List<String>::Element *I = nullptr;
+
+	packed_data = PackedData::get_singleton();
+	if (!packed_data)
+		packed_data = memnew(PackedData);
+#ifdef VX_MAIN_HAS_ZIP
+	zip_packed_data = ZipArchive::get_singleton();
+	if (!zip_packed_data)
+		zip_packed_data = memnew(ZipArchive);
+	packed_data->add_pack_source(zip_packed_data);
+#endif
+
+	I = args.front();
+	while (I) {
+		List<String>::Element *N = I->next();
+		const String &arg = I->get();
+
+		if (arg == "-noop") {
+			// ignored
+		} else if (arg == "-h" || arg == "--help" || arg == "/?") {
+			goto error;
+		} else if (arg == "-r") {
+			if (N) {
+				String vm = N->get();
+				if (vm.find("x") == -1) {
+					OS::get_singleton()->print("Invalid -r argument: %s\n", vm.utf8().get_data());
+					goto error;
+				}
+				int w = vm.get_slice("x", 0).to_int();
+				int h = vm.get_slice("x", 1).to_int();
+				if (w == 0 || h == 0) {
+					OS::get_singleton()->print("Invalid -r resolution, x and y must be >0\n");
+					goto error;
+				}
+				video_mode.width = w;
+				video_mode.height = h;
+				force_res = true;
+				N = N->next();
+			} else {
+				OS::get_singleton()->print("Invalid -r argument, needs resolution\n");
+				goto error;
+			}
+		} else if (arg == "-p") {
+			if (N) {
+				String vm = N->get();
+				if (vm.find("x") == -1) {
+					OS::get_singleton()->print("Invalid -p argument: %s\n", vm.utf8().get_data());
+					goto error;
+				}
+				int x = vm.get_slice("x", 0).to_int();
+				int y = vm.get_slice("x", 1).to_int();
+				init_custom_pos = Point2(x, y);
+				init_use_custom_pos = true;
+				N = N->next();
+			} else {
+				OS::get_singleton()->print("Invalid -p argument, needs position\n");
+				goto error;
+			}
+		} else if (arg == "-mx") {
+			init_maximized = true;
+		} else if (arg == "-w") {
+			init_windowed = true;
+		} else if (arg == "-profile") {
+			use_debug_profiler = true;
+		} else if (arg == "-vd") {
+			if (N) {
+				video_driver = N->get();
+				N = N->next();
+			} else {
+				OS::get_singleton()->print("Invalid -vd argument, needs driver name\n");
+				goto error;
+			}
+		} else if (arg == "-lang") {
+			if (N) {
+				locale = N->get();
+				N = N->next();
+			} else {
+				OS::get_singleton()->print("Invalid -lang argument, needs language code\n");
+				goto error;
+			}
+		} else if (arg == "-ldpi") {
+			force_lowdpi = true;
+		} else if (arg == "-rfs") {
+			if (N) {
+				remotefs = N->get();
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-rfs_pass") {
+			if (N) {
+				remotefs_pass = N->get();
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-rthread") {
+			if (N) {
+				if (N->get() == "safe")
+					rtm = OS::RENDER_THREAD_SAFE;
+				else if (N->get() == "unsafe")
+					rtm = OS::RENDER_THREAD_UNSAFE;
+				else if (N->get() == "separate")
+					rtm = OS::RENDER_SEPARATE_THREAD;
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-ad") {
+			if (N) {
+				audio_driver = N->get();
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-f") {
+			init_fullscreen = true;
+		} else if (arg == "-e" || arg == "-editor") {
+			editor = true;
+		} else if (arg == "-nowindow") {
+			OS::get_singleton()->set_no_window_mode(true);
+		} else if (arg == "-quiet") {
+			quiet_stdout = true;
+		} else if (arg == "-v") {
+			OS::get_singleton()->_verbose_stdout = true;
+		} else if (arg == "-path") {
+			if (N) {
+				String p = N->get();
+				if (OS::get_singleton()->set_cwd(p) != OK)
+					game_path = p;
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-bp") {
+			if (N) {
+				String bplist = N->get();
+				breakpoints = bplist.split(",");
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-fdelay") {
+			if (N) {
+				// A negative delay would wrap to days of sleep per frame.
+				int d = N->get().to_int();
+				frame_delay = d > 0 ? (uint32_t)d : 0;
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-timescale") {
+			if (N) {
+				OS::get_singleton()->set_time_scale(N->get().to_double());
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-pack") {
+			if (N) {
+				// Accepted and collected; has no further effect.
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-main_pack") {
+			if (N) {
+				main_pack = N->get();
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-debug" || arg == "-d") {
+			debug_mode = "local";
+		} else if (arg == "-debugcol" || arg == "-dc") {
+			debug_collisions = true;
+		} else if (arg == "-debugnav" || arg == "-dn") {
+			debug_navigation = true;
+		} else if (arg == "-editor_scene") {
+			if (N) {
+				// The path stays in the list and is looked at again as an
+				// ordinary argument.
+				game_path = N->get();
+				globals->set("editor_scene", game_path);
+			} else {
+				goto error;
+			}
+		} else if (arg == "-rdebug") {
+			if (N) {
+				debug_mode = "remote";
+				debug_host = N->get();
+				if (debug_host.find(":") == -1) {
+					OS::get_singleton()->print("Invalid debug host string\n");
+					goto error;
+				}
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else if (arg == "-epid") {
+			if (N) {
+				globals->set("editor_pid", N->get().to_int());
+				N = N->next();
+			} else {
+				goto error;
+			}
+		} else {
+			bool found = false;
+			if (!arg.begins_with("-") && game_path == "") {
+				DirAccess *da = DirAccess::open(arg);
+				if (da) {
+					game_path = arg;
+					found = true;
+					memdelete(da);
+				}
+			}
+			if (!found)
+				main_args.push_back(arg);
+		}
+
+		I = N;
+	}
+
+	GLOBAL_DEF("debug/max_remote_stdout_chars_per_second", 2048);
+
+	if (debug_mode == "remote" || debug_mode == "local") {
+		// The script debuggers are not part of the engine yet: the run goes
+		// on without one, as when a remote debugger cannot connect.
+		ERR_PRINT(("The " + debug_mode + " script debugger is not available yet: running without a debugger.").utf8().get_data());
+	}
+
+	if (remotefs != "") {
+		int port = 6010;
+		String host = remotefs;
+		if (remotefs.find(":") != -1) {
+			port = remotefs.get_slice(":", 1).to_int();
+			host = remotefs.get_slice(":", 0);
+		}
+#ifdef VX_MAIN_HAS_REMOTE_FS
+		file_access_network_client = memnew(FileAccessNetworkClient);
+		Error err = file_access_network_client->connect(host, port, remotefs_pass);
+		if (err) {
+			OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+			goto error;
+		}
+		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
+#else
+		OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
+		OS::get_singleton()->printerr("The remote file system client is not part of this build.\n");
+		goto error;
+#endif
+	}
+
+	// Breakpoints are set on the debugger, which this build does not have.
+	VX_UNUSED(breakpoints);
+
+	if (globals->setup(game_path, main_pack) != OK) {
+		OS::get_singleton()->print("error: Couldn't load game path '%s'\n", game_path.utf8().get_data());
+		goto error;
+	}
+
+	if (editor) {
+		main_args.push_back("-editor");
+		init_maximized = true;
+		use_custom_res = false;
+	}
+
+	if (bool(globals->get("application/disable_stdout")))
+		quiet_stdout = true;
+	if (bool(globals->get("application/disable_stderr")))
+		_print_error_enabled = false;
+	if (quiet_stdout)
+		_print_line_enabled = false;
+
+	OS::get_singleton()->set_cmdline(p_execpath, main_args);
+
+	if (editor)
+		input_map->load_default();
+	else
+		input_map->load_from_globals();
+
+	if (video_driver == "")
+		video_driver = GLOBAL_DEF("display/driver", Variant((const char *)OS::get_singleton()->get_video_driver_name(0)));
+
+	if (!force_res && use_custom_res && globals->has("display/width"))
+		video_mode.width = globals->get("display/width");
+	if (!force_res && use_custom_res && globals->has("display/height"))
+		video_mode.height = globals->get("display/height");
+
+	if (!editor && (!bool(globals->get("display/allow_hidpi")) || force_lowdpi))
+		OS::get_singleton()->_allow_hidpi = false;
+
+	if (use_custom_res) {
+		if (globals->has("display/fullscreen"))
+			video_mode.fullscreen = globals->get("display/fullscreen");
+		if (globals->has("display/resizable"))
+			video_mode.resizable = globals->get("display/resizable");
+		if (globals->has("display/borderless_window"))
+			video_mode.borderless_window = globals->get("display/borderless_window");
+
+		if (!force_res && globals->has("display/test_width") && globals->has("display/test_height")) {
+			int tw = globals->get("display/test_width");
+			int th = globals->get("display/test_height");
+			if (tw > 0 && th > 0) {
+				video_mode.width = tw;
+				video_mode.height = th;
+			}
+		}
+	}
+
+	GLOBAL_DEF("display/width", video_mode.width);
+	GLOBAL_DEF("display/height", video_mode.height);
+	GLOBAL_DEF("display/allow_hidpi", false);
+	GLOBAL_DEF("display/fullscreen", video_mode.fullscreen);
+	GLOBAL_DEF("display/resizable", video_mode.resizable);
+	GLOBAL_DEF("display/borderless_window", video_mode.borderless_window);
+	use_vsync = GLOBAL_DEF("display/use_vsync", use_vsync);
+	GLOBAL_DEF("display/test_width", 0);
+	GLOBAL_DEF("display/test_height", 0);
+	OS::get_singleton()->_pixel_snap = GLOBAL_DEF("display/use_2d_pixel_snap", false);
+	OS::get_singleton()->_keep_screen_on = GLOBAL_DEF("display/keep_screen_on", true);
+
+	if (rtm == -1)
+		rtm = GLOBAL_DEF("render/thread_model", OS::RENDER_THREAD_SAFE);
+	if (rtm >= 0 && rtm < 3) {
+		if (editor)
+			rtm = OS::RENDER_THREAD_SAFE;
+		OS::get_singleton()->_render_thread_mode = OS::RenderThreadMode(rtm);
+	}
+
+	if (audio_driver == "") {
+		const char *first = OS::get_singleton()->get_audio_driver_count() > 0 ? OS::get_singleton()->get_audio_driver_name(0) : "";
+		audio_driver = GLOBAL_DEF("audio/driver", Variant(first));
+	}
+
+	for (int i = 0; i < OS::get_singleton()->get_video_driver_count(); i++) {
+		if (video_driver == OS::get_singleton()->get_video_driver_name(i)) {
+			video_driver_idx = i;
+			break;
+		}
+	}
+	if (video_driver_idx < 0) {
+		OS::get_singleton()->alert("Invalid Video Driver: " + video_driver, "ALERT!");
+		video_driver_idx = 0;
+	}
+
+	for (int i = 0; i < OS::get_singleton()->get_audio_driver_count(); i++) {
+		if (audio_driver == OS::get_singleton()->get_audio_driver_name(i)) {
+			audio_driver_idx = i;
+			break;
+		}
+	}
+	if (audio_driver_idx < 0) {
+		OS::get_singleton()->alert("Invalid Audio Driver: " + audio_driver, "ALERT!");
+		audio_driver_idx = 0;
+	}
+
+	{
+		String orientation = GLOBAL_DEF("display/orientation", "landscape");
+		OS::ScreenOrientation so = OS::SCREEN_LANDSCAPE;
+		if (orientation == "portrait")
+			so = OS::SCREEN_PORTRAIT;
+		else if (orientation == "reverse_landscape")
+			so = OS::SCREEN_REVERSE_LANDSCAPE;
+		else if (orientation == "reverse_portrait")
+			so = OS::SCREEN_REVERSE_PORTRAIT;
+		else if (orientation == "sensor_landscape")
+			so = OS::SCREEN_SENSOR_LANDSCAPE;
+		else if (orientation == "sensor_portrait")
+			so = OS::SCREEN_SENSOR_PORTRAIT;
+		else if (orientation == "sensor")
+			so = OS::SCREEN_SENSOR;
+		OS::get_singleton()->set_screen_orientation(so);
+	}
+
+	// set_iterations_per_second keeps at least one fixed step per second.
+	OS::get_singleton()->set_iterations_per_second(GLOBAL_DEF("physics/fixed_fps", 60));
+	OS::get_singleton()->set_target_fps(GLOBAL_DEF("debug/force_fps", 0));
+
+	if (!OS::get_singleton()->_verbose_stdout)
+		OS::get_singleton()->_verbose_stdout = GLOBAL_DEF("debug/verbose_stdout", false);
+
+	if (frame_delay == 0) {
+		int d = GLOBAL_DEF("application/frame_delay_msec", 0);
+		frame_delay = d > 0 ? (uint32_t)d : 0;
+	}
+	OS::get_singleton()->set_frame_delay(frame_delay);
+
+	message_queue = memnew(MessageQueue);
+	globals->register_global_defaults();
+
+	if (p_second_phase)
+		return setup2();
+	return OK;
+
+error:
+
+	video_driver = "";
+	audio_driver = "";
+	game_path = "";
+	args.clear();
+	main_args.clear();
+
+	print_help(p_execpath);
+
+	if (performance)
+		memdelete(performance);
+	if (input_map)
+		memdelete(input_map);
+	if (translation_server)
+		memdelete(translation_server);
+	if (globals)
+		memdelete(globals);
+	if (packed_data)
+		memdelete(packed_data);
+#ifdef VX_MAIN_HAS_REMOTE_FS
+	if (file_access_network_client)
+		memdelete(file_access_network_client);
+	file_access_network_client = nullptr;
+#endif
+	if (path_remap)
+		memdelete(path_remap);
+	performance = nullptr;
+	input_map = nullptr;
+	translation_server = nullptr;
+	globals = nullptr;
+	packed_data = nullptr;
+#ifdef VX_MAIN_HAS_ZIP
+	// PackedData owns its sources.
+	zip_packed_data = nullptr;
+#endif
+	path_remap = nullptr;
+
+	unregister_core_driver_types();
+	unregister_core_types();
+
+	OS::get_singleton()->_cmdline.clear();
+
+	if (message_queue)
+		memdelete(message_queue);
+	message_queue = nullptr;
+	OS::get_singleton()->finalize_core();
+	locale = String();
+
+	return ERR_INVALID_PARAMETER;
+}
+
+Error Main::setup2() {
+	OS::get_singleton()->initialize(video_mode, video_driver_idx, audio_driver_idx);
+	if (init_use_custom_pos)
+		OS::get_singleton()->set_window_position(init_custom_pos);
+	OS::get_singleton()->set_use_vsync(use_vsync);
+
+	// The script-visible core singletons are registered by the core types;
+	// the servers add theirs below.
+
+
+	if (!init_windowed) {
+		if (init_maximized)
+			OS::get_singleton()->set_window_maximized(true);
+		else if (init_fullscreen)
+			OS::get_singleton()->set_window_fullscreen(true);
+	}
+
+	path_remap->load_remaps();
+
+	{
+		String boot_logo_path = GLOBAL_DEF("application/boot_splash", String());
+		bool boot_logo_scale = GLOBAL_DEF("application/boot_splash_fullsize", true);
+		globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png"));
+
+		boot_logo_path = boot_logo_path.strip_edges();
+		if (boot_logo_path != String()) {
+			print_line("Boot splash path: " + boot_logo_path);
+			// No image decoder is part of the engine yet, so no splash file
+			// can be loaded.
+			ERR_PRINT(("Non-existing or invalid boot splash at: " + boot_logo_path + ". Loading default splash.").utf8().get_data());
+		}
+		VX_UNUSED(boot_logo_scale);
+		// The built-in splash and icon need the image decoders too; the
+		// no-window server has nothing to show them on.
+		Color clear = boot_splash_bg_color;
+		VisualServer::get_singleton()->set_default_clear_color(clear);
+	}
+
+	Color clear = GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3, 1.0));
+	VisualServer::get_singleton()->set_default_clear_color(clear);
+
+	GLOBAL_DEF("application/icon", String());
+	globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp"));
+
+	if (bool(GLOBAL_DEF("display/emulate_touchscreen", false))) {
+		// Touch emulation lives in the input singleton, which is not part of
+		// the engine yet.
+		if (!OS::get_singleton()->has_touchscreen_ui_hint() && !editor)
+			ERR_PRINT("Touch screen emulation needs the input singleton, which is not available yet.");
+	}
+
+
+	register_scene_types();
+	register_server_types();
+
+	GLOBAL_DEF("display/custom_mouse_cursor", String());
+	GLOBAL_DEF("display/custom_mouse_cursor_hotspot", Vector2());
+	globals->set_custom_property_info("display/custom_mouse_cursor", PropertyInfo(Variant::STRING, "display/custom_mouse_cursor", PROPERTY_HINT_FILE, "*.png,*.webp"));
+	{
+		String cursor_path = globals->get("display/custom_mouse_cursor");
+		if (cursor_path.strip_edges() != String())
+			ERR_PRINT(("Cannot load the custom mouse cursor " + cursor_path + ": textures are not available yet.").utf8().get_data());
+	}
+
+
+	register_module_types();
+	register_driver_types();
+
+	// Script languages are registered by the modules; there are none yet.
+
+
+	translation_server->setup();
+	if (locale != "")
+		translation_server->set_locale(locale);
+	translation_server->load_translations();
+
+	_start_success = true;
+	locale = String();
+
+	ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
+
+
+	return OK;
+}
+
+bool Main::start() {
+	ERR_FAIL_COND_V(!_start_success, false);
+
+	bool editor_run = false;
+	String doc_tool;
+	bool doc_base = true;
+	String scene_path;
+	String script;
+	String test;
+	String main_loop_type;
+	String optimize;
+	String optimize_preset;
+	String _export_platform;
+	String _import;
+	String _import_script;
+	bool noquit = false;
+	bool export_debug = false;
+	bool project_manager_request = false;
+	List<String> args = OS::get_singleton()->get_cmdline_args();
+
+	for (List<String>::Element *E = args.front(); E; E = E->next()) {
+		const String &a = E->get();
+		bool has_value = E->next() != nullptr;
+		if (a == "-nodocbase") {
+			doc_base = false;
+		} else if (a == "-noquit") {
+			noquit = true;
+		} else if (a == "-editor" || a == "-e") {
+			editor_run = true;
+		} else if (a == "-pm" || a == "-project_manager") {
+			project_manager_request = true;
+		} else if (!a.begins_with("-") && scene_path == "") {
+			scene_path = a;
+		} else if (has_value) {
+			String v = E->next()->get();
+			bool parsed = true;
+			if (a == "-doctool") {
+				doc_tool = v;
+			} else if (a == "-script" || a == "-s") {
+				script = v;
+			} else if (a == "-level" || a == "-l") {
+				OS::get_singleton()->_custom_level = v;
+			} else if (a == "-test") {
+				test = v;
+			} else if (a == "-optimize") {
+				optimize = v;
+			} else if (a == "-optimize_preset") {
+				optimize_preset = v;
+			} else if (a == "-export") {
+				editor_run = true;
+				_export_platform = v;
+			} else if (a == "-export_debug") {
+				editor_run = true;
+				_export_platform = v;
+				export_debug = true;
+			} else if (a == "-import") {
+				editor_run = true;
+				_import = v;
+			} else if (a == "-import_script") {
+				editor_run = true;
+				_import_script = v;
+			} else if (a == "-dumpstrings") {
+				editor_run = true;
+			} else {
+				parsed = false;
+			}
+			if (parsed)
+				E = E->next();
+		}
+	}
+	VX_UNUSED(doc_base);
+	VX_UNUSED(noquit);
+
+	if (editor_run)
+		globals->set("editor_active", true);
+
+	if (_export_platform != "" && scene_path == "") {
+		ERR_EXPLAIN(("Command line param " + String(export_debug ? "-export_debug" : "-export") + " passed but no destination path given.\nPlease specify the binary's file path to export to. Aborting export.").utf8().get_data());
+		ERR_FAIL_V(false);
+	}
+
+	if (script == "" && scene_path == "") {
+		String main_scene = GLOBAL_DEF("application/main_scene", "");
+		if (main_scene != "")
+			scene_path = main_scene;
+	}
+
+	MainLoop *main_loop = nullptr;
+
+	if (editor_run) {
+		// The editor is not part of this runtime; an editor run gets the
+		// scene tree as its main loop, when there is one.
+		if (ObjectTypeDB::type_exists("SceneTree")) {
+			Object *ml = ObjectTypeDB::instance("SceneTree");
+			main_loop = Object::cast_to<MainLoop>(ml);
+			if (!main_loop && ml)
+				memdelete(ml);
+		}
+	}
+
+	if (test == "" && !main_loop) {
+		if (script != "") {
+			// Scripts are loaded through the resource loader, which is not part
+			// of the engine yet: no script can be run as the main loop.
+			ERR_EXPLAIN(("Cannot load the script " + script + ": the resource loader is not available yet.").utf8().get_data());
+			ERR_FAIL_V(false);
+		}
+		main_loop_type = GLOBAL_DEF("application/main_loop_type", "");
+	}
+
+	if (!main_loop) {
+		String type = main_loop_type;
+		if (type == "")
+			type = "SceneTree";
+
+		if (!ObjectTypeDB::type_exists(type)) {
+			OS::get_singleton()->alert("vexel: error: MainLoop type doesn't exist: " + type, "ALERT!");
+			return false;
+		}
+		Object *ml = ObjectTypeDB::instance(type);
+		if (!ml)
+			ERR_FAIL_V(false);
+		main_loop = Object::cast_to<MainLoop>(ml);
+		if (!main_loop) {
+			memdelete(ml);
+			ERR_FAIL_V(false);
+		}
+	}
+
+	// The scene path, the autoloads and the stretch settings apply to a
+	// scene tree main loop; the scene tree is not part of the engine yet, so
+	// no main loop here can be one.
+	VX_UNUSED(project_manager_request);
+	VX_UNUSED(debug_collisions);
+	VX_UNUSED(debug_navigation);
+
+	OS::get_singleton()->set_main_loop(main_loop);
+	return true;
+}
+
+bool Main::iteration() {
+	OS *os = OS::get_singleton();
+
+	uint64_t ticks = os->get_ticks_usec();
+	uint64_t ticks_elapsed = ticks - last_ticks;
+	frame += (uint32_t)ticks_elapsed;
+	last_ticks = ticks;
+
+	float frame_slice = (float)(1.0 / (double)os->get_iterations_per_second());
+	double step = (double)ticks_elapsed / 1000000.0;
+	if (step > frame_slice * 8)
+		step = frame_slice * 8;
+
+	time_accum += step;
+	float time_scale = os->get_time_scale();
+
+	os->in_fixed_step = true;
+
+	uint64_t fixed_frame_max = 0;
+	bool exit = false;
+
+	PhysicsServer *ps = PhysicsServer::get_singleton();
+	Physics2DServer *ps2d = Physics2DServer::get_singleton();
+	MessageQueue *mq = MessageQueue::get_singleton();
+	MainLoop *ml = os->get_main_loop();
+
+	while (time_accum > frame_slice) {
+		uint64_t fixed_begin = os->get_ticks_usec();
+
+		if (ps) {
+			ps->sync();
+			ps->flush_queries();
+		}
+		if (ps2d) {
+			ps2d->sync();
+			ps2d->flush_queries();
+		}
+
+		if (ml && ml->iteration(frame_slice * time_scale)) {
+			exit = true;
+			break;
+		}
+
+		if (mq)
+			mq->flush();
+
+		if (ps)
+			ps->step(frame_slice * time_scale);
+		if (ps2d) {
+			ps2d->end_sync();
+			ps2d->step(frame_slice * time_scale);
+		}
+
+		time_accum -= frame_slice;
+		if (mq)
+			mq->flush();
+
+		uint64_t fixed_time = os->get_ticks_usec() - fixed_begin;
+		fixed_frame_max = MAX(fixed_frame_max, fixed_time);
+		fixed_process_max = MAX(fixed_process_max, fixed_time);
+		os->fixed_step_count++;
+	}
+
+	os->in_fixed_step = false;
+
+	uint64_t idle_begin = os->get_ticks_usec();
+
+	if (ml && ml->idle(step * time_scale))
+		exit = true;
+	if (mq)
+		mq->flush();
+
+	if (SpatialSoundServer::get_singleton())
+		SpatialSoundServer::get_singleton()->update(step * time_scale);
+	if (SpatialSound2DServer::get_singleton())
+		SpatialSound2DServer::get_singleton()->update(step * time_scale);
+
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs) {
+		vs->sync();
+		if (os->can_draw()) {
+			if (force_redraw_requested || !os->is_in_low_processor_usage_mode()) {
+				vs->draw();
+				os->frames_drawn++;
+				force_redraw_requested = false;
+			} else if (vs->has_changed()) {
+				vs->draw();
+				os->frames_drawn++;
+			}
+		}
+	}
+
+	if (AudioServer::get_singleton())
+		AudioServer::get_singleton()->update();
+
+	uint64_t idle_time = os->get_ticks_usec() - idle_begin;
+	idle_process_max = MAX(idle_process_max, idle_time);
+
+	// Script languages and the debugger come here once they are part of the
+	// engine.
+	VX_UNUSED(fixed_frame_max);
+
+	frames++;
+	os->idle_frame_count++;
+
+	if (frame > 1000000) {
+		if (bool(GLOBAL_DEF("debug/print_fps", os->is_stdout_verbose())))
+			print_line("FPS: " + itos(frames));
+
+		os->_fps = frames;
+		if (performance) {
+			performance->set_process_time(idle_process_max / 1000000.0);
+			performance->set_fixed_process_time(fixed_process_max / 1000000.0);
+		}
+		idle_process_max = 0;
+		fixed_process_max = 0;
+
+		GLOBAL_DEF("debug/print_metrics", false);
+
+		frames = 0;
+		frame %= 1000000;
+	}
+
+	if (os->is_in_low_processor_usage_mode() || !os->can_draw())
+		os->delay_usec(16600);
+	else if (os->get_frame_delay())
+		os->delay_usec(os->get_frame_delay() * 1000);
+
+	int target_fps = (int)os->get_target_fps();
+	if (target_fps > 0) {
+		uint64_t time_step = 1000000 / target_fps;
+		target_ticks += time_step;
+		uint64_t current_ticks = os->get_ticks_usec();
+		if (current_ticks < target_ticks)
+			os->delay_usec((uint32_t)(target_ticks - current_ticks));
+		current_ticks = os->get_ticks_usec();
+		// At most one frame is hurried after a stall, and none is slept
+		// for more than one step.
+		uint64_t lowest = current_ticks > time_step ? current_ticks - time_step : 0;
+		if (target_ticks < lowest)
+			target_ticks = lowest;
+		if (target_ticks > current_ticks + time_step)
+			target_ticks = current_ticks + time_step;
+	}
+
+	return exit;
+}
+
+void Main::force_redraw() {
+	force_redraw_requested = true;
+}
+
+void Main::cleanup() {
+	ERR_FAIL_COND(!_start_success);
+
+	OS::get_singleton()->delete_main_loop();
+
+	OS::get_singleton()->_cmdline.clear();
+	OS::get_singleton()->_execpath = "";
+	OS::get_singleton()->_local_clipboard = "";
+
+	unregister_driver_types();
+	unregister_module_types();
+	unregister_scene_types();
+	unregister_server_types();
+
+	OS::get_singleton()->finalize();
+
+	if (packed_data)
+		memdelete(packed_data);
+	packed_data = nullptr;
+#ifdef VX_MAIN_HAS_ZIP
+	zip_packed_data = nullptr;
+#endif
+#ifdef VX_MAIN_HAS_REMOTE_FS
+	if (file_access_network_client)
+		memdelete(file_access_network_client);
+	file_access_network_client = nullptr;
+#endif
+
+	if (performance)
+		memdelete(performance);
+	if (input_map)
+		memdelete(input_map);
+	if (translation_server)
+		memdelete(translation_server);
+	if (path_remap)
+		memdelete(path_remap);
+	if (globals)
+		memdelete(globals);
+	performance = nullptr;
+	input_map = nullptr;
+	translation_server = nullptr;
+	path_remap = nullptr;
+	globals = nullptr;
+
+	if (message_queue)
+		memdelete(message_queue);
+	message_queue = nullptr;
+
+	unregister_core_driver_types();
+	unregister_core_types();
+
+	OS::get_singleton()->clear_last_error();
+	OS::get_singleton()->finalize_core();
+
+	_start_success = false;
+}

@@ -1,0 +1,9 @@
+#include "modules/register_module_types.h"
+
+// The modules (script languages, media, transports) register here as they
+// are added to the engine.
+void register_module_types() {
+}
+
+void unregister_module_types() {
+}

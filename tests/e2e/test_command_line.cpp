@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/run_process.h"
+
+// End-to-end runs of the real vexel binary.
+
+static std::string fixture(const std::string &p_name) {
+	return std::string(VEXEL_TEST_FIXTURES) + "/projects/" + p_name;
+}
+
+static const char *expected_help_after_usage =
+		"Options:\n"
+		"\t-path [dir] : Path to a game, containing engine.cfg\n"
+		"\t-test [test] : Run a test.\n"
+		"\t\t()\n"
+		"\t-r WIDTHxHEIGHT\t : Request Window Resolution\n"
+		"\t-p XxY\t : Request Window Position\n"
+		"\t-f\t\t : Request Fullscreen\n"
+		"\t-mx\t\t Request Maximized\n"
+		"\t-w\t\t Request Windowed\n"
+		"\t-vd DRIVER\t : Video Driver (GLES2)\n"
+		"\t-ldpi\t : Force low-dpi mode (OSX Only)\n"
+		"\t-ad DRIVER\t : Audio Driver (Dummy)\n"
+		"\t-rthread <mode>\t : Render Thread Mode ('unsafe', 'safe', 'separate').\n"
+		"\t-s,-script [script] : Run a script.\n"
+		"\t-d,-debug : Debug (local stdout debugger).\n"
+		"\t-rdebug ADDRESS : Remote debug (<ip>:<port> host address).\n"
+		"\t-fdelay [msec]: Simulate high CPU load (delay each frame by [msec]).\n"
+		"\t-timescale [scale]: Scale the time of every step (1.0 is normal speed).\n"
+		"\t-bp : breakpoint list as source::line comma separated pairs, no spaces (%20,%2C,etc instead).\n"
+		"\t-v : Verbose stdout mode\n"
+		"\t-lang [locale]: Use a specific locale\n"
+		"\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n"
+		"\t-rfs_pass <password> : Password for Remote FileSystem.\n";
+
+static std::string expected_help() {
+	return std::string("Vexel Engine v2.2.alpha.custom_build\n") + "Usage: " + VEXEL_BINARY + " [options] [scene]\n" + expected_help_after_usage;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+	std::string data_home;
+	ProcessOptions options;
+
+	void SetUp() override {
+		data_home = make_temp_dir("vexel-e2e");
+		ASSERT_FALSE(data_home.empty());
+		options.env_set.push_back("XDG_DATA_HOME=" + data_home);
+		options.cwd = data_home; // no engine.cfg above this directory
+		options.timeout_ms = 20000;
+	}
+	void TearDown() override {
+		remove_tree(data_home);
+	}
+};
+
+TEST_F(CommandLineTest, HelpPrintsTheExactTextAndExits255) {
+	for (const char *opt : { "-h", "--help", "/?" }) {
+		ProcessResult r = run_vexel({ opt }, options);
+		ASSERT_TRUE(r.started);
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 255) << opt;
+		EXPECT_EQ(r.out, expected_help()) << opt;
+	}
+}
+
+struct BadCommandLine {
+	std::vector<std::string> args;
+	std::string message; // printed before the help (empty: none)
+};
+
+TEST_F(CommandLineTest, MalformedOptionsPrintTheirMessageAndTheHelpAndExit255) {
+	const BadCommandLine cases[] = {
+		{ { "-r" }, "Invalid -r argument, needs resolution\n" },
+		{ { "-r", "800" }, "Invalid -r argument: 800\n" },
+		{ { "-r", "0x600" }, "Invalid -r resolution, x and y must be >0\n" },
+		{ { "-r", "800x0" }, "Invalid -r resolution, x and y must be >0\n" },
+		{ { "-p" }, "Invalid -p argument, needs position\n" },
+		{ { "-p", "12" }, "Invalid -p argument: 12\n" },
+		{ { "-vd" }, "Invalid -vd argument, needs driver name\n" },
+		{ { "-lang" }, "Invalid -lang argument, needs language code\n" },
+		{ { "-rdebug", "localhost" }, "Invalid debug host string\n" },
+		{ { "-path" }, "" },
+		{ { "-rthread" }, "" },
+		{ { "-ad" }, "" },
+		{ { "-rfs" }, "" },
+		{ { "-rfs_pass" }, "" },
+		{ { "-bp" }, "" },
+		{ { "-fdelay" }, "" },
+		{ { "-timescale" }, "" },
+		{ { "-pack" }, "" },
+		{ { "-main_pack" }, "" },
+		{ { "-editor_scene" }, "" },
+		{ { "-rdebug" }, "" },
+		{ { "-epid" }, "" },
+		{ { "-noop", "-h" }, "" },
+		{ { "-h", "-r" }, "" },
+	};
+	for (const BadCommandLine &c : cases) {
+		std::string shown;
+		for (const std::string &a : c.args)
+			shown += a + " ";
+		ProcessResult r = run_vexel(c.args, options);
+		ASSERT_TRUE(r.started) << shown;
+		EXPECT_FALSE(r.timed_out) << shown;
+		EXPECT_EQ(r.term_signal, 0) << shown;
+		EXPECT_EQ(r.exit_code, 255) << shown;
+		EXPECT_EQ(r.out, c.message + expected_help()) << shown;
+	}
+}
+
+TEST_F(CommandLineTest, MissingProjectPrintsTheErrorAndExits255) {
+	std::string missing = data_home + "/no-such-project";
+	ProcessResult r = run_vexel({ "-path", missing }, options);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, "error: Couldn't load game path '" + missing + "'\n" + expected_help());
+}
+
+TEST_F(CommandLineTest, HostileArgumentsNeitherCrashNorHang) {
+	const std::vector<std::vector<std::string> > cases = {
+		{ "-r", "99999999999999999999x99999999999999999999", "-path", "/nonexistent" },
+		{ "-r", "-800x600", "-path", "/nonexistent" },
+		{ "-p", "xx", "-path", "/nonexistent" },
+		{ "-fdelay", "-5", "-path", "/nonexistent" },
+		{ "-timescale", "nan", "-path", "/nonexistent" },
+		{ "-bp", ",,,::,:", "-path", "/nonexistent" },
+		{ "\x01\x02-h\x03" },
+		{ "%20-h%20" },
+		{ std::string(100000, 'a'), "-path", "/nonexistent" },
+		{ "-epid", "zz", "-path", "/nonexistent" },
+	};
+	for (const std::vector<std::string> &args : cases) {
+		ProcessResult r = run_vexel(args, options);
+		ASSERT_TRUE(r.started);
+		EXPECT_FALSE(r.timed_out) << args[0];
+		EXPECT_EQ(r.term_signal, 0) << args[0];
+		EXPECT_EQ(r.exit_code, 255) << args[0];
+	}
+}
+
+TEST_F(CommandLineTest, ArgumentsAreCleanedOfControlCharactersAndEncodedSpaces) {
+	// "\t-h\n" and "%20-h" both become "-h" once cleaned.
+	for (const char *arg : { "\t-h\n", "%20-h%20" }) {
+		ProcessResult r = run_vexel({ arg }, options);
+		EXPECT_EQ(r.exit_code, 255);
+		EXPECT_EQ(r.out, expected_help());
+	}
+}
+
+TEST_F(CommandLineTest, UnknownMainLoopTypeAlertsAndFails) {
+	ProcessResult r = run_vexel({ "-path", fixture("missing_loop_type") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.term_signal, 0);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_NE(r.out.find("ALERT: vexel: error: MainLoop type doesn't exist: NoSuchLoop\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CommandLineTest, QuietSilencesPrintLine) {
+	ProcessResult r = run_vexel({ "-quiet", "-path", fixture("missing_loop_type") }, options);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_EQ(r.out.find("ALERT:"), std::string::npos) << r.out;
+}
+
+TEST_F(CommandLineTest, MainLoopTypeThatIsNotAMainLoopFailsAfterCleanup) {
+	ProcessResult r = run_vexel({ "-path", fixture("not_a_main_loop") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.term_signal, 0);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_NE(r.err.find("Method/Function Failed, returning: false"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLineTest, PathToAnExistingProjectRunsTheFrameLoopUntilTerminated) {
+	// "-v" prints the frame rate once a second; the first report shows the
+	// loop is running, and SIGTERM then ends it through the normal clean-up.
+	options.signal_on_output = "FPS: ";
+	ProcessResult r = run_vexel({ "-v", "-path", fixture("main_loop") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.term_signal, 0);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("FPS: "), std::string::npos);
+	EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CommandLineTest, ZeroFixedFpsStillSteps) {
+	// 0 fixed steps per second would stop physics (and divide by zero): the
+	// loop keeps at least one step per second and keeps running.
+	options.signal_on_output = "FPS: ";
+	ProcessResult r = run_vexel({ "-v", "-path", fixture("zero_fixed_fps") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(CommandLineTest, RemoteDebugHostWithPortIsAccepted) {
+	// The debugger cannot run yet: the run continues without it.
+	ProcessResult r = run_vexel({ "-rdebug", "127.0.0.1:1", "-path", fixture("missing_loop_type") }, options);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_NE(r.out.find("MainLoop type doesn't exist"), std::string::npos);
+}

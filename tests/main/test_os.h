@@ -1,0 +1,119 @@
+#ifndef VX_TEST_MAIN_TEST_OS_H
+#define VX_TEST_MAIN_TEST_OS_H
+
+#include <string>
+#include <vector>
+
+#include "core/os/main_loop.h"
+#include "platform/linux/os_linux.h"
+#include "servers/audio_server.h"
+#include "servers/physics_2d_server.h"
+#include "servers/physics_server.h"
+#include "servers/visual_server.h"
+
+// The platform OS with a clock the test drives: get_ticks_usec answers
+// `now`, and delay_usec records each sleep and moves `now` on by it. Its
+// servers count the calls the frame loop makes.
+struct CountingVisualServer : public VisualServer {
+	int draws = 0;
+	int syncs = 0;
+	bool changed = false;
+	void draw() override { draws++; }
+	void sync() override { syncs++; }
+	bool has_changed() const override { return changed; }
+};
+
+struct CountingPhysicsServer : public PhysicsServer {
+	int steps = 0;
+	float last_step = 0;
+	void step(float p_step) override {
+		steps++;
+		last_step = p_step;
+	}
+};
+
+struct CountingPhysics2DServer : public Physics2DServer {
+	int steps = 0;
+	int end_syncs = 0;
+	void step(float p_step) override { steps++; }
+	void end_sync() override { end_syncs++; }
+};
+
+struct CountingAudioServer : public AudioServer {
+	int updates = 0;
+	void update() override { updates++; }
+};
+
+class TestOS : public OS_Linux {
+public:
+	uint64_t now = 0;
+	mutable std::vector<uint32_t> sleeps;
+	std::string printed; // everything printed, when capturing
+	bool capture = false;
+
+	CountingVisualServer *vs() { return static_cast<CountingVisualServer *>(visual_server); }
+	CountingPhysicsServer *ps() { return static_cast<CountingPhysicsServer *>(physics_server); }
+	CountingPhysics2DServer *ps2d() { return static_cast<CountingPhysics2DServer *>(physics_2d_server); }
+	CountingAudioServer *as() { return static_cast<CountingAudioServer *>(audio_server); }
+
+	uint64_t get_ticks_usec() const override { return now; }
+	void delay_usec(uint32_t p_usec) const override {
+		sleeps.push_back(p_usec);
+		const_cast<TestOS *>(this)->now += p_usec;
+	}
+	void vprint(const char *p_format, va_list p_list, bool p_stderr) override {
+		if (!capture) {
+			OS_Linux::vprint(p_format, p_list, p_stderr);
+			return;
+		}
+		char buf[4096];
+		vsnprintf(buf, sizeof(buf), p_format, p_list);
+		printed += buf;
+	}
+
+	void set_low_processor(bool p_enable) { set_low_processor_usage_mode(p_enable); }
+
+	TestOS() { console_colors = false; }
+
+protected:
+	void create_servers() override {
+		OS_Linux::create_servers();
+		// Replace the plain servers by counting ones.
+		memdelete(visual_server);
+		memdelete(physics_server);
+		memdelete(physics_2d_server);
+		memdelete(audio_server);
+		visual_server = memnew(CountingVisualServer);
+		physics_server = memnew(CountingPhysicsServer);
+		physics_2d_server = memnew(CountingPhysics2DServer);
+		audio_server = memnew(CountingAudioServer);
+	}
+};
+
+// A main loop that counts its steps and can ask to quit at a chosen step.
+class CountingMainLoop : public MainLoop {
+	OBJ_TYPE(CountingMainLoop, MainLoop);
+
+public:
+	int iterations = 0;
+	int idles = 0;
+	int quit_at_iteration = -1; // 1-based
+	float last_iteration_time = 0;
+	float last_idle_time = 0;
+
+	bool iteration(float p_time) override {
+		iterations++;
+		last_iteration_time = p_time;
+		return iterations == quit_at_iteration;
+	}
+	bool idle(float p_time) override {
+		idles++;
+		last_idle_time = p_time;
+		return false;
+	}
+};
+
+// The engine pieces the frame loop talks to, made once per test program.
+TestOS *test_os();
+
+#endif
