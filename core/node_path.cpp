@@ -12,13 +12,14 @@ NodePath::NodePath(const NodePath &p_path) {
 		__atomic_add_fetch(&data->refcount, 1, __ATOMIC_ACQ_REL);
 }
 
-void NodePath::operator=(const NodePath &p_path) {
+NodePath &NodePath::operator=(const NodePath &p_path) {
 	if (this == &p_path || data == p_path.data)
-		return;
+		return *this;
 	unref();
 	data = p_path.data;
 	if (data)
 		__atomic_add_fetch(&data->refcount, 1, __ATOMIC_ACQ_REL);
+	return *this;
 }
 
 NodePath::~NodePath() {

@@ -27,7 +27,7 @@ public:
 	NodePath(const Vector<StringName> &p_path, bool p_absolute, const String &p_property = "");
 	NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute, const String &p_property = "");
 	~NodePath();
-	void operator=(const NodePath &p_path);
+	NodePath &operator=(const NodePath &p_path);
 
 	bool is_absolute() const;
 	bool is_empty() const;

@@ -168,12 +168,13 @@ StringName::StringName(const StringName &p_name) {
 		_data = p_name._data;
 }
 
-void StringName::operator=(const StringName &p_name) {
+StringName &StringName::operator=(const StringName &p_name) {
 	if (this == &p_name || _data == p_name._data)
-		return;
+		return *this;
 	unref();
 	if (p_name._data && _try_ref(&p_name._data->refcount))
 		_data = p_name._data;
+	return *this;
 }
 
 StringName::StringName(const char *p_name) {

@@ -54,7 +54,7 @@ public:
 	StringName(const StaticCString &p_static_string);
 	StringName(const String &p_name);
 	~StringName() { unref(); }
-	void operator=(const StringName &p_name);
+	StringName &operator=(const StringName &p_name);
 
 	operator String() const;
 	bool operator==(const StringName &p_name) const { return _data == p_name._data; }

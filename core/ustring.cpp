@@ -1267,7 +1267,7 @@ String String::basename() const {
 String String::plus_file(const String &p_file) const {
 	if (empty())
 		return p_file;
-	if (operator[](length() - 1) == '/' || (p_file.size() > 0 && p_file.operator[](0) == '/'))
+	if (operator[](length() - 1) == '/')
 		return *this + p_file;
 	return *this + "/" + p_file;
 }
@@ -1344,7 +1344,7 @@ static int _humanize_digits(int p_num) {
 
 String String::humanize_size(size_t p_size) {
 	uint64_t _div = 1;
-	static const char *prefix[] = { " Bytes", " KB", " MB", " GB", "TB", " PB", "HB" };
+	static const char *prefix[] = { " Bytes", " KB", " MB", " GB", "TB", " PB", " EB" };
 	int prefix_idx = 0;
 	while (prefix_idx < 6 && p_size > (_div * 1024)) {
 		_div *= 1024;

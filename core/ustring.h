@@ -17,6 +17,10 @@ public:
 	CharString() {}
 	CharString(const char *p_text);
 	CharString(const char *p_text, int p_len);
+	CharString &operator=(const char *p_text) {
+		*this = CharString(p_text);
+		return *this;
+	}
 
 	_ALWAYS_INLINE_ int size() const { return _cowdata.size(); }
 	Error resize(int p_size) { return _cowdata.resize(p_size); }

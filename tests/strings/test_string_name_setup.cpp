@@ -12,3 +12,26 @@ TEST(StringNameSetup, SecondSetupIsRefused) {
 	StringName a("still_works");
 	EXPECT_EQ(u8(String(a)), "still_works");
 }
+
+// Names still held at shutdown (static names) keep their record: reading and
+// releasing them after cleanup is safe, and a later set-up starts afresh.
+TEST(StringNameSetup, NamesHeldAcrossCleanup) {
+	StringName *held = new StringName("held_across_cleanup");
+	const void *record = held->data_unique_pointer();
+	StringName::cleanup();
+	EXPECT_EQ(StringName::get_name_count(), 0);
+	EXPECT_EQ(u8(String(*held)), "held_across_cleanup");
+	{
+		ErrorCapture ec;
+		StringName refused("made_after_cleanup");
+		EXPECT_TRUE(refused.empty());
+		EXPECT_EQ(ec.last(), "Condition ' !configured ' is true.");
+	}
+	StringName::setup();
+	StringName fresh("held_across_cleanup");
+	EXPECT_NE(fresh.data_unique_pointer(), record);
+	EXPECT_TRUE(fresh != *held);
+	delete held; // frees the orphaned record without touching the new table
+	EXPECT_EQ(u8(String(fresh)), "held_across_cleanup");
+	EXPECT_TRUE(StringName::search("held_across_cleanup") == fresh);
+}

@@ -313,3 +313,7 @@ TEST(StringNumber, Checks) {
 	for (const ICase &c : ips)
 		EXPECT_EQ(String(c.text).is_valid_ip_address(), c.expect) << c.text;
 }
+
+TEST(StringNumber, HumanizeSizeBeyondPetabytes) {
+	EXPECT_EQ(u8(String::humanize_size(3ull << 60)), "3 EB");
+}

@@ -97,3 +97,7 @@ TEST(StringPath, RelativePaths) {
 	EXPECT_EQ(u8(String("res://scenes/main.tscn").path_to_file("res://art/icon.png")), "../art/icon.png");
 	EXPECT_EQ(u8(String("res://main.tscn").path_to_file("res://icon.png")), "./icon.png");
 }
+
+TEST(StringPath, PlusFileKeepsRelativePathsRelative) {
+	EXPECT_EQ(u8(String().plus_file("a.txt")), "a.txt"); // not "/a.txt"
+}
