@@ -91,6 +91,8 @@ class Vector {
 			cap *= 2;
 		if (cap > 0x7FFFFFF0)
 			cap = 0x7FFFFFF0;
+		if (cap < p_needed)
+			cap = p_needed; // near the size limit: exactly what is needed
 		return (int)cap;
 	}
 
