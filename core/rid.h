@@ -10,6 +10,8 @@ class RID_OwnerBase;
 // Base of every server-side object that is handed out as an RID.
 class RID_Data {
 	friend class RID_OwnerBase;
+	template <class T>
+	friend class RID_Owner;
 
 	uint32_t _id = 0;
 	RID_OwnerBase *_owner = nullptr;
@@ -48,6 +50,7 @@ public:
 
 // Issues ids and validates handles for one kind of object.
 class RID_OwnerBase {
+	friend class RID_Data;
 	static uint32_t next_id; // atomic
 
 protected:
@@ -56,12 +59,8 @@ protected:
 	// Registers p_data under a fresh id and points p_rid at it.
 	void _make_rid(RID &r_rid, RID_Data *p_data);
 	// The object of a handle this owner made and still owns, else null.
-	RID_Data *_get_data(const RID &p_rid) const {
-		RID_Data *const *d = id_map.getptr(p_rid._id);
-		if (!d || *d != p_rid._data)
-			return nullptr;
-		return *d;
-	}
+	RID_Data *_lookup(const RID &p_rid) const;
+	_ALWAYS_INLINE_ RID_Data *_get_data(const RID &p_rid) const { return _lookup(p_rid); }
 	bool _owns(const RID &p_rid) const { return _get_data(p_rid) != nullptr; }
 	void _free(const RID &p_rid);
 
@@ -71,9 +70,9 @@ public:
 	static uint32_t _gen_id();
 
 	void get_owned_list(List<RID> *p_owned) const;
-	int get_rid_count() const { return id_map.size(); }
+	int get_rid_count() const { return (int)id_map.size(); }
 
-	virtual ~RID_OwnerBase() {}
+	virtual ~RID_OwnerBase();
 };
 
 // The owner table of one object kind (T derives from RID_Data). The owner
