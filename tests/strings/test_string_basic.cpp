@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/ustring.h"
 #include "strings_env.h"
 #include "tests/harness/error_capture.h"
@@ -217,4 +219,23 @@ TEST(String, CapitalizeAndCamelCase) {
 		EXPECT_EQ(u8(String(c.text).camelcase_to_underscore()), c.underscored) << c.text;
 	}
 	EXPECT_EQ(u8(String("someName").camelcase_to_underscore(false)), "some_Name");
+}
+
+TEST(String, CopiesAcrossThreads) {
+	// the shared buffer's count is atomic and writes go to private copies
+	const String shared = "shared between threads";
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&shared, t] {
+			for (int i = 0; i < 2000; i++) {
+				String c = shared;
+				c += CharType('a' + t);
+				if (c.length() != shared.length() + 1 || c[c.length() - 1] != CharType('a' + t))
+					ADD_FAILURE();
+			}
+		});
+	}
+	for (std::thread &th : threads)
+		th.join();
+	EXPECT_EQ(u8(shared), "shared between threads");
 }
