@@ -135,13 +135,7 @@ Error DirAccess::make_dir_recursive(String p_dir) {
 	if (p_dir.length() < 1)
 		return OK;
 
-	String full_dir;
-	if (p_dir.is_rel_path())
-		full_dir = get_current_dir().plus_file(p_dir);
-	else
-		full_dir = p_dir;
-	full_dir = full_dir.replace("\\", "/");
-
+	String full_dir = p_dir.replace("\\", "/");
 	String base;
 	if (full_dir.begins_with("res://"))
 		base = "res://";
@@ -151,17 +145,21 @@ Error DirAccess::make_dir_recursive(String p_dir) {
 		base = "/";
 	else if (full_dir.find(":/") != -1)
 		base = full_dir.substr(0, full_dir.find(":/") + 2);
-	else
-		return ERR_INVALID_PARAMETER;
+	// else relative to the current directory: each part is made in turn
 
-	full_dir = full_dir.replace_first(base, "").simplify_path();
+	full_dir = full_dir.substr(base.length(), full_dir.length() - base.length());
 	Vector<String> subdirs = full_dir.split("/");
 
 	String curpath = base;
 	for (int i = 0; i < subdirs.size(); i++) {
-		if (subdirs[i].empty())
+		if (subdirs[i].empty() || subdirs[i] == ".")
 			continue;
-		curpath = curpath.plus_file(subdirs[i]);
+		if (curpath.empty())
+			curpath = subdirs[i];
+		else if (curpath.ends_with("/"))
+			curpath += subdirs[i];
+		else
+			curpath += "/" + subdirs[i];
 		Error err = make_dir(curpath);
 		if (err != OK && err != ERR_ALREADY_EXISTS)
 			return err;

@@ -266,7 +266,7 @@ String FileAccess::get_line() {
 }
 
 Vector<String> FileAccess::get_csv_line(String p_delim) {
-	ERR_FAIL_COND_V(p_delim.length() != 1, Vector<String>());
+	ERR_FAIL_COND_V(p_delim.length()!=1, Vector<String>());
 
 	String l;
 	int qc = 0;

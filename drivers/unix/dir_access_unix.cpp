@@ -61,14 +61,13 @@ void DirAccessUnix::_ensure_current() {
 
 Error DirAccessUnix::_resolve(const String &p_path, String *r_abs) {
 	_ensure_current();
+	bool rooted = get_access_type() != ACCESS_FILESYSTEM && p_path.begins_with(_get_root_string());
 	Error err;
 	String p = fix_path(p_path, &err);
 	if (err != OK)
 		return err;
-	if (p.empty())
-		p = get_access_type() == ACCESS_FILESYSTEM ? current_dir : (p_path.begins_with(_get_root_string()) ? _root_abs() : current_dir);
 	if (!p.begins_with("/"))
-		p = current_dir + "/" + p;
+		p = (rooted ? _root_abs() : current_dir) + "/" + p;
 	String abs = normalize_absolute(p);
 	if (get_access_type() != ACCESS_FILESYSTEM && !FileAccess::is_path_under(abs, _root_abs()))
 		return ERR_FILE_BAD_PATH;
