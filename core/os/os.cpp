@@ -4,32 +4,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/dictionary.h"
 #include "core/global_lock.h"
+#include "core/globals.h"
+#include "core/math/math_funcs.h"
+#include "core/object.h"
 #include "core/os/dir_access.h"
 #include "core/os/memory.h"
-#include "core/print_string.h"
-
-#if __has_include("core/globals.h") && __has_include("core/map.h") && __has_include("core/set.h")
-#include "core/globals.h"
-#define VX_OS_HAS_GLOBALS 1
-#endif
-#if __has_include("core/dictionary.h") && __has_include("core/map.h")
-#include "core/dictionary.h"
-#define VX_OS_HAS_DICTIONARY 1
-#endif
-#if __has_include("core/object.h") && __has_include("core/variant.h") && __has_include("core/map.h")
-#include "core/object.h"
-#include "core/variant.h"
-#define VX_OS_HAS_OBJECT 1
-#endif
-#if __has_include("core/math/math_funcs.h")
-#include "core/math/math_funcs.h"
-#define VX_OS_HAS_MATH 1
-#endif
-#if __has_include("core/os/memory_pool_dynamic.h")
 #include "core/os/memory_pool_dynamic.h"
-#define VX_OS_HAS_DYNAMIC_POOL 1
-#endif
+#include "core/print_string.h"
+#include "core/variant.h"
 
 OS *OS::singleton = nullptr;
 
@@ -50,12 +34,10 @@ static void _os_print_error(const char *p_function, const char *p_file, int p_li
 	os->print_error(p_function, p_file, p_line, p_code, p_rationale, type);
 }
 
-#ifdef VX_OS_HAS_CONTAINERS
 void OS::set_cmdline(const char *p_execpath, const List<String> &p_args) {
 	_execpath = p_execpath ? String::utf8(p_execpath) : String();
 	_cmdline = p_args;
 }
-#endif
 
 void OS::print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) {
 	const char *label = "**ERROR**";
@@ -210,11 +192,7 @@ uint64_t OS::get_static_memory_peak_usage() const {
 }
 
 uint64_t OS::get_dynamic_memory_usage() const {
-#ifdef VX_OS_HAS_DYNAMIC_POOL
 	return MemoryPoolDynamic::get_total_usage();
-#else
-	return 0;
-#endif
 }
 
 uint64_t OS::get_free_static_memory() const {
@@ -231,11 +209,9 @@ String OS::get_data_dir() const {
 }
 
 String OS::get_resource_dir() const {
-#ifdef VX_OS_HAS_GLOBALS
 	Globals *g = Globals::get_singleton();
 	if (g)
 		return g->get_resource_path();
-#endif
 	return String(); // no project yet
 }
 
@@ -336,12 +312,7 @@ Error OS::dialog_show(String p_title, String p_description, Vector<String> p_but
 	}
 
 	if (p_obj && !p_callback.empty()) {
-#ifdef VX_OS_HAS_OBJECT
 		p_obj->call_deferred(p_callback, button);
-#else
-		ERR_PRINT("Deferred calls are not available yet: the dialog callback was not called.");
-		return ERR_UNAVAILABLE;
-#endif
 	}
 	return OK;
 }
@@ -357,16 +328,10 @@ Error OS::dialog_input_text(String p_title, String p_description, String p_parti
 	String answer = line.strip_edges();
 	if (answer.empty())
 		answer = p_partial;
-#ifdef VX_OS_HAS_OBJECT
 	p_obj->call_deferred(p_callback, true, answer);
 	return OK;
-#else
-	ERR_PRINT("Deferred calls are not available yet: the dialog callback was not called.");
-	return ERR_UNAVAILABLE;
-#endif
 }
 
-#ifdef VX_OS_HAS_DICTIONARY
 Dictionary OS::get_engine_version() const {
 	Dictionary dict;
 	dict["major"] = _MKSTR(VERSION_MAJOR);
@@ -382,7 +347,6 @@ Dictionary OS::get_engine_version() const {
 	dict["string"] = stringver;
 	return dict;
 }
-#endif
 
 String OS::make_safe_name(const String &p_name) {
 	static const char *invalid[] = { "\\", "/", ":", "*", "?", "\"", "<", ">", "|" };
@@ -404,14 +368,10 @@ String OS::make_data_dir(const String &p_base, const String &p_safe_name, bool p
 }
 
 String OS::get_safe_application_name() const {
-#ifdef VX_OS_HAS_GLOBALS
 	Globals *g = Globals::get_singleton();
 	if (!g || !g->has("application/name"))
 		return String();
 	return make_safe_name(String(g->get("application/name")));
-#else
-	return String();
-#endif
 }
 
 void OS::_ensure_data_dir() {
@@ -433,9 +393,7 @@ void OS::_ensure_data_dir() {
 OS::OS() {
 	singleton = this;
 	set_error_print_func(_os_print_error);
-#ifdef VX_OS_HAS_MATH
 	Math::seed(1234567);
-#endif
 }
 
 OS::~OS() {

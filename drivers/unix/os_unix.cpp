@@ -16,16 +16,10 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/print_string.h"
-#if __has_include("drivers/unix/dir_access_unix.h") && __has_include("drivers/unix/file_access_unix.h")
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
-#define VX_UNIX_HAS_FILES 1
-#endif
 
-#if __has_include("core/globals.h")
 #include "core/globals.h"
-#define VX_UNIX_HAS_GLOBALS 1
-#endif
 
 extern char **environ;
 
@@ -36,14 +30,12 @@ uint64_t OS_Unix::_raw_ticks_usec() const {
 }
 
 void OS_Unix::initialize_core() {
-#ifdef VX_UNIX_HAS_FILES
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
-#endif
 
 	// The clock starts near 0 here.
 	ticks_start = _raw_ticks_usec();
@@ -329,11 +321,9 @@ String OS_Unix::get_data_home() const {
 String OS_Unix::get_data_dir() const {
 	String name = get_safe_application_name();
 	bool shared = true;
-#ifdef VX_UNIX_HAS_GLOBALS
 	Globals *g = Globals::get_singleton();
 	if (g && g->has("application/use_shared_user_dir"))
 		shared = bool(g->get("application/use_shared_user_dir"));
-#endif
 	String dir = make_data_dir(get_data_home(), name, shared);
 	if (!dir.empty())
 		return dir;
