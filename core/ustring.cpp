@@ -901,6 +901,16 @@ float String::similarity(const String &p_string) const {
 
 /* Pieces */
 
+String String::_from_run(const CharType *p_chars, int p_len) {
+	String s;
+	if (s._cowdata.resize_uninitialized(p_len + 1) != OK)
+		return s;
+	CharType *w = s._cowdata.ptrw();
+	memcpy(w, p_chars, p_len * sizeof(CharType));
+	w[p_len] = 0;
+	return s;
+}
+
 String String::substr(int p_from, int p_chars) const {
 	int len = length();
 	if (p_from < 0 || p_from >= len || p_chars <= 0)
@@ -909,7 +919,7 @@ String String::substr(int p_from, int p_chars) const {
 		p_chars = len - p_from;
 	if (p_from == 0 && p_chars == len)
 		return *this;
-	return String(ptr() + p_from, p_chars);
+	return _from_run(ptr() + p_from, p_chars);
 }
 
 String String::left(int p_pos) const {

@@ -62,6 +62,7 @@ class String {
 	void copy_from(CharType p_char);
 	bool _base_is_subsequence_of(const String &p_string, bool case_insensitive) const;
 	String &_append_char_slow(CharType p_char);
+	static String _from_run(const CharType *p_chars, int p_len); // p_len > 0 characters, no 0 among them
 
 public:
 	enum {

@@ -77,10 +77,19 @@ class Vector {
 		T *nd = _alloc_block(cap);
 		ERR_FAIL_COND_V(!nd, ERR_OUT_OF_MEMORY);
 		int n = h->size;
-		for (int i = 0; i < n; i++)
-			new ((void *)&nd[i]) T(_ptr[i]);
 		reinterpret_cast<Header *>(reinterpret_cast<uint8_t *>(nd) - sizeof(Header))->size = n;
-		_unref(_ptr);
+		if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) == 1) {
+			// growing a private block: move the elements over
+			for (int i = 0; i < n; i++) {
+				new ((void *)&nd[i]) T(static_cast<T &&>(_ptr[i]));
+				_ptr[i].~T();
+			}
+			memfree(h);
+		} else {
+			for (int i = 0; i < n; i++)
+				new ((void *)&nd[i]) T(_ptr[i]);
+			_unref(_ptr);
+		}
 		_ptr = nd;
 		return OK;
 	}
