@@ -98,7 +98,7 @@ bool FileAccessCompressed::_load_block(int p_block) {
 }
 
 Error FileAccessCompressed::_open(const String &p_path, int p_mode_flags) {
-	ERR_FAIL_COND_V(p_mode_flags == READ_WRITE, ERR_UNAVAILABLE);
+	ERR_FAIL_COND_V(p_mode_flags==READ_WRITE, ERR_UNAVAILABLE);
 
 	if (f)
 		close();

@@ -224,8 +224,9 @@ TEST(FileAccess, Md5AndSha256OfFiles) {
 	for (const Case &c : cases) {
 		write_text(p, c.content);
 		EXPECT_EQ(s(FileAccess::get_md5(S(p))), c.md5) << c.content;
-		if (c.sha256)
+		if (c.sha256) {
 			EXPECT_EQ(s(FileAccess::get_sha256(S(p))), c.sha256) << c.content;
+		}
 	}
 	EXPECT_EQ(s(FileAccess::get_md5(S(path_in_temp("missing")))), "");
 }
@@ -297,8 +298,9 @@ TEST(FileAccess, RootedPathsAreSimplifiedAndCannotEscape) {
 	for (const Case &c : cases) {
 		String out;
 		EXPECT_EQ(FileAccess::simplify_rooted_path(c.in, &out), c.ok) << c.in;
-		if (c.ok)
+		if (c.ok) {
 			EXPECT_EQ(s(out), c.out) << c.in;
+		}
 	}
 
 	struct Under {
