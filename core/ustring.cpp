@@ -1783,6 +1783,9 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 
 	if (count == 0) {
 		_cowdata.clear();
+	} else if (count + 1 < out.size() - out.size() / 4) {
+		// much shorter than the bytes (non-ASCII text): keep an exact copy
+		*this = _from_run(dst, count);
 	} else {
 		dst[count] = 0;
 		out.resize(count + 1);

@@ -424,10 +424,36 @@ bool String::is_valid_html_color() const {
 	return c.is_valid_hex_number(false) && c[0] != '-' && c[0] != '+';
 }
 
+static bool _is_valid_ipv4(const String &p_ip) {
+	Vector<String> ip = p_ip.split(".");
+	if (ip.size() != 4)
+		return false;
+	for (int i = 0; i < ip.size(); i++) {
+		String n = ip[i];
+		if (n.empty() || n.length() > 3)
+			return false;
+		for (int j = 0; j < n.length(); j++) {
+			if (!_is_digit(n[j]))
+				return false;
+		}
+		if (n.to_int() > 255)
+			return false;
+	}
+	return true;
+}
+
 // A dotted IPv4 address (four numbers 0..255) or an IPv6 address (up to
-// eight groups of one to four hex digits, "::" at most once).
+// eight groups of one to four hex digits, "::" at most once, the last two
+// groups optionally written as an IPv4 address).
 bool String::is_valid_ip_address() const {
 	if (find(":") >= 0) {
+		int last_colon = rfind(":");
+		if (find(".", last_colon) >= 0) {
+			// "::ffff:192.168.0.1": the IPv4 tail stands for two groups
+			if (!_is_valid_ipv4(substr(last_colon + 1, length())))
+				return false;
+			return (substr(0, last_colon + 1) + "0:0").is_valid_ip_address();
+		}
 		int len = length();
 		if (len < 2)
 			return false;
@@ -467,21 +493,7 @@ bool String::is_valid_ip_address() const {
 		}
 		return compressed ? groups < 8 : groups == 8;
 	}
-	Vector<String> ip = split(".");
-	if (ip.size() != 4)
-		return false;
-	for (int i = 0; i < ip.size(); i++) {
-		String n = ip[i];
-		if (n.empty() || n.length() > 3)
-			return false;
-		for (int j = 0; j < n.length(); j++) {
-			if (!_is_digit(n[j]))
-				return false;
-		}
-		if (n.to_int() > 255)
-			return false;
-	}
-	return true;
+	return _is_valid_ipv4(*this);
 }
 
 String String::pad_decimals(int p_digits) const {

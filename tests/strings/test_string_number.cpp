@@ -309,7 +309,7 @@ TEST(StringNumber, Checks) {
 	for (const ICase &c : colors)
 		EXPECT_EQ(String(c.text).is_valid_html_color(), c.expect) << c.text;
 
-	ICase ips[] = { { "192.168.0.1", true }, { "255.255.255.255", true }, { "256.1.1.1", false }, { "1.2.3", false }, { "1.2.3.4.5", false }, { "1..2.3", false }, { "a.b.c.d", false }, { "::1", true }, { "fe80::1:2", true }, { "2001:db8:0:0:0:0:0:1", true }, { "1:2:3:4:5:6:7", false }, { "1::2::3", false }, { "12345::", false }, { "", false } };
+	ICase ips[] = { { "192.168.0.1", true }, { "255.255.255.255", true }, { "256.1.1.1", false }, { "1.2.3", false }, { "1.2.3.4.5", false }, { "1..2.3", false }, { "a.b.c.d", false }, { "::1", true }, { "fe80::1:2", true }, { "2001:db8:0:0:0:0:0:1", true }, { "1:2:3:4:5:6:7", false }, { "1::2::3", false }, { "12345::", false }, { "", false }, { "::ffff:192.168.0.1", true }, { "1:2:3:4:5:6:1.2.3.4", true }, { "1:2:3:4:5:6:7:1.2.3.4", false }, { "::ffff:300.1.1.1", false }, { "::1.2.3.4", true }, { "1:2:3:4:5:6::1.2.3.4", false } };
 	for (const ICase &c : ips)
 		EXPECT_EQ(String(c.text).is_valid_ip_address(), c.expect) << c.text;
 }
