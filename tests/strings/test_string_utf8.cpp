@@ -156,3 +156,38 @@ TEST(CharString, Basics) {
 	EXPECT_TRUE(a != b);
 	EXPECT_STREQ(CharString("abcdef", 2).get_data(), "ab");
 }
+
+TEST(StringUTF8, RandomBytesStayInsideTheBuffer) {
+	// Exactly-sized heap buffers, so that a read past the end shows under the
+	// address sanitizer; every decode either succeeds with at most one
+	// character per byte or reports exactly one error.
+	uint32_t seed = 0x12345678;
+	for (int round = 0; round < 2000; round++) {
+		seed = seed * 1664525u + 1013904223u;
+		int len = 1 + (seed >> 24) % 24;
+		uint8_t *buf = (uint8_t *)malloc(len);
+		for (int i = 0; i < len; i++) {
+			seed = seed * 1664525u + 1013904223u;
+			uint8_t b = seed >> 24;
+			buf[i] = (round & 1) ? (uint8_t)(0x80 | (b & 0x7F)) : (b ? b : 1); // odd rounds: mostly multi-byte forms
+		}
+		String s;
+		PrintCapture pc;
+		bool err = s.parse_utf8((const char *)buf, len);
+		EXPECT_LE(s.length(), len);
+		EXPECT_EQ(pc.lines.size(), err ? 1u : 0u);
+		if (!err) {
+			// a successful decode re-encodes to the same bytes unless it held
+			// characters above U+FFFF (stored as spaces)
+			CharString back = s.utf8();
+			bool had_wide = false;
+			for (int i = 0; i < len; i++)
+				had_wide |= buf[i] >= 0xF0;
+			if (!had_wide) {
+				EXPECT_EQ(back.length(), len);
+				EXPECT_EQ(memcmp(back.get_data(), buf, len), 0);
+			}
+		}
+		free(buf);
+	}
+}
