@@ -114,9 +114,9 @@ Object *ObjectTypeDB::instance(const StringName &p_type) {
 	Object *(*func)() = nullptr;
 	{
 		const TypeInfo *ti = _find(p_type);
-		ERR_FAIL_COND_V(!ti, nullptr);
-		ERR_FAIL_COND_V(ti->disabled, nullptr);
-		ERR_FAIL_COND_V(!ti->creation_func, nullptr);
+		ERR_FAIL_COND_V(!ti, NULL);
+		ERR_FAIL_COND_V(ti->disabled, NULL);
+		ERR_FAIL_COND_V(!ti->creation_func, NULL);
 		func = ti->creation_func;
 	}
 	// the constructor runs outside any registry lock: it may look classes up itself
@@ -456,7 +456,7 @@ void ObjectTypeDB::set_method_flags(StringName p_type, StringName p_method, int 
 
 MethodBind *ObjectTypeDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const MethodDefinition &method_name, const Variant **p_defs, int p_defcount) {
 	StringName mdname = method_name.name;
-	ERR_FAIL_COND_V(!p_bind, nullptr);
+	ERR_FAIL_COND_V(!p_bind, NULL);
 
 	// "get_child:Node" binds "get_child" with the return-class hint "Node"
 	String full = mdname;
@@ -495,13 +495,13 @@ MethodBind *ObjectTypeDB::_bind_prepared(uint32_t p_flags, MethodBind *p_bind) {
 	if (!type) {
 		ERR_PRINTS("Couldn't bind method '" + String(mdname) + "' for instance: " + String(instance_type));
 		memdelete(p_bind);
-		ERR_FAIL_COND_V(!type, nullptr);
+		ERR_FAIL_COND_V(!type, NULL);
 	}
 
 	if (type->method_map.has(mdname)) {
 		memdelete(p_bind);
 		// overloading not supported
-		ERR_FAIL_V(nullptr);
+		ERR_FAIL_V(NULL);
 	}
 	p_bind->set_hint_flags(p_flags);
 	type->method_map[mdname] = p_bind;

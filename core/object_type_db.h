@@ -126,7 +126,7 @@ public:
 	template <class M>
 	static MethodBind *bind_native_method(uint32_t p_flags, const StringName &p_name, M p_method, const MethodInfo &p_info = MethodInfo(), const Vector<Variant> &p_default_args = Vector<Variant>()) {
 		MethodBind *bind = create_vararg_method_bind(p_method, p_info);
-		ERR_FAIL_COND_V(!bind, nullptr);
+		ERR_FAIL_COND_V(!bind, NULL);
 		String rettype;
 		StringName name = p_name;
 		String s = p_name;
