@@ -3,7 +3,10 @@
 
 #include "core/array.h"
 #include "core/ustring.h"
-#include "core/variant.h"
+
+class Variant;
+template <class T>
+class List;
 
 struct DictionaryPrivate;
 

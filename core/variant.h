@@ -1,45 +1,27 @@
 #ifndef VX_VARIANT_H
 #define VX_VARIANT_H
 
+#include "core/array.h"
+#include "core/dictionary.h"
+#include "core/dvector.h"
+#include "core/image.h"
+#include "core/list.h"
+#include "core/math/color.h"
+#include "core/math/face3.h"
+#include "core/math/math_2d.h"
+#include "core/math/transform.h"
+#include "core/node_path.h"
+#include "core/os/input_event.h"
 #include "core/ref_ptr.h"
+#include "core/rid.h"
+#include "core/string_name.h"
 #include "core/typedefs.h"
 #include "core/ustring.h"
 
-#if __has_include("core/list.h")
-#include "core/list.h"
-#else
-template <class T>
-class List;
-#endif
-
-// Value types a Variant can hold. Only what the declarations below need is
-// named here; the payloads are laid out in variant.cpp, so this header stays
-// light for the many files that include it.
-class StringName;
-class NodePath;
 class Object;
-class Reference;
-class Dictionary;
-class Array;
-class Image;
-class InputEvent;
-class RID;
 class IP_Address;
-struct Vector2;
-struct Rect2;
-struct Vector3;
-struct Plane;
-struct Quat;
-struct AABB;
-struct Matrix32;
-struct Matrix3;
-struct Transform;
-struct Color;
-struct Face3;
 struct PropertyInfo;
 struct MethodInfo;
-template <class T>
-class DVector;
 
 typedef DVector<uint8_t> ByteArray;
 typedef DVector<int> IntArray;
@@ -147,19 +129,20 @@ public:
 private:
 	friend struct _VariantCall;
 	friend struct _VariantOp;
+	friend struct VariantAccess;
 
 	// 32-bit tag, then the 4 bytes used by OBJECT for the instance id of the
 	// held object (so a freed object reads as null), then a 16-byte payload.
 	Type type = NIL;
 	uint32_t _object_id = 0;
 	union {
+		uint64_t _u64[2];
 		bool _bool;
 		int32_t _int;
 		double _real;
 		void *_ptr;
-		uint64_t _u64[2];
 		uint8_t _mem[16];
-	} _data;
+	} _data = { { 0, 0 } };
 
 	void _clear_internal();
 	void _reference_internal(const Variant &p_variant);
