@@ -5,6 +5,7 @@
 #include "core/math/color.h"
 #include "core/io/file_access_pack.h"
 #include "core/message_queue.h"
+#include "core/object_type_db.h"
 #include "core/os/dir_access.h"
 #include "core/os/main_loop.h"
 #include "core/os/os.h"
@@ -156,6 +157,13 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 
 
 	register_core_types();
+	// The classes of the start-up layer: the main loop interface, the
+	// settings-driven singletons and the monitors.
+	ObjectTypeDB::register_type<MainLoop>();
+	ObjectTypeDB::register_virtual_type<InputMap>();
+	ObjectTypeDB::register_virtual_type<PathRemap>();
+	ObjectTypeDB::register_virtual_type<TranslationServer>();
+	ObjectTypeDB::register_virtual_type<Performance>();
 	register_core_driver_types();
 
 	Thread::_main_thread_id = Thread::get_caller_ID();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -142,12 +144,24 @@ TEST_F(CommandLineTest, HostileArgumentsNeitherCrashNorHang) {
 }
 
 TEST_F(CommandLineTest, ArgumentsAreCleanedOfControlCharactersAndEncodedSpaces) {
-	// "\t-h\n" and "%20-h" both become "-h" once cleaned.
-	for (const char *arg : { "\t-h\n", "%20-h%20" }) {
-		ProcessResult r = run_vexel({ arg }, options);
-		EXPECT_EQ(r.exit_code, 255);
-		EXPECT_EQ(r.out, expected_help());
-	}
+	// Control characters at either end go: "\t-h\n" is "-h".
+	ProcessResult r = run_vexel({ "\t\x01-h\n" }, options);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, expected_help());
+
+	// "%20" becomes a space after that: " -h " is no option, so it is kept
+	// as a main argument and the missing project is what fails.
+	r = run_vexel({ "%20-h%20" }, options);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_EQ(r.out, "error: Couldn't load game path '.'\n" + expected_help());
+
+	// A project path with an encoded space.
+	std::string dir = data_home + "/my project";
+	ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\nmain_loop_type=\"NoSuchLoop\"\n"));
+	r = run_vexel({ "-path", data_home + "/my%20project" }, options);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_NE(r.out.find("MainLoop type doesn't exist: NoSuchLoop"), std::string::npos) << r.out;
 }
 
 TEST_F(CommandLineTest, UnknownMainLoopTypeAlertsAndFails) {

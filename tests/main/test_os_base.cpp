@@ -5,6 +5,7 @@
 
 #include "core/dictionary.h"
 #include "core/globals.h"
+#include "core/os/dir_access.h"
 #include "core/os/os.h"
 #include "main/performance.h"
 #include "tests/harness/error_capture.h"
