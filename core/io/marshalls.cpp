@@ -72,6 +72,36 @@ _FORCE_INLINE_ int64_t _pad4(int64_t p_len) {
 	return (4 - (p_len & 3)) & 3;
 }
 
+#if defined(__BYTE_ORDER__) && (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#define VX_MARSHALLS_LITTLE_ENDIAN 1
+#endif
+
+// Packed arrays of 32-bit words (ints and reals, alone or in vectors and
+// colours): on a little-endian host their memory already is the encoding.
+template <class T>
+void _read_words(T *r_dst, const uint8_t *p_src, int64_t p_count) {
+	const int64_t words = p_count * (int64_t)(sizeof(T) / 4);
+#ifdef VX_MARSHALLS_LITTLE_ENDIAN
+	memcpy((void *)r_dst, p_src, words * 4);
+#else
+	uint32_t *dst = (uint32_t *)(void *)r_dst;
+	for (int64_t i = 0; i < words; i++)
+		dst[i] = decode_uint32(p_src + i * 4);
+#endif
+}
+
+template <class T>
+void _write_words(uint8_t *r_dst, const T *p_src, int64_t p_count) {
+	const int64_t words = p_count * (int64_t)(sizeof(T) / 4);
+#ifdef VX_MARSHALLS_LITTLE_ENDIAN
+	memcpy(r_dst, (const void *)p_src, words * 4);
+#else
+	const uint32_t *src = (const uint32_t *)(const void *)p_src;
+	for (int64_t i = 0; i < words; i++)
+		encode_uint32(src[i], r_dst + i * 4);
+#endif
+}
+
 // Reads a padded string (count, UTF-8 bytes, padding).
 Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 	if (p_node_path) {
@@ -415,9 +445,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			if (count) {
 				data.resize((int)count);
 				DVector<int>::Write w = data.write();
-				for (int64_t i = 0; i < count; i++) {
-					w[(int)i] = (int32_t)decode_uint32(&r.buf[i * 4]);
-				}
+				_read_words(w.ptr(), r.buf, count);
 			}
 			r.skip(count * 4);
 			r_variant = data;
@@ -430,9 +458,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			if (count) {
 				data.resize((int)count);
 				DVector<float>::Write w = data.write();
-				for (int64_t i = 0; i < count; i++) {
-					w[(int)i] = decode_float(&r.buf[i * 4]);
-				}
+				_read_words(w.ptr(), r.buf, count);
 			}
 			r.skip(count * 4);
 			r_variant = data;
@@ -464,10 +490,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			if (count) {
 				data.resize((int)count);
 				DVector<Vector2>::Write w = data.write();
-				for (int64_t i = 0; i < count; i++) {
-					w[(int)i].x = decode_float(&r.buf[i * 8 + 0]);
-					w[(int)i].y = decode_float(&r.buf[i * 8 + 4]);
-				}
+				_read_words(w.ptr(), r.buf, count);
 			}
 			r.skip(count * 8);
 			r_variant = data;
@@ -480,11 +503,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			if (count) {
 				data.resize((int)count);
 				DVector<Vector3>::Write w = data.write();
-				for (int64_t i = 0; i < count; i++) {
-					w[(int)i].x = decode_float(&r.buf[i * 12 + 0]);
-					w[(int)i].y = decode_float(&r.buf[i * 12 + 4]);
-					w[(int)i].z = decode_float(&r.buf[i * 12 + 8]);
-				}
+				_read_words(w.ptr(), r.buf, count);
 			}
 			r.skip(count * 12);
 			r_variant = data;
@@ -497,12 +516,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			if (count) {
 				data.resize((int)count);
 				DVector<Color>::Write w = data.write();
-				for (int64_t i = 0; i < count; i++) {
-					w[(int)i].r = decode_float(&r.buf[i * 16 + 0]);
-					w[(int)i].g = decode_float(&r.buf[i * 16 + 4]);
-					w[(int)i].b = decode_float(&r.buf[i * 16 + 8]);
-					w[(int)i].a = decode_float(&r.buf[i * 16 + 12]);
-				}
+				_read_words(w.ptr(), r.buf, count);
 			}
 			r.skip(count * 16);
 			r_variant = data;
@@ -513,6 +527,8 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 	}
 	return OK;
 }
+
+static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16, "packed vectors and colours are plain 32-bit words");
 
 } // namespace
 
@@ -807,11 +823,8 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<int>::Read rd = data.read();
-				if (w.buf) {
-					uint8_t *dst = w.buf + w.len;
-					for (int64_t i = 0; i < count; i++)
-						encode_uint32((uint32_t)rd[(int)i], dst + i * 4);
-				}
+				if (w.buf)
+					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
 		} break;
@@ -821,11 +834,8 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<float>::Read rd = data.read();
-				if (w.buf) {
-					uint8_t *dst = w.buf + w.len;
-					for (int64_t i = 0; i < count; i++)
-						encode_float(rd[(int)i], dst + i * 4);
-				}
+				if (w.buf)
+					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
 		} break;
@@ -845,10 +855,9 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Vector2>::Read rd = data.read();
-				for (int i = 0; i < count; i++) {
-					w.f32(rd[i].x);
-					w.f32(rd[i].y);
-				}
+				if (w.buf)
+					_write_words(w.buf + w.len, rd.ptr(), count);
+				w.len += (int64_t)count * 8;
 			}
 		} break;
 		case Variant::VECTOR3_ARRAY: {
@@ -857,11 +866,9 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Vector3>::Read rd = data.read();
-				for (int i = 0; i < count; i++) {
-					w.f32(rd[i].x);
-					w.f32(rd[i].y);
-					w.f32(rd[i].z);
-				}
+				if (w.buf)
+					_write_words(w.buf + w.len, rd.ptr(), count);
+				w.len += (int64_t)count * 12;
 			}
 		} break;
 		case Variant::COLOR_ARRAY: {
@@ -870,12 +877,9 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Color>::Read rd = data.read();
-				for (int i = 0; i < count; i++) {
-					w.f32(rd[i].r);
-					w.f32(rd[i].g);
-					w.f32(rd[i].b);
-					w.f32(rd[i].a);
-				}
+				if (w.buf)
+					_write_words(w.buf + w.len, rd.ptr(), count);
+				w.len += (int64_t)count * 16;
 			}
 		} break;
 		default: {
