@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
 #include "core/os/dir_access.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
@@ -90,6 +91,7 @@ public:
 		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 		DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
 		packed = memnew(PackedData);
+		packed->add_pack_source(memnew(ZipArchive)); // owned by the registry
 		temp_dir();
 	}
 	void TearDown() override {
