@@ -1,17 +1,29 @@
 #ifndef VX_PATH_REMAP_H
 #define VX_PATH_REMAP_H
 
+#include "core/hash_map.h"
 #include "core/map.h"
 #include "core/object.h"
 
-// Remapping of resource paths (per locale). Remaps are not loaded from the
-// project yet, so there are only those added with add_remap.
+// Substitutes for resource paths: one path used always, and per-locale
+// paths that win over it for the current locale ("fr_CA" falls back to
+// "fr"). Loading asks it for the path to read; the resource keeps the path
+// that was asked for.
 class PathRemap : public Object {
 	OBJ_TYPE(PathRemap, Object);
 
 	static PathRemap *singleton;
 
-	Map<String, String> remaps;
+	struct RemapData {
+		String always;
+		Map<String, String> locale;
+	};
+
+	HashMap<String, RemapData> remap;
+
+	// The entry's path for p_locale, following one "always" remap of that path.
+	bool _get_locale_remap(const RemapData &p_data, const String &p_locale, String *r_path) const;
+	void _add_remap_list(const Variant &p_list);
 
 protected:
 	static void _bind_methods();
@@ -19,12 +31,16 @@ protected:
 public:
 	static PathRemap *get_singleton() { return singleton; }
 
-	void add_remap(const String &p_from, const String &p_to);
-	bool has_remap(const String &p_path) const;
-	String get_remap(const String &p_path) const; // p_path itself when it has no remap
-	void erase_remap(const String &p_path);
+	// An empty locale sets the path used always.
+	void add_remap(const String &p_from, const String &p_to, const String &p_locale = String());
+	bool has_remap(const String &p_from) const;
+	String get_remap(const String &p_from) const;
+	void erase_remap(const String &p_from);
 	void clear_remaps();
 
+	// From the settings: "remap/all", then "remap/" + the OS name (pairs of
+	// from and to), then "locale/translation_remaps" (source path to a list
+	// of path + ":" + locale).
 	void load_remaps();
 
 	PathRemap();

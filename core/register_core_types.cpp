@@ -1,8 +1,11 @@
 #include "core/register_core_types.h"
 
 #include "core/func_ref.h"
+#include "core/io/resource_loader.h"
 #include "core/object.h"
+#include "core/path_remap.h"
 #include "core/reference.h"
+#include "core/resource.h"
 #include "core/script_language.h"
 
 void _object_names_cleanup();
@@ -17,10 +20,16 @@ void register_core_types() {
 	ObjectTypeDB::register_type<Reference>();
 	ObjectTypeDB::register_type<WeakRef>();
 	ObjectTypeDB::register_type<FuncRef>();
+	ObjectTypeDB::register_type<Resource>();
+	ObjectTypeDB::register_type<ResourceImportMetadata>();
+	ObjectTypeDB::register_virtual_type<ResourceInteractiveLoader>();
 	ObjectTypeDB::register_virtual_type<Script>();
+	ObjectTypeDB::register_type<PathRemap>();
 }
 
 void unregister_core_types() {
+	ResourceCache::clear();
+
 	Variant::unregister_variant_methods();
 
 	ObjectDB::cleanup();
