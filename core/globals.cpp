@@ -245,10 +245,10 @@ const int _image_format_name_count = (int)(sizeof(_image_format_names) / sizeof(
 // img(...): the text between the first "(" and the first ")", split at ",".
 Vector<String> _get_chunk_params(const String &p_text) {
 	int begin = p_text.find("(");
-	ERR_FAIL_COND_V(begin == -1, Vector<String>());
+	ERR_FAIL_COND_V(begin==-1, Vector<String>());
 	begin++;
 	int end = p_text.find(")");
-	ERR_FAIL_COND_V(end < begin, Vector<String>());
+	ERR_FAIL_COND_V(end<begin, Vector<String>());
 	Vector<String> params = p_text.substr(begin, end - begin).split(",");
 	for (int i = 0; i < params.size(); i++) {
 		params.set(i, params[i].strip_edges());
@@ -290,7 +290,9 @@ bool _split_chunks(const String &p_text, Vector<String> &r_chunks) {
 		int i = pos;
 		for (; i < len; i++) {
 			CharType c = p_text[i];
-			if (c == '"' || c == '(' || c == '{' || c == '[' || c == ',')
+			// a bare element also ends at a ":", so a dictionary key that is
+			// not quoted (a number, say) stays apart from its value
+			if (c == '"' || c == '(' || c == '{' || c == '[' || c == ',' || c == ':')
 				break;
 		}
 		String chunk;
@@ -309,11 +311,14 @@ bool _split_chunks(const String &p_text, Vector<String> &r_chunks) {
 			} else if (c == '[') {
 				end = _find_closing(p_text, i, '[', ']');
 			}
-			if (c == ',') {
+			if (c == ',' || c == ':') {
 				chunk = p_text.substr(pos, i - pos);
 				pos = i;
 			} else {
-				ERR_FAIL_COND_V(end == -1, false);
+				if (end == -1) {
+					_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' end==-1 ' is true. returned: Variant()");
+					return false;
+				}
 				chunk = p_text.substr(pos, end + 1 - pos);
 				pos = end + 1;
 			}
@@ -361,11 +366,13 @@ InputEvent _zeroed_event() {
 	return ie;
 }
 
+String _xml_unescape(const String &p_text);
+
 Variant _decode_image(const String &p_text) {
 	Vector<String> params = _get_chunk_params(p_text);
 	if (params.size() == 0 || (params.size() == 1 && params[0] == ""))
 		return Image();
-	ERR_FAIL_COND_V(params.size() != 5, Image());
+	ERR_FAIL_COND_V(params.size()!=5, Image());
 
 	String format = params[0].strip_edges();
 	// the writer's form of the custom format carries its data size
@@ -466,13 +473,13 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("\"")) {
 		int end = value.find_last("\"");
-		ERR_FAIL_COND_V(end == 0, Variant());
-		return value.substr(1, end - 1).xml_unescape();
+		ERR_FAIL_COND_V(end==0, Variant());
+		return _xml_unescape(value.substr(1, end - 1));
 	}
 
 	if (value.begins_with("[")) {
 		int close_pos = value.find_last("]");
-		ERR_FAIL_COND_V(close_pos == -1, Variant());
+		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		Vector<String> chunks;
 		if (!_split_chunks(value.substr(1, close_pos - 1), chunks))
 			return Variant();
@@ -485,7 +492,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("{")) {
 		int close_pos = value.find_last("}");
-		ERR_FAIL_COND_V(close_pos == -1, Variant());
+		ERR_FAIL_COND_V(close_pos==-1, Variant());
 		Vector<String> chunks;
 		if (!_split_chunks(value.substr(1, close_pos - 1), chunks))
 			return Variant();
@@ -498,7 +505,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("key")) {
 		Vector<String> params = _get_chunk_params(value);
-		ERR_FAIL_COND_V(params.size() != 1 && params.size() != 2, Variant());
+		ERR_FAIL_COND_V(params.size()!=1 && params.size()!=2, Variant());
 		InputEvent ie = _zeroed_event();
 		ie.type = InputEvent::KEY;
 		String name = params[0];
@@ -522,7 +529,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("mbutton")) {
 		Vector<String> params = _get_chunk_params(value);
-		ERR_FAIL_COND_V(params.size() != 2, Variant());
+		ERR_FAIL_COND_V(params.size()!=2, Variant());
 		InputEvent ie = _zeroed_event();
 		ie.type = InputEvent::MOUSE_BUTTON;
 		ie.device = params[0].to_int();
@@ -532,7 +539,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("jbutton")) {
 		Vector<String> params = _get_chunk_params(value);
-		ERR_FAIL_COND_V(params.size() != 2, Variant());
+		ERR_FAIL_COND_V(params.size()!=2, Variant());
 		InputEvent ie = _zeroed_event();
 		ie.type = InputEvent::JOYSTICK_BUTTON;
 		ie.device = params[0].to_int();
@@ -542,7 +549,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 
 	if (value.begins_with("jaxis")) {
 		Vector<String> params = _get_chunk_params(value);
-		ERR_FAIL_COND_V(params.size() != 2, Variant());
+		ERR_FAIL_COND_V(params.size()!=2, Variant());
 		InputEvent ie = _zeroed_event();
 		ie.type = InputEvent::JOYSTICK_MOTION;
 		ie.device = params[0].to_int();
@@ -621,7 +628,7 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 			int first = value.find("\"");
 			int last = value.find_last("\"");
 			ERR_FAIL_COND_V(first == -1 || last <= first, Variant());
-			return NodePath(value.substr(first + 1, last - first - 1).xml_unescape());
+			return NodePath(_xml_unescape(value.substr(first + 1, last - first - 1)));
 		}
 	}
 
@@ -640,6 +647,70 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 Variant _decode_value(const String &p_text, int p_depth) {
 	ERR_FAIL_COND_V(p_depth > _MAX_VALUE_DEPTH, Variant());
 	return _decode_value_unchecked(p_text.strip_edges(), p_depth);
+}
+
+// The XML entities "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
+// character references ("&#10;", "&#x0A;") turned back into characters.
+String _xml_unescape(const String &p_text) {
+	static const struct {
+		const char *entity;
+		int len;
+		CharType c;
+	} entities[] = { { "&amp;", 5, '&' }, { "&lt;", 4, '<' }, { "&gt;", 4, '>' }, { "&quot;", 6, '"' }, { "&apos;", 6, '\'' } };
+
+	int len = p_text.length();
+	const CharType *src = p_text.ptr();
+	String out;
+	for (int i = 0; i < len; i++) {
+		if (src[i] != '&') {
+			out += src[i];
+			continue;
+		}
+		bool done = false;
+		for (const auto &e : entities) {
+			if (i + e.len <= len) {
+				bool match = true;
+				for (int j = 0; j < e.len; j++) {
+					if (src[i + j] != (CharType)e.entity[j]) {
+						match = false;
+						break;
+					}
+				}
+				if (match) {
+					out += e.c;
+					i += e.len - 1;
+					done = true;
+					break;
+				}
+			}
+		}
+		if (!done && i + 3 < len && src[i + 1] == '#') {
+			int j = i + 2;
+			bool hex = false;
+			if (src[j] == 'x' || src[j] == 'X') {
+				hex = true;
+				j++;
+			}
+			uint32_t code = 0;
+			int digits = 0;
+			while (j < len && digits < 8) {
+				int d = hex ? _hex_digit(src[j]) : ((src[j] >= '0' && src[j] <= '9') ? src[j] - '0' : -1);
+				if (d < 0)
+					break;
+				code = code * (hex ? 16 : 10) + (uint32_t)d;
+				digits++;
+				j++;
+			}
+			if (digits > 0 && j < len && src[j] == ';' && code > 0 && code <= 0xFFFF) {
+				out += (CharType)code;
+				i = j;
+				done = true;
+			}
+		}
+		if (!done)
+			out += src[i];
+	}
+	return out;
 }
 
 // Text of a String value: "&", "<", ">" and the double quote become entities
@@ -1168,40 +1239,65 @@ String Globals::globalize_path(const String &p_path) const {
 	return p_path;
 }
 
-String Globals::localize_path(const String &p_path) const {
-	if (resource_path == "")
-		return p_path;
-
-	if (p_path.begins_with("res://") || p_path.begins_with("user://") ||
-			p_path.begins_with("/") || p_path.begins_with("\\") || p_path.find(":/") != -1 || p_path.find(":\\") != -1)
-		return p_path.simplify_path();
-
-	String path = p_path.replace("\\", "/").simplify_path();
-
+// p_path: an absolute, simplified path under resource_path.
+static String _localize_absolute(const String &p_path, const String &p_resource_path) {
 	DirAccess *dir = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-	if (dir && dir->change_dir(path) == OK) {
+	if (dir && dir->change_dir(p_path) == OK) {
 		String cwd = dir->get_current_dir().replace("\\", "/");
 		memdelete(dir);
-		if (!FileAccess::is_path_under(cwd, resource_path))
-			return p_path;
-		if (cwd == resource_path)
+		if (!FileAccess::is_path_under(cwd, p_resource_path))
+			return String(); // a link that leads out of the project
+		if (cwd == p_resource_path)
 			return "res://";
-		return cwd.replace_first(resource_path, "res:/");
+		return cwd.replace_first(p_resource_path, "res:/");
 	}
 	if (dir)
 		memdelete(dir);
 
-	int sep = path.find_last("/");
-	if (sep == -1)
-		return "res://" + path;
-
-	String parent = path.substr(0, sep);
-	String plocal = localize_path(parent);
+	// a file (or a folder that does not exist): localize its folder
+	int sep = p_path.find_last("/");
+	if (sep <= 0 || p_path == p_resource_path)
+		return String();
+	String parent = p_path.substr(0, sep);
+	String file = p_path.substr(sep + 1, p_path.length() - sep - 1);
+	if (!FileAccess::is_path_under(parent, p_resource_path))
+		return String();
+	String plocal = _localize_absolute(parent, p_resource_path);
 	if (plocal == "")
-		return "";
+		return String();
 	if (plocal.ends_with("/"))
-		return plocal + path.substr(sep + 1, path.length() - sep - 1);
-	return plocal + path.substr(sep, path.length() - sep);
+		return plocal + file;
+	return plocal + "/" + file;
+}
+
+String Globals::localize_path(const String &p_path) const {
+	if (resource_path == "")
+		return p_path;
+
+	if (p_path.begins_with("res://") || p_path.begins_with("user://"))
+		return p_path.simplify_path();
+
+	bool absolute = p_path.begins_with("/") || p_path.begins_with("\\") || p_path.find(":/") != -1 || p_path.find(":\\") != -1;
+	String path = p_path.replace("\\", "/");
+	if (!absolute) {
+		// relative to the current folder of the file system
+		DirAccess *d = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+		if (!d)
+			return p_path;
+		String cwd = d->get_current_dir().replace("\\", "/");
+		memdelete(d);
+		path = cwd.ends_with("/") ? cwd + path : cwd + "/" + path;
+	}
+	path = path.simplify_path();
+
+	// a path outside the project stays as it is
+	if (!FileAccess::is_path_under(path, resource_path))
+		return absolute ? p_path.simplify_path() : p_path;
+
+	String local = _localize_absolute(path, resource_path);
+	if (local == "")
+		return absolute ? p_path.simplify_path() : p_path;
+	return local;
 }
 
 // Packs and the project search.
@@ -1384,7 +1480,7 @@ Error Globals::_load_settings(const String &p_path) {
 
 		if (line.begins_with("[")) {
 			int end = line.find_last("]");
-			ERR_CONTINUE(end != line.length() - 1);
+			ERR_CONTINUE(end!=line.length()-1);
 			section = line.substr(1, end - 1);
 			if (section == "global" || section == "")
 				prefix = "";
@@ -1484,7 +1580,7 @@ Error Globals::_load_settings_binary(const String &p_path) {
 		const Entry &e = entries[i];
 		Variant value;
 		Error err = decode_variant(value, e.value.ptr(), e.value.size());
-		ERR_CONTINUE(err != OK);
+		ERR_CONTINUE(err!=OK);
 		_set(e.key, value);
 		if (value.get_type() != Variant::NIL && has(e.key))
 			set_persisting(e.key, true);
@@ -1663,7 +1759,7 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 }
 
 Error Globals::save_custom(const String &p_path, const CustomMap &p_custom, const Set<String> &p_ignore_masks) {
-	ERR_FAIL_COND_V(p_path == "", ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(p_path=="", ERR_INVALID_PARAMETER);
 
 	Vector<_SettingSort> stored;
 	{

@@ -16,4 +16,10 @@ std::string read_text_file(const std::string &p_path);
 void remove_tree(const std::string &p_path);
 std::string to_std(const String &p_string);
 
+#include <ostream>
+// Lets the test framework print engine strings.
+inline void PrintTo(const String &p_string, ::std::ostream *p_os) {
+	*p_os << '"' << to_std(p_string) << '"';
+}
+
 #endif

@@ -567,10 +567,10 @@ TEST_F(GlobalsTest, BinaryFileFaults) {
 		std::vector<uint8_t> bytes = hex_bytes(c.hex);
 		write_text_file(dir + "/engine.cfb", std::string(bytes.begin(), bytes.end()));
 		ErrorCapture capture;
-		g->setup(dir.c_str(), "");
+		// the folder is no project (the search may go on further up)
+		EXPECT_NE(g->setup(dir.c_str(), ""), OK);
 		EXPECT_TRUE(capture.has(c.message)) << capture.last();
 		EXPECT_FALSE(g->has("a"));
-		EXPECT_EQ(g->get_resource_path() == String(dir.c_str()), false);
 	}
 }
 
@@ -897,6 +897,18 @@ TEST(SettingValueText, RoundTrip) {
 		SCOPED_TRACE(to_std(text));
 		Variant back = Globals::decode_setting_value(text);
 		EXPECT_EQ(back.get_type(), v.get_type());
+		if (v.get_type() == Variant::DICTIONARY) {
+			// keys come back in the dictionary's own order
+			Dictionary a = v, b = back;
+			EXPECT_EQ(b.size(), a.size());
+			List<Variant> keys;
+			a.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
+				ASSERT_TRUE(b.has(E->get()));
+				EXPECT_EQ(Globals::encode_setting_value(b[E->get()]), Globals::encode_setting_value(a[E->get()]));
+			}
+			continue;
+		}
 		// equal values give equal encodings (containers compare by identity)
 		EXPECT_EQ(Globals::encode_setting_value(back), text);
 		if (v.get_type() != Variant::ARRAY && v.get_type() != Variant::DICTIONARY && v.get_type() < Variant::RAW_ARRAY)
