@@ -681,7 +681,7 @@ Vector<String> Object::_get_meta_list_bind() const {
 
 void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(p_signal.name == "");
-	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(), p_signal.name));
+	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(),p_signal.name ));
 	ERR_FAIL_COND(signal_map.has(p_signal.name));
 	Signal s;
 	s.user = p_signal;
