@@ -572,8 +572,8 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 							r_ret = VA::get<Quat>(p_a) * VA::get<Quat>(p_b);
 							return;
 						}
-						if (kb != NUM_NONE) {
-							r_ret = VA::get<Quat>(p_a) * (real_t)_as_d(p_b);
+						if (p_b.type == REAL) {
+							r_ret = VA::get<Quat>(p_a) * (real_t)p_b._data._real;
 							return;
 						}
 						break;
@@ -626,8 +626,8 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 					}
 					break;
 				case QUAT:
-					if (kb != NUM_NONE) {
-						r_ret = VA::get<Quat>(p_a) / (real_t)_as_d(p_b);
+					if (p_b.type == REAL) {
+						r_ret = VA::get<Quat>(p_a) / (real_t)p_b._data._real;
 						return;
 					}
 					break;
