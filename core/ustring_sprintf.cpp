@@ -7,6 +7,8 @@
 // the width or the precision from the next value. On failure the result is
 // the message and r_error is set.
 
+static const int MAX_FORMAT_WIDTH = 100000;
+
 static String _format_error(bool *r_error, const char *p_message) {
 	*r_error = true;
 	return String(p_message);
@@ -155,14 +157,15 @@ String String::sprintf(const Array &values, bool *error) const {
 			case '7':
 			case '8':
 			case '9': {
+				// widths and precisions are layout values, not allocation
+				// requests: they stop growing at MAX_FORMAT_WIDTH
 				int n = c - '0';
 				if (in_decimals) {
-					if (min_decimals < 100000)
-						min_decimals = min_decimals * 10 + n;
+					min_decimals = MIN(min_decimals * 10 + n, MAX_FORMAT_WIDTH);
 				} else if (c == '0' && min_chars == 0) {
 					pad_with_zeroes = true;
-				} else if (min_chars < 100000) {
-					min_chars = min_chars * 10 + n;
+				} else {
+					min_chars = MIN(min_chars * 10 + n, MAX_FORMAT_WIDTH);
 				}
 			} break;
 
@@ -180,15 +183,13 @@ String String::sprintf(const Array &values, bool *error) const {
 				if (!v.is_num())
 					return _format_error(error, "* wants number");
 				int64_t size = (long long)v;
-				if (size > 100000)
-					size = 100000; // a width is a layout value, not an allocation request
 				if (in_decimals) {
-					min_decimals = size < 0 ? 6 : (int)size; // a negative precision is no precision
+					min_decimals = size < 0 ? 6 : (int)MIN(size, (int64_t)MAX_FORMAT_WIDTH); // a negative precision is no precision
 				} else if (size < 0) {
 					left_justified = true; // a negative width justifies left
-					min_chars = (int)(size < -100000 ? 100000 : -size);
+					min_chars = (int)MIN(-size, (int64_t)MAX_FORMAT_WIDTH);
 				} else {
-					min_chars = (int)size;
+					min_chars = (int)MIN(size, (int64_t)MAX_FORMAT_WIDTH);
 				}
 				value_index++;
 			} break;

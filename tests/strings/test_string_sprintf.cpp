@@ -86,4 +86,7 @@ TEST(StringSprintf, HugeWidthIsBounded) {
 	String out = String("%999999999d").sprintf(args({ 1 }), &error);
 	EXPECT_FALSE(error);
 	EXPECT_EQ(out.length(), 100000);
+	out = String("%*d|%.*f").sprintf(args({ 2000000000, 1, 2000000000, 0.5 }), &error);
+	EXPECT_FALSE(error);
+	EXPECT_EQ(out.length(), 100000 + 1 + 2 + 100000);
 }
