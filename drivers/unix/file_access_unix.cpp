@@ -1,10 +1,18 @@
 #include "drivers/unix/file_access_unix.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <errno.h>
+#include <string.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "core/io/file_access_network.h"
 
 void FileAccessUnix::check_errors() const {
 	ERR_FAIL_COND(!f);
@@ -221,3 +229,89 @@ FileAccess *FileAccessUnix::create_libc() {
 FileAccessUnix::~FileAccessUnix() {
 	close();
 }
+
+// The remote file system's TCP stream on POSIX sockets.
+class RemoteFSStreamUnix : public RemoteFSStream {
+	int fd = -1;
+
+public:
+	Error connect_to_host(const String &p_host, int p_port) override {
+		ERR_FAIL_COND_V(fd >= 0, ERR_ALREADY_IN_USE);
+		struct addrinfo hints;
+		memset(&hints, 0, sizeof(hints));
+		hints.ai_family = AF_UNSPEC;
+		hints.ai_socktype = SOCK_STREAM;
+		struct addrinfo *res = nullptr;
+		CharString port = itos(p_port).utf8();
+		if (getaddrinfo(p_host.utf8().get_data(), port.get_data(), &hints, &res) != 0 || !res)
+			return ERR_CANT_RESOLVE;
+		Error err = ERR_CANT_CONNECT;
+		for (struct addrinfo *ai = res; ai; ai = ai->ai_next) {
+			int s = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+			if (s < 0)
+				continue;
+			if (::connect(s, ai->ai_addr, ai->ai_addrlen) == 0) {
+				int one = 1;
+				setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+				fd = s;
+				err = OK;
+				break;
+			}
+			::close(s);
+		}
+		freeaddrinfo(res);
+		return err;
+	}
+
+	Error put_data(const uint8_t *p_data, int p_len) override {
+		if (fd < 0)
+			return ERR_CONNECTION_ERROR;
+		while (p_len > 0) {
+			ssize_t n = send(fd, p_data, p_len, MSG_NOSIGNAL);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return ERR_CONNECTION_ERROR;
+			p_data += n;
+			p_len -= (int)n;
+		}
+		return OK;
+	}
+
+	Error get_data(uint8_t *p_data, int p_len) override {
+		if (fd < 0)
+			return ERR_CONNECTION_ERROR;
+		while (p_len > 0) {
+			ssize_t n = recv(fd, p_data, p_len, 0);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return ERR_CONNECTION_ERROR;
+			p_data += n;
+			p_len -= (int)n;
+		}
+		return OK;
+	}
+
+	void disconnect() override {
+		if (fd >= 0)
+			shutdown(fd, SHUT_RDWR);
+	}
+
+	~RemoteFSStreamUnix() override {
+		if (fd >= 0)
+			::close(fd);
+	}
+};
+
+static RemoteFSStream *_create_remote_fs_stream() {
+	return memnew(RemoteFSStreamUnix);
+}
+
+// Installed with the file driver, which every POSIX start-up links in.
+static struct RemoteFSStreamInstaller {
+	RemoteFSStreamInstaller() {
+		if (!RemoteFSStream::create_func)
+			RemoteFSStream::create_func = _create_remote_fs_stream;
+	}
+} _remote_fs_stream_installer;
