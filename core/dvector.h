@@ -200,9 +200,7 @@ public:
 	}
 
 	void clear() {
-		if (_is_locked()) {
-			ERR_FAIL_COND(_is_locked());
-		}
+		ERR_FAIL_COND(_is_locked());
 		_unref_block(_ptr);
 		_ptr = nullptr;
 	}

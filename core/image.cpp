@@ -685,7 +685,10 @@ void Image::shrink_x2() {
 		data = nd;
 		return;
 	}
-	resize(MAX(1, width / 2), MAX(1, height / 2));
+	// average 2x2 blocks: build the first mipmap level and keep only it
+	if (generate_mipmaps(1) != OK)
+		return;
+	shrink_x2();
 }
 
 void Image::flip_x() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/dvector.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
@@ -151,4 +152,49 @@ TEST(Mutex, TryLockAndNonRecursive) {
 	EXPECT_EQ(m->try_lock(), OK);
 	m->unlock();
 	memdelete(m);
+}
+
+/* shared arrays across threads */
+
+namespace {
+
+struct CopyJob {
+	const DVector<int> *source;
+	int sum = 0;
+};
+
+void _copy_worker(void *p_ud) {
+	CopyJob *job = (CopyJob *)p_ud;
+	for (int i = 0; i < 20000; i++) {
+		DVector<int> local = *job->source; // shares the block: refcount traffic
+		DVector<int>::Read r = local.read();
+		job->sum += r[i % local.size()];
+		if ((i & 1023) == 0) {
+			local.set(0, -1); // a private copy: the shared block is untouched
+			if (local[0] != -1 || (*job->source)[0] != 1)
+				job->sum -= 1000000;
+		}
+	}
+}
+
+} // namespace
+
+TEST(DVector, ReferenceCountsAreThreadSafe) {
+	DVector<int> shared;
+	for (int i = 0; i < 8; i++)
+		shared.push_back(1);
+	CopyJob jobs[4];
+	Thread *threads[4];
+	for (int i = 0; i < 4; i++) {
+		jobs[i].source = &shared;
+		threads[i] = Thread::create(_copy_worker, &jobs[i]);
+		ASSERT_NE(threads[i], nullptr);
+	}
+	for (int i = 0; i < 4; i++) {
+		Thread::wait_to_finish(threads[i]);
+		memdelete(threads[i]);
+		EXPECT_EQ(jobs[i].sum, 20000) << i;
+	}
+	EXPECT_EQ(shared.get_refcount(), 1); // every copy let go of the block
+	EXPECT_EQ(shared[0], 1);
 }

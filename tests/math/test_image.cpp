@@ -221,3 +221,63 @@ TEST(Image, HooksAreReportedWhenMissing) {
 	EXPECT_EQ(ec.count(), 3u);
 	EXPECT_EQ(img.get_format(), Image::FORMAT_RGBA);
 }
+
+TEST(Image, InPlaceEdits) {
+	// a 3x2 RGBA image with one coloured pixel at (0, 0)
+	struct Case {
+		const char *name;
+		void (*op)(Image &);
+		int x, y; // where the coloured pixel ends up
+		int w, h;
+	};
+	const Case cases[] = {
+		{ "flip_x", [](Image &i) { i.flip_x(); }, 2, 0, 3, 2 },
+		{ "flip_y", [](Image &i) { i.flip_y(); }, 0, 1, 3, 2 },
+		{ "resize_to_po2", [](Image &i) { i.resize_to_po2(); }, 0, 0, 4, 2 },
+		{ "shrink_x2", [](Image &i) { i.shrink_x2(); }, 0, 0, 1, 1 },
+	};
+	for (const Case &c : cases) {
+		Image img(3, 2, false, Image::FORMAT_RGBA);
+		img.put_pixel(0, 0, Color(1, 0, 0, 1));
+		c.op(img);
+		EXPECT_EQ(img.get_width(), c.w) << c.name;
+		EXPECT_EQ(img.get_height(), c.h) << c.name;
+		EXPECT_GT(img.get_pixel(c.x, c.y).r, 0.0f) << c.name;
+		EXPECT_EQ(img.get_format(), Image::FORMAT_RGBA) << c.name;
+	}
+
+	// with mipmaps, shrinking drops the top level
+	Image mm(4, 4, false, Image::FORMAT_GRAYSCALE);
+	mm.generate_mipmaps();
+	mm.put_pixel(1, 1, Color(1, 1, 1), 1);
+	mm.shrink_x2();
+	EXPECT_EQ(mm.get_width(), 2);
+	EXPECT_EQ(mm.get_mipmaps(), 1);
+	EXPECT_EQ(mm.get_pixel(1, 1), Color(1, 1, 1));
+
+	Image edge(3, 1, false, Image::FORMAT_RGBA);
+	edge.put_pixel(0, 0, Color(0.5f, 1, 0, 1));
+	edge.fix_alpha_edges();
+	Color fixed = edge.get_pixel(1, 0);
+	EXPECT_EQ(fixed, Color(128 / 255.0f, 1, 0, 0)); // colour copied, alpha kept
+	EXPECT_EQ(edge.get_pixel(0, 0).a, 1.0f);
+
+	Image pm(1, 1, false, Image::FORMAT_RGBA);
+	pm.put_pixel(0, 0, Color(1, 1, 1, 0.5f));
+	pm.premultiply_alpha();
+	EXPECT_NEAR(pm.get_pixel(0, 0).r, 0.5f, 0.005f);
+	EXPECT_TRUE(pm.detect_alpha());
+
+	Image yuv(4, 2, false, Image::FORMAT_RGB);
+	for (int y = 0; y < 2; y++) {
+		for (int x = 0; x < 4; x++)
+			yuv.put_pixel(x, y, Color(0.2f, 0.4f, 0.6f));
+	}
+	Image back = yuv.converted(Image::FORMAT_YUV_422).converted(Image::FORMAT_RGB);
+	for (int x = 0; x < 4; x++) {
+		Color c = back.get_pixel(x, 1);
+		EXPECT_NEAR(c.r, 0.2f, 0.02f) << x;
+		EXPECT_NEAR(c.g, 0.4f, 0.02f) << x;
+		EXPECT_NEAR(c.b, 0.6f, 0.02f) << x;
+	}
+}
