@@ -65,7 +65,6 @@ class Resource : public Reference {
 
 protected:
 	static void _bind_methods();
-	void _notification(int) {}
 
 	virtual bool _use_builtin_script() const override { return true; }
 	void _take_over_path(const String &p_path);
