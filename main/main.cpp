@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/input_map.h"
+#include "core/io/resource_loader.h"
 #include "core/math/color.h"
 #include "core/io/file_access_pack.h"
 #include "core/message_queue.h"
@@ -14,6 +15,7 @@
 #include "core/print_string.h"
 #include "core/register_core_types.h"
 #include "core/rid.h"
+#include "core/script_language.h"
 #include "core/translation.h"
 #include "drivers/register_driver_types.h"
 #include "main/performance.h"
@@ -711,7 +713,7 @@ Error Main::setup2() {
 	register_module_types();
 	register_driver_types();
 
-	// Script languages are registered by the modules; there are none yet.
+	ScriptServer::init_languages();
 
 
 	translation_server->setup();
@@ -830,12 +832,28 @@ bool Main::start() {
 
 	if (test == "" && !main_loop) {
 		if (script != "") {
-			// Scripts are loaded through the resource loader, which is not part
-			// of the engine yet: no script can be run as the main loop.
-			ERR_EXPLAIN(("Cannot load the script " + script + ": the resource loader is not available yet.").utf8().get_data());
-			ERR_FAIL_V(false);
+			Ref<Script> script_res = ResourceLoader::load(script);
+			ERR_EXPLAIN(("Can't load script: " + script).utf8().get_data());
+			ERR_FAIL_COND_V(script_res.is_null(), false);
+
+			if (!script_res->can_instance())
+				return false;
+
+			StringName instance_type = script_res->get_instance_base_type();
+			Object *obj = ObjectTypeDB::instance(instance_type);
+			MainLoop *script_loop = Object::cast_to<MainLoop>(obj);
+			if (!script_loop) {
+				if (obj)
+					memdelete(obj);
+				ERR_EXPLAIN(("Can't load script '" + script + "', it does not inherit from a MainLoop type").utf8().get_data());
+				ERR_FAIL_COND_V(!script_loop, false);
+			}
+
+			script_loop->set_init_script(script_res);
+			main_loop = script_loop;
+		} else {
+			main_loop_type = GLOBAL_DEF("application/main_loop_type", "");
 		}
-		main_loop_type = GLOBAL_DEF("application/main_loop_type", "");
 	}
 
 	if (!main_loop) {
@@ -966,8 +984,11 @@ bool Main::iteration() {
 	uint64_t idle_time = os->get_ticks_usec() - idle_begin;
 	idle_process_max = MAX(idle_process_max, idle_time);
 
-	// Script languages and the debugger come here once they are part of the
-	// engine.
+	for (int i = 0; i < ScriptServer::get_language_count(); i++)
+		ScriptServer::get_language(i)->frame();
+
+	// The script debugger (and its profiler) comes here once it is part of
+	// the engine.
 	VX_UNUSED(fixed_frame_max);
 
 	frames++;

@@ -4,6 +4,7 @@
 #include "core/object_type_db.h"
 #include "core/os/memory_pool_dynamic.h"
 #include "core/os/os.h"
+#include "core/resource.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
@@ -119,8 +120,7 @@ float Performance::get_monitor(Monitor p_monitor) const {
 		case OBJECT_COUNT:
 			return ObjectDB::get_object_count();
 		case OBJECT_RESOURCE_COUNT:
-			// There is no resource cache yet, so no resource is cached.
-			return 0;
+			return ResourceCache::get_cached_resource_count();
 		case OBJECT_NODE_COUNT:
 			// The main loop is not a scene tree (there is none yet).
 			return 0;

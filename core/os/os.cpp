@@ -13,6 +13,7 @@
 #include "core/os/memory.h"
 #include "core/os/memory_pool_dynamic.h"
 #include "core/print_string.h"
+#include "core/resource.h"
 #include "core/variant.h"
 
 OS *OS::singleton = nullptr;
@@ -169,18 +170,19 @@ void OS::dump_memory_to_file(const char *p_file) {
 	fclose(f);
 }
 
-// The resource cache is not part of the engine yet: the resource dumps say
-// so instead of writing empty reports.
 void OS::dump_resources_to_file(const char *p_file) {
-	ERR_PRINT("The resource cache is not available yet: no resources to dump.");
+	ResourceCache::dump(p_file);
 }
 
 void OS::print_resources_in_use(bool p_short) {
-	ERR_PRINT("The resource cache is not available yet: no resources to print.");
+	ResourceCache::dump(nullptr, p_short);
 }
 
 void OS::print_all_resources(String p_to_file) {
-	ERR_PRINT("The resource cache is not available yet: no resources to print.");
+	if (p_to_file.empty())
+		ResourceCache::dump(nullptr);
+	else
+		ResourceCache::dump(p_to_file.utf8().get_data());
 }
 
 uint64_t OS::get_static_memory_usage() const {

@@ -213,3 +213,20 @@ TEST_F(CommandLineTest, RemoteDebugHostWithPortIsAccepted) {
 	EXPECT_EQ(r.exit_code, 1);
 	EXPECT_NE(r.out.find("MainLoop type doesn't exist"), std::string::npos);
 }
+
+TEST_F(CommandLineTest, ScriptThatCannotBeLoadedEndsTheRun) {
+	ProcessResult r = run_vexel({ "-path", fixture("main_loop"), "-s", "res://missing.vx" }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.term_signal, 0);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_NE(r.err.find("Can't load script: res://missing.vx"), std::string::npos) << r.err;
+}
+
+TEST_F(CommandLineTest, ScriptOptionWithoutValueIsIgnoredByTheSecondStage) {
+	// "-s" as the last argument is skipped, so the project's main loop runs.
+	options.signal_on_output = "FPS: ";
+	ProcessResult r = run_vexel({ "-v", "-path", fixture("main_loop"), "-s" }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+	EXPECT_NE(r.out.find("FPS: "), std::string::npos);
+}
