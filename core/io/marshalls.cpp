@@ -583,12 +583,40 @@ struct _Writer {
 	}
 };
 
+// UTF-8 of each 16-bit character (1 to 3 bytes), written straight into the
+// buffer without an intermediate copy.
 void _encode_string(_Writer &w, const String &p_string) {
-	CharString utf8 = p_string.utf8();
-	int64_t l = utf8.length();
-	w.u32((uint32_t)l);
-	w.bytes((const uint8_t *)utf8.get_data(), l);
-	w.pad(_pad4(l));
+	int l = p_string.length();
+	const CharType *src = p_string.ptr();
+	int64_t bytes = 0;
+	for (int i = 0; i < l; i++) {
+		CharType c = src[i];
+		bytes += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
+	}
+	w.u32((uint32_t)bytes);
+	if (w.buf) {
+		uint8_t *dst = w.buf + w.len;
+		if (bytes == l) {
+			for (int i = 0; i < l; i++)
+				dst[i] = (uint8_t)src[i];
+		} else {
+			for (int i = 0; i < l; i++) {
+				uint32_t c = src[i];
+				if (c < 0x80) {
+					*dst++ = (uint8_t)c;
+				} else if (c < 0x800) {
+					*dst++ = (uint8_t)(0xC0 | (c >> 6));
+					*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				} else {
+					*dst++ = (uint8_t)(0xE0 | (c >> 12));
+					*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+					*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+				}
+			}
+		}
+	}
+	w.len += bytes;
+	w.pad(_pad4(bytes));
 }
 
 Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
@@ -785,21 +813,24 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			}
 		} break;
 		case Variant::DICTIONARY: {
-			Dictionary d = p_variant;
+			// read through a const handle: no copy-on-write of the map
+			const Dictionary d = p_variant;
 			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			List<Variant> keys;
-			d.get_key_list(&keys);
-			for (List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-				Error err = _encode(E->get(), w, p_depth + 1);
+			// keys and values in the same (iteration) order, without a lookup
+			// per key
+			const Array keys = d.keys();
+			const Array values = d.values();
+			for (int i = 0; i < keys.size(); i++) {
+				Error err = _encode(keys[i], w, p_depth + 1);
 				if (err)
 					return err;
-				err = _encode(d[E->get()], w, p_depth + 1);
+				err = _encode(values[i], w, p_depth + 1);
 				if (err)
 					return err;
 			}
 		} break;
 		case Variant::ARRAY: {
-			Array v = p_variant;
+			const Array v = p_variant;
 			w.u32((uint32_t)v.size() | (v.is_shared() ? 0x80000000 : 0));
 			for (int i = 0; i < v.size(); i++) {
 				Error err = _encode(v.get(i), w, p_depth + 1);
