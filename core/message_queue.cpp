@@ -242,42 +242,50 @@ void MessageQueue::flush() {
 	flushing = true;
 
 	uint32_t read_pos = 0;
-	while (read_pos < buffer_end) {
-		// Records never move (the buffer is fixed), so a message may be read
-		// unlocked while others are appended behind the write position.
-		Message *message = (Message *)&buffer[read_pos];
-		const int kind = message->type & FLAG_MASK;
-		const uint32_t advance = sizeof(Message) + _message_size(kind, message->args);
+	uint32_t end = buffer_end;
+	while (true) {
+		// Records never move (the buffer is fixed) and are complete once
+		// their push returned, so everything below the write position seen
+		// under the lock runs without it; pushes meanwhile (from the running
+		// messages or other threads) go behind it and run in this flush.
 		_unlock();
 
-		Object *target = ObjectDB::get_instance(message->instance_ID);
-		if (target) {
-			switch (kind) {
-				case TYPE_CALL: {
-					Variant *args = (Variant *)(message + 1);
-					_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
-				} break;
-				case TYPE_NOTIFICATION: {
-					target->notification(message->notification);
-				} break;
-				case TYPE_SET: {
-					Variant *arg = (Variant *)(message + 1);
-					target->set(message->target, *arg);
-				} break;
-			}
-		}
+		while (read_pos < end) {
+			Message *message = (Message *)&buffer[read_pos];
+			const int kind = message->type & FLAG_MASK;
+			read_pos += sizeof(Message) + _message_size(kind, message->args);
 
-		// release the arguments and the name whether or not the target existed
-		if (kind == TYPE_CALL || kind == TYPE_SET) {
-			Variant *args = (Variant *)(message + 1);
-			int n = kind == TYPE_CALL ? message->args : 1;
-			for (int i = 0; i < n; i++)
-				args[i].~Variant();
+			Object *target = ObjectDB::get_instance(message->instance_ID);
+			if (target) {
+				switch (kind) {
+					case TYPE_CALL: {
+						Variant *args = (Variant *)(message + 1);
+						_call_function(target, message->target, args, message->args, message->type & FLAG_SHOW_ERROR);
+					} break;
+					case TYPE_NOTIFICATION: {
+						target->notification(message->notification);
+					} break;
+					case TYPE_SET: {
+						Variant *arg = (Variant *)(message + 1);
+						target->set(message->target, *arg);
+					} break;
+				}
+			}
+
+			// release the arguments and the name whether or not the target existed
+			if (kind == TYPE_CALL || kind == TYPE_SET) {
+				Variant *args = (Variant *)(message + 1);
+				int n = kind == TYPE_CALL ? message->args : 1;
+				for (int i = 0; i < n; i++)
+					args[i].~Variant();
+			}
+			message->~Message();
 		}
-		message->~Message();
 
 		_lock();
-		read_pos += advance;
+		if (buffer_end == end)
+			break; // nothing was pushed meanwhile
+		end = buffer_end;
 	}
 
 	buffer_end = 0;

@@ -226,6 +226,8 @@ Object::Object() {
 }
 
 void Object::_disconnect_all() {
+	if (signal_map.empty() && !connections)
+		return;
 	// Outgoing connections: collect first, as disconnecting edits the maps.
 	List<Connection> sconnections;
 	for (int i = 0; i < signal_map.size(); i++) {
@@ -254,6 +256,11 @@ Object::~Object() {
 	if (connections) {
 		memdelete(connections);
 		connections = nullptr;
+	}
+
+	if (metadata) {
+		memdelete(metadata);
+		metadata = nullptr;
 	}
 
 	ObjectDB::remove_instance(this);
@@ -314,7 +321,17 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 			*r_valid = true;
 		return;
 	} else if (p_name == _n().meta) {
-		metadata = p_value;
+		Dictionary d = p_value;
+		if (d.empty()) {
+			if (metadata) {
+				memdelete(metadata);
+				metadata = nullptr;
+			}
+		} else {
+			if (!metadata)
+				metadata = memnew(Dictionary);
+			*metadata = d;
+		}
 		if (r_valid)
 			*r_valid = true;
 		return;
@@ -354,7 +371,7 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 			*r_valid = true;
 		return ret;
 	} else if (p_name == _n().meta) {
-		ret = metadata;
+		ret = _get_metadata();
 		if (r_valid)
 			*r_valid = true;
 		return ret;
@@ -395,7 +412,7 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 
 	if (!is_type("Script"))
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO));
-	if (!metadata.empty())
+	if (metadata && !metadata->empty())
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO));
 	if (script_instance && !p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
@@ -643,26 +660,35 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 // ---------------------------------------------------------------------------
 // Metadata
 
+const Dictionary &Object::_get_metadata() const {
+	static const Dictionary empty; // never written
+	return metadata ? *metadata : empty;
+}
+
 bool Object::has_meta(const String &p_name) const {
-	return metadata.has(p_name);
+	return metadata && metadata->has(p_name);
 }
 
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
-		metadata.erase(p_name);
+		if (metadata)
+			metadata->erase(p_name);
 		return;
 	}
-	metadata[p_name] = p_value;
+	if (!metadata)
+		metadata = memnew(Dictionary);
+	(*metadata)[p_name] = p_value;
 }
 
 Variant Object::get_meta(const String &p_name) const {
+	const Dictionary &metadata = _get_metadata();
 	ERR_FAIL_COND_V(!metadata.has(p_name), Variant());
 	return metadata[p_name];
 }
 
 void Object::get_meta_list(List<String> *p_list) const {
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	_get_metadata().get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
 		p_list->push_back(E->get());
 }
@@ -670,7 +696,7 @@ void Object::get_meta_list(List<String> *p_list) const {
 Vector<String> Object::_get_meta_list_bind() const {
 	Vector<String> out;
 	List<Variant> keys;
-	metadata.get_key_list(&keys);
+	_get_metadata().get_key_list(&keys);
 	for (List<Variant>::Element *E = keys.front(); E; E = E->next())
 		out.push_back(E->get());
 	return out;
@@ -1183,7 +1209,12 @@ void Object::_bind_methods() {
 
 // ---------------------------------------------------------------------------
 // ObjectDB: an open-addressing table from instance id to object (linear
-// probing, deletion by backward shift), guarded by the global lock.
+// probing, deletion by backward shift). Writers hold the global lock and
+// bump a sequence number around every change; readers take no lock: they
+// retry when the sequence number was odd or moved while they looked. A table
+// replaced by a bigger one stays allocated until cleanup, so a reader never
+// touches freed memory (the tables only double, so that is at most as much
+// again as the current one).
 
 namespace {
 struct _ObjectSlot {
@@ -1191,8 +1222,14 @@ struct _ObjectSlot {
 	Object *obj;
 };
 
-_ObjectSlot *db_slots = nullptr;
-uint32_t db_capacity = 0; // power of two
+struct _ObjectTable {
+	_ObjectSlot *slots;
+	uint32_t capacity; // power of two
+	_ObjectTable *retired; // the table this one replaced
+};
+
+_ObjectTable *db_table = nullptr;
+uint32_t db_seq = 0; // odd while a writer changes the table
 uint32_t db_count = 0;
 ObjectID instance_counter = 0;
 bool counter_wrapped = false;
@@ -1201,69 +1238,116 @@ _FORCE_INLINE_ uint32_t _db_hash(ObjectID p_id) {
 	return (uint32_t)(p_id * 2654435761u);
 }
 
-_FORCE_INLINE_ int64_t _db_find(ObjectID p_id) {
-	if (!db_capacity)
-		return -1;
-	uint32_t mask = db_capacity - 1;
+_FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) {
+	uint32_t mask = p_table->capacity - 1;
 	uint32_t i = _db_hash(p_id) & mask;
-	while (true) {
-		const _ObjectSlot &s = db_slots[i];
-		if (s.id == p_id)
-			return i;
-		if (s.id == 0)
-			return -1;
+	for (uint32_t n = 0; n <= mask; n++) {
+		_ObjectSlot *s = &p_table->slots[i];
+		ObjectID sid = __atomic_load_n(&s->id, __ATOMIC_RELAXED);
+		if (sid == p_id)
+			return s;
+		if (sid == 0)
+			return nullptr;
 		i = (i + 1) & mask;
 	}
+	return nullptr;
 }
 
-void _db_insert_slot(_ObjectSlot *p_slots, uint32_t p_capacity, ObjectID p_id, Object *p_obj) {
-	uint32_t mask = p_capacity - 1;
+// Writers only (global lock held).
+_FORCE_INLINE_ bool _db_has(ObjectID p_id) {
+	return db_table && _db_find_slot(db_table, p_id) != nullptr;
+}
+
+_FORCE_INLINE_ void _db_write_begin() {
+	__atomic_store_n(&db_seq, db_seq + 1, __ATOMIC_RELAXED);
+	__atomic_thread_fence(__ATOMIC_RELEASE);
+}
+
+_FORCE_INLINE_ void _db_write_end() {
+	__atomic_store_n(&db_seq, db_seq + 1, __ATOMIC_RELEASE);
+}
+
+_FORCE_INLINE_ void _db_set(_ObjectSlot *p_slot, ObjectID p_id, Object *p_obj) {
+	__atomic_store_n(&p_slot->obj, p_obj, __ATOMIC_RELAXED);
+	__atomic_store_n(&p_slot->id, p_id, __ATOMIC_RELAXED);
+}
+
+void _db_insert_slot(_ObjectTable *p_table, ObjectID p_id, Object *p_obj) {
+	uint32_t mask = p_table->capacity - 1;
 	uint32_t i = _db_hash(p_id) & mask;
-	while (p_slots[i].id != 0)
+	while (p_table->slots[i].id != 0)
 		i = (i + 1) & mask;
-	p_slots[i].id = p_id;
-	p_slots[i].obj = p_obj;
+	_db_set(&p_table->slots[i], p_id, p_obj);
 }
 
 bool _db_grow() {
-	uint32_t new_capacity = db_capacity ? db_capacity * 2 : 1024;
+	uint32_t old_capacity = db_table ? db_table->capacity : 0;
+	uint32_t new_capacity = old_capacity ? old_capacity * 2 : 1024;
 	ERR_FAIL_COND_V(new_capacity == 0, false);
-	_ObjectSlot *ns = (_ObjectSlot *)memalloc(sizeof(_ObjectSlot) * new_capacity);
-	ERR_FAIL_COND_V(!ns, false);
+	_ObjectTable *nt = (_ObjectTable *)memalloc(sizeof(_ObjectTable));
+	ERR_FAIL_COND_V(!nt, false);
+	nt->slots = (_ObjectSlot *)memalloc(sizeof(_ObjectSlot) * new_capacity);
+	if (!nt->slots) {
+		memfree(nt);
+		ERR_FAIL_V(false);
+	}
+	nt->capacity = new_capacity;
+	nt->retired = db_table;
 	for (uint32_t i = 0; i < new_capacity; i++) {
-		ns[i].id = 0;
-		ns[i].obj = nullptr;
+		nt->slots[i].id = 0;
+		nt->slots[i].obj = nullptr;
 	}
-	for (uint32_t i = 0; i < db_capacity; i++) {
-		if (db_slots[i].id)
-			_db_insert_slot(ns, new_capacity, db_slots[i].id, db_slots[i].obj);
+	for (uint32_t i = 0; i < old_capacity; i++) {
+		if (db_table->slots[i].id)
+			_db_insert_slot(nt, db_table->slots[i].id, db_table->slots[i].obj);
 	}
-	if (db_slots)
-		memfree(db_slots);
-	db_slots = ns;
-	db_capacity = new_capacity;
+	__atomic_store_n(&db_table, nt, __ATOMIC_RELEASE); // readers see a complete table
 	return true;
 }
 
-void _db_erase_at(uint32_t p_index) {
-	uint32_t mask = db_capacity - 1;
-	uint32_t hole = p_index;
-	uint32_t j = p_index;
+void _db_erase_slot(_ObjectSlot *p_slot) {
+	_ObjectTable *t = db_table;
+	uint32_t mask = t->capacity - 1;
+	uint32_t hole = (uint32_t)(p_slot - t->slots);
+	uint32_t j = hole;
 	while (true) {
 		j = (j + 1) & mask;
-		if (db_slots[j].id == 0)
+		if (t->slots[j].id == 0)
 			break;
-		uint32_t home = _db_hash(db_slots[j].id) & mask;
+		uint32_t home = _db_hash(t->slots[j].id) & mask;
 		// move j into the hole unless its home lies cyclically in (hole, j]
 		bool keep = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
 		if (!keep) {
-			db_slots[hole] = db_slots[j];
+			_db_set(&t->slots[hole], t->slots[j].id, t->slots[j].obj);
 			hole = j;
 		}
 	}
-	db_slots[hole].id = 0;
-	db_slots[hole].obj = nullptr;
+	_db_set(&t->slots[hole], 0, nullptr);
 	db_count--;
+}
+
+void _db_free_tables() {
+	_ObjectTable *t = db_table;
+	while (t) {
+		_ObjectTable *r = t->retired;
+		memfree(t->slots);
+		memfree(t);
+		t = r;
+	}
+	db_table = nullptr;
+}
+
+// Live ids in ascending order (global lock held).
+Vector<ObjectID> _db_sorted_ids() {
+	Vector<ObjectID> ids;
+	if (db_table) {
+		for (uint32_t i = 0; i < db_table->capacity; i++) {
+			if (db_table->slots[i].id)
+				ids.push_back(db_table->slots[i].id);
+		}
+	}
+	ids.sort();
+	return ids;
 }
 } // namespace
 
@@ -1271,9 +1355,12 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0, 0);
 
 	_GLOBAL_LOCK_
-	if ((db_count + 1) * 2 > db_capacity) {
-		if (!_db_grow())
+	_db_write_begin();
+	if (!db_table || (db_count + 1) * 2 > db_table->capacity) {
+		if (!_db_grow()) {
+			_db_write_end();
 			return 0;
+		}
 	}
 	// Ids are never reused within a run: after the counter wraps, 0 and ids
 	// still alive are skipped.
@@ -1283,41 +1370,56 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 			counter_wrapped = true;
 			instance_counter = 1;
 		}
-	} while (counter_wrapped && _db_find(instance_counter) >= 0);
+	} while (counter_wrapped && _db_has(instance_counter));
 
-	_db_insert_slot(db_slots, db_capacity, instance_counter, p_object);
+	_db_insert_slot(db_table, instance_counter, p_object);
 	db_count++;
+	_db_write_end();
 	return instance_counter;
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
 	_GLOBAL_LOCK_
-	int64_t idx = _db_find(p_object->get_instance_ID());
-	ERR_FAIL_COND(idx < 0);
-	_db_erase_at((uint32_t)idx);
+	_ObjectSlot *slot = db_table ? _db_find_slot(db_table, p_object->get_instance_ID()) : nullptr;
+	ERR_FAIL_COND(!slot);
+	_db_write_begin();
+	_db_erase_slot(slot);
+	_db_write_end();
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
 	if (p_instance_ID == 0)
 		return nullptr;
-	_GLOBAL_LOCK_
-	int64_t idx = _db_find(p_instance_ID);
-	return idx < 0 ? nullptr : db_slots[idx].obj;
+	while (true) {
+		uint32_t seq = __atomic_load_n(&db_seq, __ATOMIC_ACQUIRE);
+		if (seq & 1) {
+			// a writer is busy: wait for it behind the lock
+			_GLOBAL_LOCK_
+			_ObjectTable *t = db_table;
+			_ObjectSlot *s = t ? _db_find_slot(t, p_instance_ID) : nullptr;
+			return s ? s->obj : nullptr;
+		}
+		_ObjectTable *t = __atomic_load_n(&db_table, __ATOMIC_ACQUIRE);
+		Object *found = nullptr;
+		if (t) {
+			_ObjectSlot *s = _db_find_slot(t, p_instance_ID);
+			if (s)
+				found = __atomic_load_n(&s->obj, __ATOMIC_RELAXED);
+		}
+		__atomic_thread_fence(__ATOMIC_ACQUIRE);
+		if (__atomic_load_n(&db_seq, __ATOMIC_RELAXED) == seq)
+			return found;
+	}
 }
 
 void ObjectDB::debug_objects(DebugFunc p_func) {
 	_GLOBAL_LOCK_
 	// a snapshot, so the callback may create or delete objects
-	Vector<ObjectID> ids;
-	for (uint32_t i = 0; i < db_capacity; i++) {
-		if (db_slots[i].id)
-			ids.push_back(db_slots[i].id);
-	}
-	ids.sort();
+	Vector<ObjectID> ids = _db_sorted_ids();
 	for (int i = 0; i < ids.size(); i++) {
-		int64_t idx = _db_find(ids[i]);
-		if (idx >= 0)
-			p_func(db_slots[idx].obj);
+		_ObjectSlot *s = db_table ? _db_find_slot(db_table, ids[i]) : nullptr;
+		if (s)
+			p_func(s->obj);
 	}
 }
 
@@ -1337,26 +1439,20 @@ void ObjectDB::cleanup() {
 	if (db_count) {
 		WARN_PRINT("ObjectDB Instances still exist!");
 		if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
-			Vector<ObjectID> ids;
-			for (uint32_t i = 0; i < db_capacity; i++) {
-				if (db_slots[i].id)
-					ids.push_back(db_slots[i].id);
-			}
-			ids.sort();
+			Vector<ObjectID> ids = _db_sorted_ids();
 			for (int i = 0; i < ids.size(); i++) {
-				Object *obj = db_slots[_db_find(ids[i])].obj;
-				String node_name;
+				Object *obj = _db_find_slot(db_table, ids[i])->obj;
+				String extra;
 				if (obj->is_type("Node"))
-					node_name = " - Node Name: " + String(obj->call("get_name"));
+					extra = " - Node Name: " + String(obj->call("get_name"));
 				if (obj->is_type("Resource"))
-					node_name = " - Resource Name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
-				print_line("Leaked Instance: " + String(obj->get_type()) + ":" + itos(obj->get_instance_ID()) + node_name);
+					extra = " - Resource Name: " + String(obj->call("get_name")) + " Path: " + String(obj->call("get_path"));
+				print_line("Leaked Instance: " + String(obj->get_type()) + ":" + itos(obj->get_instance_ID()) + extra);
 			}
 		}
 	}
-	if (db_slots)
-		memfree(db_slots);
-	db_slots = nullptr;
-	db_capacity = 0;
+	_db_write_begin();
+	_db_free_tables();
 	db_count = 0;
+	_db_write_end();
 }

@@ -245,6 +245,7 @@ protected:                                                                      
 private:
 
 class ScriptInstance;
+class MethodBind;
 typedef uint32_t ObjectID;
 
 class Object {
@@ -298,6 +299,9 @@ private:
 		struct Slot {
 			Connection conn;
 			List<Connection>::Element *cE = nullptr;
+			// The target's bound method, found when connecting (the class of an
+			// object never changes); used while the target runs no script.
+			MethodBind *method_bind = nullptr;
 		};
 
 		MethodInfo user;
@@ -316,8 +320,7 @@ private:
 	bool _can_translate = true;
 	ScriptInstance *script_instance = nullptr;
 	RefPtr script;
-	Dictionary metadata;
-	mutable StringName _type_name;
+	Dictionary *metadata = nullptr; // created on first use
 	mutable const StringName *_type_ptr = nullptr;
 	bool _is_queued_for_deletion = false;
 
@@ -335,6 +338,7 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var, int p_depth);
 	void _clear_internal_resource_paths_of_properties(int p_depth);
 	bool _signal_is_declared(const StringName &p_signal) const;
+	const Dictionary &_get_metadata() const;
 
 	// Releases every connection in both directions (the destructor).
 	void _disconnect_all();

@@ -173,7 +173,7 @@ int ObjectTypeDB::get_integer_constant(const StringName &p_type, const StringNam
 // ---------------------------------------------------------------------------
 // Signals
 
-void ObjectTypeDB::add_signal(StringName p_type, const MethodInfo &p_signal) {
+void ObjectTypeDB::add_signal(const StringName &p_type, const MethodInfo &p_signal) {
 	OBJTYPE_WLOCK;
 	TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
@@ -181,7 +181,7 @@ void ObjectTypeDB::add_signal(StringName p_type, const MethodInfo &p_signal) {
 	type->signal_map[sname] = p_signal;
 }
 
-void ObjectTypeDB::get_signal_list(StringName p_type, List<MethodInfo> *p_signals, bool p_no_inheritance) {
+void ObjectTypeDB::get_signal_list(const StringName &p_type, List<MethodInfo> *p_signals, bool p_no_inheritance) {
 	const TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
 	const TypeInfo *check = type;
@@ -195,7 +195,7 @@ void ObjectTypeDB::get_signal_list(StringName p_type, List<MethodInfo> *p_signal
 	}
 }
 
-bool ObjectTypeDB::has_signal(StringName p_type, StringName p_signal) {
+bool ObjectTypeDB::has_signal(const StringName &p_type, const StringName &p_signal) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		if (check->signal_map.has(p_signal))
@@ -205,7 +205,7 @@ bool ObjectTypeDB::has_signal(StringName p_type, StringName p_signal) {
 	return false;
 }
 
-bool ObjectTypeDB::get_signal(StringName p_type, StringName p_signal, MethodInfo *r_signal) {
+bool ObjectTypeDB::get_signal(const StringName &p_type, const StringName &p_signal, MethodInfo *r_signal) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		const MethodInfo *mi = check->signal_map.getptr(p_signal);
@@ -222,7 +222,7 @@ bool ObjectTypeDB::get_signal(StringName p_type, StringName p_signal, MethodInfo
 // ---------------------------------------------------------------------------
 // Properties
 
-void ObjectTypeDB::add_property(StringName p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+void ObjectTypeDB::add_property(const StringName &p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
 	OBJTYPE_WLOCK;
 	TypeInfo *type = types.getptr(p_type);
 	ERR_FAIL_COND(!type);
@@ -249,7 +249,7 @@ void ObjectTypeDB::add_property(StringName p_type, const PropertyInfo &p_pinfo, 
 	type->property_setget[pname] = psg;
 }
 
-void ObjectTypeDB::get_property_list(StringName p_type, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
+void ObjectTypeDB::get_property_list(const StringName &p_type, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
@@ -348,7 +348,7 @@ Variant::Type ObjectTypeDB::get_property_type(const StringName &p_type, const St
 	return Variant::NIL;
 }
 
-StringName ObjectTypeDB::get_property_setter(StringName p_type, const StringName p_property) {
+StringName ObjectTypeDB::get_property_setter(const StringName &p_type, const StringName &p_property) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		const PropertySetGet *psg = check->property_setget.getptr(p_property);
@@ -359,7 +359,7 @@ StringName ObjectTypeDB::get_property_setter(StringName p_type, const StringName
 	return StringName();
 }
 
-StringName ObjectTypeDB::get_property_getter(StringName p_type, const StringName p_property) {
+StringName ObjectTypeDB::get_property_getter(const StringName &p_type, const StringName &p_property) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		const PropertySetGet *psg = check->property_setget.getptr(p_property);
@@ -387,7 +387,7 @@ bool ObjectTypeDB::get_setter_and_type_for_property(const StringName &p_type, co
 // ---------------------------------------------------------------------------
 // Methods
 
-bool ObjectTypeDB::has_method(StringName p_type, StringName p_method, bool p_no_inheritance) {
+bool ObjectTypeDB::has_method(const StringName &p_type, const StringName &p_method, bool p_no_inheritance) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		if (check->method_map.has(p_method))
@@ -399,7 +399,7 @@ bool ObjectTypeDB::has_method(StringName p_type, StringName p_method, bool p_no_
 	return false;
 }
 
-MethodBind *ObjectTypeDB::get_method(StringName p_type, StringName p_name) {
+MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {
 	const TypeInfo *check = types.getptr(p_type);
 	while (check) {
 		MethodBind *const *method = check->method_map.getptr(p_name);
@@ -410,7 +410,7 @@ MethodBind *ObjectTypeDB::get_method(StringName p_type, StringName p_name) {
 	return nullptr;
 }
 
-void ObjectTypeDB::get_method_list(StringName p_type, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+void ObjectTypeDB::get_method_list(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance) {
 	const TypeInfo *type = types.getptr(p_type);
 	while (type) {
 		if (type->disabled) {
@@ -445,7 +445,7 @@ void ObjectTypeDB::get_method_list(StringName p_type, List<MethodInfo> *p_method
 	}
 }
 
-void ObjectTypeDB::set_method_flags(StringName p_type, StringName p_method, int p_flags) {
+void ObjectTypeDB::set_method_flags(const StringName &p_type, const StringName &p_method, int p_flags) {
 	OBJTYPE_WLOCK;
 	TypeInfo *type = types.getptr(p_type);
 	TypeInfo *check = type;
@@ -522,13 +522,13 @@ StringName ObjectTypeDB::get_category(const StringName &p_node) {
 	return StringName();
 }
 
-void ObjectTypeDB::set_type_enabled(StringName p_type, bool p_enable) {
+void ObjectTypeDB::set_type_enabled(const StringName &p_type, bool p_enable) {
 	OBJTYPE_WLOCK;
 	ERR_FAIL_COND(!types.has(p_type));
 	types[p_type].disabled = !p_enable;
 }
 
-bool ObjectTypeDB::is_type_enabled(StringName p_type) {
+bool ObjectTypeDB::is_type_enabled(const StringName &p_type) {
 	const TypeInfo *ti = types.getptr(p_type);
 	if (!ti) {
 		const StringName *compat = compat_types.getptr(p_type);

@@ -144,24 +144,24 @@ public:
 	// Stores an already named binder (used by the variable-argument form).
 	static MethodBind *_bind_prepared(uint32_t p_flags, MethodBind *p_bind);
 
-	static void add_signal(StringName p_type, const MethodInfo &p_signal);
-	static bool has_signal(StringName p_type, StringName p_signal);
-	static bool get_signal(StringName p_type, StringName p_signal, MethodInfo *r_signal);
-	static void get_signal_list(StringName p_type, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
+	static void add_signal(const StringName &p_type, const MethodInfo &p_signal);
+	static bool has_signal(const StringName &p_type, const StringName &p_signal);
+	static bool get_signal(const StringName &p_type, const StringName &p_signal, MethodInfo *r_signal);
+	static void get_signal_list(const StringName &p_type, List<MethodInfo> *p_signals, bool p_no_inheritance = false);
 
-	static void add_property(StringName p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
-	static void get_property_list(StringName p_type, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
+	static void add_property(const StringName &p_type, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index = -1);
+	static void get_property_list(const StringName &p_type, List<PropertyInfo> *p_list, bool p_no_inheritance = false, const Object *p_validator = nullptr);
 	static bool set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid = nullptr);
 	static bool get_property(Object *p_object, const StringName &p_property, Variant &r_value);
 	static Variant::Type get_property_type(const StringName &p_type, const StringName &p_property, bool *r_is_valid = nullptr);
-	static StringName get_property_setter(StringName p_type, const StringName p_property);
-	static StringName get_property_getter(StringName p_type, const StringName p_property);
+	static StringName get_property_setter(const StringName &p_type, const StringName &p_property);
+	static StringName get_property_getter(const StringName &p_type, const StringName &p_property);
 	static bool get_setter_and_type_for_property(const StringName &p_type, const StringName &p_prop, StringName &r_type, StringName &r_setter);
 
-	static bool has_method(StringName p_type, StringName p_method, bool p_no_inheritance = false);
-	static void set_method_flags(StringName p_type, StringName p_method, int p_flags);
-	static void get_method_list(StringName p_type, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
-	static MethodBind *get_method(StringName p_type, StringName p_name);
+	static bool has_method(const StringName &p_type, const StringName &p_method, bool p_no_inheritance = false);
+	static void set_method_flags(const StringName &p_type, const StringName &p_method, int p_flags);
+	static void get_method_list(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
+	static MethodBind *get_method(const StringName &p_type, const StringName &p_name);
 
 	static void add_virtual_method(const StringName &p_type, const MethodInfo &p_method, bool p_virtual = true);
 	static void get_virtual_methods(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
@@ -171,8 +171,8 @@ public:
 	static int get_integer_constant(const StringName &p_type, const StringName &p_name, bool *p_success = nullptr);
 	static StringName get_category(const StringName &p_node);
 
-	static void set_type_enabled(StringName p_type, bool p_enable);
-	static bool is_type_enabled(StringName p_type);
+	static void set_type_enabled(const StringName &p_type, bool p_enable);
+	static bool is_type_enabled(const StringName &p_type);
 
 	static void add_resource_base_extension(const StringName &p_extension, const StringName &p_type);
 	static void get_resource_base_extensions(List<String> *p_extensions);
