@@ -4,7 +4,9 @@
 #include "core/input_map.h"
 #include "core/io/resource_loader.h"
 #include "core/math/color.h"
+#include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
+#include "core/io/file_access_zip.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/os/dir_access.h"
@@ -29,14 +31,6 @@
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
-#if __has_include("core/io/file_access_zip.h") && defined(VEXEL_HAS_MINIZIP)
-#include "core/io/file_access_zip.h"
-#define VX_MAIN_HAS_ZIP 1
-#endif
-#if __has_include("core/io/file_access_network.h")
-#include "core/io/file_access_network.h"
-#define VX_MAIN_HAS_REMOTE_FS 1
-#endif
 
 // Module state of the start-up driver.
 static Globals *globals = nullptr;
@@ -46,12 +40,8 @@ static TranslationServer *translation_server = nullptr;
 static Performance *performance = nullptr;
 static MessageQueue *message_queue = nullptr;
 static PackedData *packed_data = nullptr;
-#ifdef VX_MAIN_HAS_ZIP
 static ZipArchive *zip_packed_data = nullptr;
-#endif
-#ifdef VX_MAIN_HAS_REMOTE_FS
 static FileAccessNetworkClient *file_access_network_client = nullptr;
-#endif
 
 static OS::VideoMode video_mode;
 static int video_driver_idx = -1;
@@ -203,12 +193,10 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	packed_data = PackedData::get_singleton();
 	if (!packed_data)
 		packed_data = memnew(PackedData);
-#ifdef VX_MAIN_HAS_ZIP
 	zip_packed_data = ZipArchive::get_singleton();
 	if (!zip_packed_data)
 		zip_packed_data = memnew(ZipArchive);
 	packed_data->add_pack_source(zip_packed_data);
-#endif
 
 	I = args.front();
 	while (I) {
@@ -436,7 +424,6 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			port = remotefs.get_slice(":", 1).to_int();
 			host = remotefs.get_slice(":", 0);
 		}
-#ifdef VX_MAIN_HAS_REMOTE_FS
 		file_access_network_client = memnew(FileAccessNetworkClient);
 		Error err = file_access_network_client->connect(host, port, remotefs_pass);
 		if (err) {
@@ -444,11 +431,6 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			goto error;
 		}
 		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
-#else
-		OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
-		OS::get_singleton()->printerr("The remote file system client is not part of this build.\n");
-		goto error;
-#endif
 	}
 
 	// Breakpoints are set on the debugger, which this build does not have.
@@ -613,11 +595,9 @@ error:
 		memdelete(globals);
 	if (packed_data)
 		memdelete(packed_data);
-#ifdef VX_MAIN_HAS_REMOTE_FS
 	if (file_access_network_client)
 		memdelete(file_access_network_client);
 	file_access_network_client = nullptr;
-#endif
 	if (path_remap)
 		memdelete(path_remap);
 	performance = nullptr;
@@ -625,10 +605,8 @@ error:
 	translation_server = nullptr;
 	globals = nullptr;
 	packed_data = nullptr;
-#ifdef VX_MAIN_HAS_ZIP
 	// PackedData owns its sources.
 	zip_packed_data = nullptr;
-#endif
 	path_remap = nullptr;
 
 	unregister_core_driver_types();
@@ -1060,14 +1038,10 @@ void Main::cleanup() {
 	if (packed_data)
 		memdelete(packed_data);
 	packed_data = nullptr;
-#ifdef VX_MAIN_HAS_ZIP
 	zip_packed_data = nullptr;
-#endif
-#ifdef VX_MAIN_HAS_REMOTE_FS
 	if (file_access_network_client)
 		memdelete(file_access_network_client);
 	file_access_network_client = nullptr;
-#endif
 
 	if (performance)
 		memdelete(performance);

@@ -230,3 +230,13 @@ TEST_F(CommandLineTest, ScriptOptionWithoutValueIsIgnoredByTheSecondStage) {
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("FPS: "), std::string::npos);
 }
+
+TEST_F(CommandLineTest, UnreachableRemoteFileSystemFailsWithItsMessage) {
+	ProcessResult r = run_vexel({ "-rfs", "127.0.0.1:1", "-rfs_pass", "secret-word", "-path", fixture("main_loop") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:1\n"), std::string::npos) << r.err;
+	// The password is never shown.
+	EXPECT_EQ(r.out.find("secret-word"), std::string::npos);
+	EXPECT_EQ(r.err.find("secret-word"), std::string::npos);
+}
