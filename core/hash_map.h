@@ -162,24 +162,28 @@ private:
 		hash_table_power = new_hash_table_power;
 	}
 
-	const Element *get_element(const TKey &p_key) const {
+	const Element *get_element(const TKey &p_key, uint32_t p_hash) const {
 		if (!hash_table)
 			return nullptr;
-		uint32_t hash = Hasher::hash(p_key);
-		uint32_t index = hash & ((1 << hash_table_power) - 1);
+		uint32_t index = p_hash & ((1 << hash_table_power) - 1);
 		Element *e = hash_table[index];
 		while (e) {
-			if (e->hash == hash && Comparator::compare(e->pair.key, p_key))
+			if (e->hash == p_hash && Comparator::compare(e->pair.key, p_key))
 				return e;
 			e = e->next;
 		}
 		return nullptr;
 	}
 
-	Element *create_element(const TKey &p_key) {
+	_ALWAYS_INLINE_ const Element *get_element(const TKey &p_key) const {
+		if (!hash_table)
+			return nullptr;
+		return get_element(p_key, Hasher::hash(p_key));
+	}
+
+	Element *create_element(const TKey &p_key, uint32_t hash) {
 		Element *e = memnew(Element);
 		ERR_FAIL_COND_V(!e, nullptr);
-		uint32_t hash = Hasher::hash(p_key);
 		uint32_t index = hash & ((1 << hash_table_power) - 1);
 		e->next = hash_table[index];
 		e->hash = hash;
@@ -223,13 +227,14 @@ public:
 	// Inserts or replaces.
 	Element *set(const Pair &p_pair) {
 		Element *e = nullptr;
+		uint32_t hash = Hasher::hash(p_pair.key);
 		if (!hash_table)
 			make_hash_table();
 		else
-			e = const_cast<Element *>(get_element(p_pair.key));
+			e = const_cast<Element *>(get_element(p_pair.key, hash));
 
 		if (!e) {
-			e = create_element(p_pair.key);
+			e = create_element(p_pair.key, hash);
 			if (!e)
 				return nullptr;
 			e->pair.data = p_pair.data;
@@ -297,12 +302,13 @@ public:
 	// A missing key is inserted with a default value.
 	inline TData &operator[](const TKey &p_key) {
 		Element *e = nullptr;
+		uint32_t hash = Hasher::hash(p_key);
 		if (!hash_table)
 			make_hash_table();
 		else
-			e = const_cast<Element *>(get_element(p_key));
+			e = const_cast<Element *>(get_element(p_key, hash));
 		if (!e) {
-			e = create_element(p_key);
+			e = create_element(p_key, hash);
 			if (!e)
 				return _dummy_w();
 			check_hash_table();
