@@ -91,9 +91,6 @@ class ResourceLoader {
 
 	static void *err_notify_ud;
 	static ResourceLoadErrorNotify err_notify;
-	static void *dep_err_notify_ud;
-	static DependencyErrorNotify dep_err_notify;
-	static bool abort_on_missing_resource;
 
 	// Local paths being loaded right now, innermost last: a load of one of
 	// them (a dependency cycle) fails with ERR_CYCLIC_LINK.
@@ -104,6 +101,14 @@ class ResourceLoader {
 	static void _leave_load(const String &p_local_path);
 
 public:
+	// What a format does with a missing dependency: with abort set (the
+	// default) the load fails; otherwise dep_err_notify, when set, is called
+	// with (dep_err_notify_ud, the loading file's local path, the missing
+	// path, its type) and loading goes on.
+	static bool abort_on_missing_resource;
+	static void *dep_err_notify_ud;
+	static DependencyErrorNotify dep_err_notify;
+
 	static Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
 	static Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false, Error *r_error = nullptr);
 	static Ref<ResourceImportMetadata> load_import_metadata(const String &p_path);
@@ -133,9 +138,6 @@ public:
 		err_notify_ud = p_ud;
 	}
 
-	// What a missing dependency does: with abort set (the default) the load
-	// fails; otherwise the dependency-error callback, if set, is told and
-	// loading goes on.
 	static void notify_dependency_error(const String &p_path, const String &p_dependency, const String &p_type) {
 		if (dep_err_notify)
 			dep_err_notify(dep_err_notify_ud, p_path, p_dependency, p_type);
