@@ -200,6 +200,11 @@ public:
 		return nullptr;
 	}
 
+	template <class T_v>
+	const Element *find(const T_v &p_val) const {
+		return const_cast<List *>(this)->find(p_val);
+	}
+
 	// Removes and frees an element of this list; false (with a report) for
 	// an element of another list.
 	bool erase(const Element *p_I) {

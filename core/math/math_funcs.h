@@ -42,6 +42,9 @@ public:
 	static _ALWAYS_INLINE_ double abs(double p_x) { return ::fabs(p_x); }
 	static _ALWAYS_INLINE_ float absf(float p_x) { return ::fabsf(p_x); }
 	static _ALWAYS_INLINE_ int abs(int p_x) { return p_x < 0 ? -p_x : p_x; }
+	static _ALWAYS_INLINE_ long abs(long p_x) { return p_x < 0 ? -p_x : p_x; }
+	static _ALWAYS_INLINE_ long long abs(long long p_x) { return p_x < 0 ? -p_x : p_x; }
+	static _ALWAYS_INLINE_ double sign(double p_x) { return p_x < 0 ? -1.0 : (p_x > 0 ? 1.0 : 0.0); }
 
 	// a >= 0 gives fmod(a, b); a < 0 gives b - fmod(-a, b) (so a negative
 	// exact multiple of b gives b, not 0).

@@ -75,3 +75,35 @@ TEST(Math, RandomGenerator) {
 	Math::randomize();
 	EXPECT_NE(Math::get_seed(), 99u);
 }
+
+#include <type_traits>
+
+#include "core/math/aabb.h"
+#include "core/math/color.h"
+#include "core/math/math_2d.h"
+#include "core/math/transform.h"
+#include "core/os/memory.h"
+
+TEST(Math, ValueTypesAreTriviallyCopyable) {
+	static_assert(std::is_trivially_copyable<Vector2>::value, "Vector2");
+	static_assert(std::is_trivially_copyable<Rect2>::value, "Rect2");
+	static_assert(std::is_trivially_copyable<Matrix32>::value, "Matrix32");
+	static_assert(std::is_trivially_copyable<Vector3>::value, "Vector3");
+	static_assert(std::is_trivially_copyable<Plane>::value, "Plane");
+	static_assert(std::is_trivially_copyable<Quat>::value, "Quat");
+	static_assert(std::is_trivially_copyable<AABB>::value, "AABB");
+	static_assert(std::is_trivially_copyable<Matrix3>::value, "Matrix3");
+	static_assert(std::is_trivially_copyable<Transform>::value, "Transform");
+	static_assert(std::is_trivially_copyable<Color>::value, "Color");
+	static_assert(sizeof(Matrix32) == 24 && sizeof(Transform) == 48 && sizeof(Color) == 16, "packed floats");
+
+	uint64_t before = Memory::get_alloc_count();
+	Transform t(Matrix3(Vector3(0, 1, 0), 0.3f), Vector3(1, 2, 3));
+	Transform copies[4] = { t, t, t, t };
+	Matrix32 m = Matrix32(0.5f, Vector2(1, 1)) * Matrix32(0.25f, Vector2());
+	EXPECT_EQ(copies[3], t);
+	EXPECT_NE(m, Matrix32());
+	EXPECT_EQ(Memory::get_alloc_count(), before);
+	EXPECT_EQ(Math::abs((long long)-5), 5);
+	EXPECT_EQ(Math::sign(-2.0), -1.0);
+}
