@@ -5,7 +5,11 @@
 #include "core/dvector.h"
 #include "core/globals.h"
 #include "core/image.h"
+#include "core/io/file_access_pack.h"
 #include "core/io/marshalls.h"
+#include "core/io/pck_packer.h"
+#include "core/os/dir_access.h"
+#include "drivers/unix/dir_access_unix.h"
 #include "core/math/color.h"
 #include "core/math/math_2d.h"
 #include "core/math/vector3.h"
@@ -1099,4 +1103,36 @@ TEST_F(GlobalsTest, SaveGoesToTheProjectFile) {
 	g->set("game/x", 5);
 	ASSERT_EQ(g->call("save"), Variant((int)OK));
 	EXPECT_EQ(read_text_file(dir + "/engine.cfg"), "[game]\n\nx=5\n");
+}
+
+// Packs: the settings come from a mounted pack file.
+TEST_F(GlobalsTest, MainPackProvidesTheSettings) {
+	project({ { "packed.cfg", "[game]\nfrom_pack=1\n" } });
+	PackedData *packs = memnew(PackedData);
+	Ref<PCKPacker> packer = memnew(PCKPacker);
+	std::string pack = dir + "/game.pck";
+	ASSERT_EQ(packer->pck_start(pack.c_str(), 0), OK);
+	ASSERT_EQ(packer->add_file("res://engine.cfg", (dir + "/packed.cfg").c_str()), OK);
+	ASSERT_EQ(packer->flush(), OK);
+
+	EXPECT_FALSE(g->is_using_datapack());
+	EXPECT_EQ(g->setup("", pack.c_str()), OK);
+	EXPECT_TRUE(g->is_using_datapack());
+	EXPECT_EQ(g->get("game/from_pack"), Variant(1));
+	EXPECT_TRUE(g->is_persisting("game/from_pack"));
+
+	// a pack that is not one is refused
+	EXPECT_FALSE(g->load_resource_pack((dir + "/packed.cfg").c_str()));
+
+	memdelete(packs);
+	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
+}
+
+TEST_F(GlobalsTest, DisabledPackRegistryMountsNothing) {
+	project({ { "engine.cfg", "" } });
+	PackedData *packs = memnew(PackedData);
+	packs->set_disabled(true);
+	EXPECT_FALSE(g->load_resource_pack((dir + "/engine.cfg").c_str()));
+	EXPECT_FALSE(g->is_using_datapack());
+	memdelete(packs);
 }
