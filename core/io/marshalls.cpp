@@ -393,13 +393,12 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
-				Variant value;
-				err = _decode(value, r, p_depth + 1);
+				// the value is decoded in place (a failure drops the whole map)
+				err = _decode(d[key], r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
-				d[key] = value;
 			}
 			r_variant = d;
 		} break;
@@ -413,13 +412,11 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			Array varr(shared);
 			varr.resize((int)count);
 			for (int64_t i = 0; i < count; i++) {
-				Variant v;
-				Error err = _decode(v, r, p_depth + 1);
+				Error err = _decode(varr[(int)i], r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
-				varr[(int)i] = v;
 			}
 			r_variant = varr;
 		} break;
