@@ -1380,7 +1380,7 @@ Error Globals::setup(const String &p_path, const String &p_main_pack) {
 		print_line("has res dir: " + resource_path);
 		if (!_load_resource_pack("res://data.pck"))
 			_load_resource_pack("res://data.zip");
-		print_line("exists engine cfg? " + itos(FileAccess::exists("/engine.cfg")));
+		print_line("exists engine cfg? " + itos(FileAccess::exists(resource_path + "/engine.cfg")));
 		if (_load_settings("res://engine.cfg") == OK || _load_settings_binary("res://engine.cfb") == OK) {
 			print_line("loaded engine.cfg");
 			_load_settings("res://override.cfg");
