@@ -247,7 +247,12 @@ void Object::_disconnect_all() {
 	}
 }
 
+// Counts object deletions. An emission that sees it unchanged since it began
+// knows that no target (and not the source) can have been deleted.
+static uint32_t _object_deletions = 0;
+
 Object::~Object() {
+	__atomic_add_fetch(&_object_deletions, 1, __ATOMIC_RELEASE);
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
@@ -280,6 +285,7 @@ bool predelete_handler(Object *p_object) {
 	if (p_object->_predelete_ok) {
 		// destructors see the class of the level being destroyed
 		p_object->_type_ptr = nullptr;
+		p_object->_type_info = nullptr;
 	}
 	return p_object->_predelete_ok != 0;
 }
@@ -453,6 +459,16 @@ void Object::get_argument_options(const StringName &, int, List<String> *) const
 // ---------------------------------------------------------------------------
 // Methods
 
+MethodBind *Object::_get_bound_method(const StringName &p_method) const {
+	if (_type_ptr) {
+		// post-initialised: the class is final, its record can be kept
+		if (!_type_info)
+			_type_info = ObjectTypeDB::_get_type_info(*_type_ptr);
+		return ObjectTypeDB::get_method((const ObjectTypeDB::TypeInfo *)_type_info, p_method);
+	}
+	return ObjectTypeDB::get_method(get_type_name(), p_method);
+}
+
 bool Object::has_method(const StringName &p_method) const {
 	if (p_method == _n().free_)
 		return true;
@@ -483,25 +499,23 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 		return Variant();
 	}
 
-	Variant ret;
 	if (script_instance) {
-		ret = script_instance->call(p_method, p_args, p_argcount, r_error);
+		Variant ret = script_instance->call(p_method, p_args, p_argcount, r_error);
 		switch (r_error.error) {
 			case Variant::CallError::CALL_INVALID_METHOD:
 			case Variant::CallError::CALL_INSTANCE_IS_NULL:
+				r_error.error = Variant::CallError::CALL_OK;
 				break; // falls through to the bound methods
 			default:
 				return ret; // OK, or an argument error of the script's own method
 		}
 	}
 
-	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
-	if (method) {
-		ret = method->call(this, p_args, p_argcount, r_error);
-	} else {
-		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
-	}
-	return ret;
+	MethodBind *method = _get_bound_method(p_method);
+	if (method)
+		return method->call(this, p_args, p_argcount, r_error);
+	r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+	return Variant();
 }
 
 void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
@@ -512,7 +526,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 	}
 	if (script_instance)
 		script_instance->call_multilevel(p_method, p_args, p_argcount);
-	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	MethodBind *method = _get_bound_method(p_method);
 	if (method) {
 		Variant::CallError ce;
 		method->call(this, p_args, p_argcount, ce);
@@ -520,7 +534,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 }
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	MethodBind *method = ObjectTypeDB::get_method(get_type_name(), p_method);
+	MethodBind *method = _get_bound_method(p_method);
 	if (method) {
 		Variant::CallError ce;
 		method->call(this, p_args, p_argcount, ce);
@@ -760,7 +774,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 	const VMap<Signal::Target, Signal::Slot>::Pair *slots = slot_map.get_array();
 
 	const ObjectID self_id = _instance_ID;
-	const StringName signal_name = p_name; // p_name may live in this object
+	const StringName &signal_name = p_name;
 
 	_ObjectSignalDisconnectData disconnect_stack[8];
 	Vector<_ObjectSignalDisconnectData> disconnect_more;
@@ -768,12 +782,16 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 
 	const Variant *args_stack[16];
 
+	const uint32_t deletions = __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE);
+
 	for (int i = 0; i < ssize; i++) {
 		const Connection &c = slots[i].value.conn;
 		const ObjectID target_id = slots[i].key._id;
 
-		// A handler may have deleted this target: look it up before calling.
-		Object *target = ObjectDB::get_instance(target_id);
+		// A handler may have deleted this target: unless no object at all was
+		// deleted since the emission began, look it up before calling.
+		const bool none_deleted = __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) == deletions;
+		Object *target = none_deleted ? c.target : ObjectDB::get_instance(target_id);
 		if (target) {
 			const Variant **args = p_args;
 			int argc = p_argcount;
@@ -804,8 +822,10 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 				Variant::CallError ce;
 				target->call(c.method, args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
+					// the handler may have deleted the target, or the source (and
+					// with it the signal name the caller passed)
 					Object *still = ObjectDB::get_instance(target_id);
-					if (still && !(ce.error == Variant::CallError::CALL_INVALID_METHOD && !ObjectTypeDB::type_exists(still->get_type_name()))) {
+					if (still && ObjectDB::get_instance(self_id) == this && !(ce.error == Variant::CallError::CALL_INVALID_METHOD && !ObjectTypeDB::type_exists(still->get_type_name()))) {
 						ERR_PRINTS("Error calling method from signal '" + String(signal_name) + "': " + Variant::get_call_error_text(still, c.method, args, argc, ce));
 					}
 				}
@@ -827,11 +847,11 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 		}
 
 		// A handler may have deleted the source: nothing more may touch it.
-		if (i + 1 < ssize && ObjectDB::get_instance(self_id) != this)
+		if (i + 1 < ssize && __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) != deletions && ObjectDB::get_instance(self_id) != this)
 			return;
 	}
 
-	if (disconnect_count && ObjectDB::get_instance(self_id) != this)
+	if (disconnect_count && __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) != deletions && ObjectDB::get_instance(self_id) != this)
 		return; // the source is gone; its destructor dropped every connection
 
 	for (int i = 0; i < disconnect_count; i++) {

@@ -322,6 +322,7 @@ private:
 	RefPtr script;
 	Dictionary *metadata = nullptr; // created on first use
 	mutable const StringName *_type_ptr = nullptr;
+	mutable const void *_type_info = nullptr; // the class record, cached like the name
 	bool _is_queued_for_deletion = false;
 
 	void _add_user_signal(const String &p_name, const Array &p_args = Array());
@@ -342,6 +343,7 @@ private:
 
 	// Releases every connection in both directions (the destructor).
 	void _disconnect_all();
+	MethodBind *_get_bound_method(const StringName &p_method) const;
 
 protected:
 	virtual bool _use_builtin_script() const { return false; }

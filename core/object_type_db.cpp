@@ -400,7 +400,11 @@ bool ObjectTypeDB::has_method(const StringName &p_type, const StringName &p_meth
 }
 
 MethodBind *ObjectTypeDB::get_method(const StringName &p_type, const StringName &p_name) {
-	const TypeInfo *check = types.getptr(p_type);
+	return get_method(types.getptr(p_type), p_name);
+}
+
+MethodBind *ObjectTypeDB::get_method(const TypeInfo *p_type, const StringName &p_name) {
+	const TypeInfo *check = p_type;
 	while (check) {
 		MethodBind *const *method = check->method_map.getptr(p_name);
 		if (method && *method)

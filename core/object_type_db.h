@@ -162,6 +162,10 @@ public:
 	static void set_method_flags(const StringName &p_type, const StringName &p_method, int p_flags);
 	static void get_method_list(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
 	static MethodBind *get_method(const StringName &p_type, const StringName &p_name);
+	// The same lookup starting from a class record (see _get_type_info).
+	static MethodBind *get_method(const TypeInfo *p_type, const StringName &p_name);
+	// The record of a class, stable until cleanup (null when not registered).
+	static const TypeInfo *_get_type_info(const StringName &p_type) { return types.getptr(p_type); }
 
 	static void add_virtual_method(const StringName &p_type, const MethodInfo &p_method, bool p_virtual = true);
 	static void get_virtual_methods(const StringName &p_type, List<MethodInfo> *p_methods, bool p_no_inheritance = false);
