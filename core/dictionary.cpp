@@ -3,20 +3,61 @@
 #include "core/list.h"
 #include "core/os/memory.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 namespace {
 
 struct DictEntry {
 	Variant key;
 	Variant value;
+};
+
+// One bucket's chain. The chain is kept as an array of {hash, entry} slots
+// whose last slot is the head of the chain, so a lookup scans the hashes of
+// a chain without touching the entries; the entries themselves never move,
+// so references to their values stay valid while the table changes.
+struct DictSlot {
 	uint32_t hash;
-	DictEntry *next;
+	DictEntry *entry;
+};
+
+struct DictChain {
+	int count;
+	int capacity;
+	DictSlot *slots;
 };
 
 enum {
 	MIN_POWER = 3, // 8 buckets
 	RELATIONSHIP = 8, // entries per bucket before growing
 };
+
+_FORCE_INLINE_ bool _key_equal(const Variant &a, const Variant &b) {
+	if (a.get_type() != b.get_type())
+		return false;
+	switch (a.get_type()) {
+		case Variant::INT:
+			return VariantAccess::as_int(a) == VariantAccess::as_int(b);
+		case Variant::STRING:
+			return VariantAccess::get<String>(a) == VariantAccess::get<String>(b);
+		default:
+			return a == b;
+	}
+}
+
+bool _chain_push_head(DictChain &c, uint32_t p_hash, DictEntry *p_entry) {
+	if (c.count == c.capacity) {
+		int cap = c.capacity ? c.capacity * 2 : 4;
+		DictSlot *ns = (DictSlot *)memrealloc(c.slots, sizeof(DictSlot) * cap);
+		ERR_FAIL_COND_V(!ns, false);
+		c.slots = ns;
+		c.capacity = cap;
+	}
+	c.slots[c.count].hash = p_hash;
+	c.slots[c.count].entry = p_entry;
+	c.count++;
+	return true;
+}
 
 } // namespace
 
@@ -25,41 +66,60 @@ struct DictionaryPrivate {
 	bool shared;
 	int power; // 2^power buckets
 	int count;
-	DictEntry **buckets; // null until the first insertion
+	DictChain *buckets; // null until the first insertion
+
+	_FORCE_INLINE_ uint32_t mask() const { return (1u << power) - 1; }
 
 	DictEntry *find(const Variant &p_key, uint32_t p_hash) const {
 		if (!buckets)
 			return nullptr;
-		DictEntry *e = buckets[p_hash & ((1u << power) - 1)];
-		while (e) {
-			if (e->hash == p_hash && e->key == p_key)
-				return e;
-			e = e->next;
+		const DictChain &c = buckets[p_hash & mask()];
+		for (int i = c.count - 1; i >= 0; i--) {
+			if (c.slots[i].hash == p_hash && _key_equal(c.slots[i].entry->key, p_key))
+				return c.slots[i].entry;
 		}
 		return nullptr;
+	}
+
+	static DictChain *alloc_table(int p_power) {
+		uint32_t size = 1u << p_power;
+		DictChain *t = (DictChain *)memalloc(sizeof(DictChain) * size);
+		ERR_FAIL_COND_V(!t, nullptr);
+		for (uint32_t i = 0; i < size; i++) {
+			t[i].count = 0;
+			t[i].capacity = 0;
+			t[i].slots = nullptr;
+		}
+		return t;
+	}
+
+	static void free_table(DictChain *p_table, int p_power) {
+		uint32_t size = 1u << p_power;
+		for (uint32_t i = 0; i < size; i++) {
+			if (p_table[i].slots)
+				memfree(p_table[i].slots);
+		}
+		memfree(p_table);
 	}
 
 	// Moves every entry into a table of 2^p_power buckets: old buckets in
 	// index order, each chain from its head, each entry to the head of its
 	// new chain.
 	void relink(int p_power) {
-		uint32_t new_size = 1u << p_power;
-		DictEntry **nb = (DictEntry **)memalloc(sizeof(DictEntry *) * new_size);
+		DictChain *nb = alloc_table(p_power);
 		ERR_FAIL_COND(!nb);
-		for (uint32_t i = 0; i < new_size; i++)
-			nb[i] = nullptr;
+		uint32_t new_mask = (1u << p_power) - 1;
 		uint32_t old_size = 1u << power;
 		for (uint32_t i = 0; i < old_size; i++) {
-			DictEntry *e = buckets[i];
-			while (e) {
-				DictEntry *n = e->next;
-				uint32_t idx = e->hash & (new_size - 1);
-				e->next = nb[idx];
-				nb[idx] = e;
-				e = n;
+			const DictChain &c = buckets[i];
+			for (int j = c.count - 1; j >= 0; j--) {
+				if (!_chain_push_head(nb[c.slots[j].hash & new_mask], c.slots[j].hash, c.slots[j].entry)) {
+					free_table(nb, p_power); // out of memory: keep the old table
+					return;
+				}
 			}
 		}
-		memfree(buckets);
+		free_table(buckets, power);
 		buckets = nb;
 		power = p_power;
 	}
@@ -84,18 +144,17 @@ struct DictionaryPrivate {
 
 	DictEntry *insert(const Variant &p_key, uint32_t p_hash) {
 		if (!buckets) {
-			power = MIN_POWER;
-			buckets = (DictEntry **)memalloc(sizeof(DictEntry *) << MIN_POWER);
+			buckets = alloc_table(MIN_POWER);
 			ERR_FAIL_COND_V(!buckets, nullptr);
-			for (int i = 0; i < (1 << MIN_POWER); i++)
-				buckets[i] = nullptr;
+			power = MIN_POWER;
 		}
 		DictEntry *e = memnew(DictEntry);
+		ERR_FAIL_COND_V(!e, nullptr);
 		e->key = p_key;
-		e->hash = p_hash;
-		uint32_t idx = p_hash & ((1u << power) - 1);
-		e->next = buckets[idx];
-		buckets[idx] = e;
+		if (!_chain_push_head(buckets[p_hash & mask()], p_hash, e)) {
+			memdelete(e);
+			return nullptr;
+		}
 		count++;
 		check_grow();
 		return e;
@@ -105,17 +164,18 @@ struct DictionaryPrivate {
 		if (!buckets)
 			return false;
 		uint32_t h = p_key.hash();
-		DictEntry **link = &buckets[h & ((1u << power) - 1)];
-		while (*link) {
-			DictEntry *e = *link;
-			if (e->hash == h && e->key == p_key) {
-				*link = e->next;
-				memdelete(e);
+		DictChain &c = buckets[h & mask()];
+		for (int i = c.count - 1; i >= 0; i--) {
+			if (c.slots[i].hash == h && _key_equal(c.slots[i].entry->key, p_key)) {
+				DictEntry *e = c.slots[i].entry;
+				for (int j = i; j < c.count - 1; j++)
+					c.slots[j] = c.slots[j + 1];
+				c.count--;
 				count--;
+				memdelete(e);
 				check_shrink();
 				return true;
 			}
-			link = &e->next;
 		}
 		return false;
 	}
@@ -125,59 +185,77 @@ struct DictionaryPrivate {
 			return;
 		uint32_t size = 1u << power;
 		for (uint32_t i = 0; i < size; i++) {
-			DictEntry *e = buckets[i];
-			while (e) {
-				DictEntry *n = e->next;
-				memdelete(e);
-				e = n;
-			}
+			for (int j = 0; j < buckets[i].count; j++)
+				memdelete(buckets[i].slots[j].entry);
 		}
-		memfree(buckets);
+		free_table(buckets, power);
 		buckets = nullptr;
 		power = MIN_POWER;
 		count = 0;
 	}
 
-	// The first entry at or after bucket p_from, in iteration order.
-	const DictEntry *first_from(uint32_t p_from) const {
+	// Iteration: buckets in index order, each chain from its head. A
+	// position is a bucket index and a slot index.
+	bool first_from(uint32_t p_bucket, uint32_t &r_bucket, int &r_slot) const {
 		if (!buckets)
-			return nullptr;
+			return false;
 		uint32_t size = 1u << power;
-		for (uint32_t i = p_from; i < size; i++) {
-			if (buckets[i])
-				return buckets[i];
+		for (uint32_t i = p_bucket; i < size; i++) {
+			if (buckets[i].count) {
+				r_bucket = i;
+				r_slot = buckets[i].count - 1;
+				return true;
+			}
 		}
-		return nullptr;
+		return false;
 	}
 
-	const DictEntry *next_of(const DictEntry *p_e) const {
-		if (p_e->next)
-			return p_e->next;
-		return first_from((p_e->hash & ((1u << power) - 1)) + 1);
+	bool next_pos(uint32_t &r_bucket, int &r_slot) const {
+		if (r_slot > 0) {
+			r_slot--;
+			return true;
+		}
+		return first_from(r_bucket + 1, r_bucket, r_slot);
 	}
+
+	// The position of the entry of p_key.
+	bool locate(const Variant &p_key, uint32_t &r_bucket, int &r_slot) const {
+		if (!buckets)
+			return false;
+		uint32_t h = p_key.hash();
+		uint32_t b = h & mask();
+		const DictChain &c = buckets[b];
+		for (int i = c.count - 1; i >= 0; i--) {
+			if (c.slots[i].hash == h && _key_equal(c.slots[i].entry->key, p_key)) {
+				r_bucket = b;
+				r_slot = i;
+				return true;
+			}
+		}
+		return false;
+	}
+
+	_FORCE_INLINE_ DictEntry *at(uint32_t p_bucket, int p_slot) const { return buckets[p_bucket].slots[p_slot].entry; }
 
 	// A private copy with the same buckets and chains in the same order.
 	void copy_from(const DictionaryPrivate *p_src) {
 		clear();
 		if (!p_src->buckets)
 			return;
-		uint32_t size = 1u << p_src->power;
-		buckets = (DictEntry **)memalloc(sizeof(DictEntry *) * size);
+		buckets = alloc_table(p_src->power);
 		ERR_FAIL_COND(!buckets);
 		power = p_src->power;
+		uint32_t size = 1u << power;
 		for (uint32_t i = 0; i < size; i++) {
-			DictEntry **tail = &buckets[i];
-			for (const DictEntry *s = p_src->buckets[i]; s; s = s->next) {
+			const DictChain &sc = p_src->buckets[i];
+			for (int j = 0; j < sc.count; j++) {
 				DictEntry *e = memnew(DictEntry);
-				e->key = s->key;
-				e->value = s->value;
-				e->hash = s->hash;
-				*tail = e;
-				tail = &e->next;
+				e->key = sc.slots[j].entry->key;
+				e->value = sc.slots[j].entry->value;
+				_chain_push_head(buckets[i], sc.slots[j].hash, e);
+				count++;
 			}
-			*tail = nullptr;
 		}
-		count = p_src->count;
 	}
 };
 
@@ -306,7 +384,10 @@ uint32_t Dictionary::hash() const {
 	Variant::RecursionGuard guard;
 	ERR_FAIL_COND_V(guard.exceeded(), 0);
 	uint32_t h = 177593; // 5381 * 33 + DICTIONARY
-	for (const DictEntry *e = _p->first_from(0); e; e = _p->next_of(e)) {
+	uint32_t b;
+	int sl;
+	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl)) {
+		const DictEntry *e = _p->at(b, sl);
 		h = hash_djb2_one_32(e->key.hash(), h);
 		h = hash_djb2_one_32(e->value.hash(), h);
 	}
@@ -318,27 +399,31 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
-	const DictEntry *e;
-	if (!p_key) {
-		e = _p->first_from(0);
-	} else {
-		const DictEntry *cur = _p->find(*p_key, p_key->hash());
-		e = cur ? _p->next_of(cur) : nullptr;
-	}
-	return e ? &e->key : nullptr;
+	uint32_t b;
+	int sl;
+	bool found;
+	if (!p_key)
+		found = _p->first_from(0, b, sl);
+	else
+		found = _p->locate(*p_key, b, sl) && _p->next_pos(b, sl);
+	return found ? &_p->at(b, sl)->key : nullptr;
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
-	for (const DictEntry *e = _p->first_from(0); e; e = _p->next_of(e))
-		p_keys->push_back(e->key);
+	uint32_t b;
+	int sl;
+	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
+		p_keys->push_back(_p->at(b, sl)->key);
 }
 
 Array Dictionary::keys() const {
 	Array a;
 	a.resize(_p->count);
 	int i = 0;
-	for (const DictEntry *e = _p->first_from(0); e; e = _p->next_of(e))
-		a[i++] = e->key;
+	uint32_t b;
+	int sl;
+	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
+		a[i++] = _p->at(b, sl)->key;
 	return a;
 }
 
@@ -346,8 +431,10 @@ Array Dictionary::values() const {
 	Array a;
 	a.resize(_p->count);
 	int i = 0;
-	for (const DictEntry *e = _p->first_from(0); e; e = _p->next_of(e))
-		a[i++] = e->value;
+	uint32_t b;
+	int sl;
+	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
+		a[i++] = _p->at(b, sl)->value;
 	return a;
 }
 
