@@ -138,7 +138,11 @@ ResourceLoadErrorNotify ResourceLoader::err_notify = nullptr;
 void *ResourceLoader::dep_err_notify_ud = nullptr;
 DependencyErrorNotify ResourceLoader::dep_err_notify = nullptr;
 bool ResourceLoader::abort_on_missing_resource = true;
-Vector<String> ResourceLoader::loading;
+
+// The local paths this thread is loading right now, innermost last: a load
+// of one of them (a dependency cycle) fails with ERR_CYCLIC_LINK. Kept per
+// thread, so a load on another thread is never mistaken for a cycle.
+static thread_local Vector<String> loading;
 
 String ResourceLoader::_localize(const String &p_path) {
 	if (p_path.is_rel_path())

@@ -92,10 +92,6 @@ class ResourceLoader {
 	static void *err_notify_ud;
 	static ResourceLoadErrorNotify err_notify;
 
-	// Local paths being loaded right now, innermost last: a load of one of
-	// them (a dependency cycle) fails with ERR_CYCLIC_LINK.
-	static Vector<String> loading;
-
 	static String _localize(const String &p_path);
 	static bool _enter_load(const String &p_local_path, Error *r_error);
 	static void _leave_load(const String &p_local_path);

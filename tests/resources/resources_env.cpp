@@ -77,6 +77,11 @@ Error apply_test_line(Resource *p_res, const String &p_line) {
 
 Ref<Resource> TextLoader::load(const String &p_path, const String &p_original_path, Error *r_error) {
 	calls.push_back(to_std(p_path));
+	if (during_load) {
+		std::function<void()> f = during_load;
+		during_load = nullptr;
+		f();
+	}
 	if (refuse_all) {
 		if (r_error)
 			*r_error = ERR_FILE_UNRECOGNIZED;

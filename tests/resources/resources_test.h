@@ -1,6 +1,7 @@
 #ifndef VX_TESTS_RESOURCES_TEST_H
 #define VX_TESTS_RESOURCES_TEST_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ public:
 	std::vector<std::string> types; // handled types (empty: every type)
 	std::vector<std::string> calls; // the paths load() was called with
 	bool refuse_all = false; // returns null for everything
+	std::function<void()> during_load; // run (once) inside the next load()
 
 	virtual Ref<Resource> load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
 	virtual void get_recognized_extensions(List<String> *p_extensions) const override;

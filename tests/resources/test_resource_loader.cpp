@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/path_remap.h"
 #include "tests/harness/error_capture.h"
 #include "tests/resources/resources_test.h"
@@ -248,6 +250,24 @@ TEST(ResourceLoader, DependencyCycleGivesCyclicLink) {
 	ASSERT_TRUE(ril.is_valid());
 	EXPECT_EQ(ril->wait(), ERR_CYCLIC_LINK);
 	EXPECT_TRUE(ec.has("Cyclic resource dependency"));
+}
+
+TEST(ResourceLoader, SamePathOnAnotherThreadIsNoCycle) {
+	write_res_file("threaded.tst", "TestRes\nvalue 3\n");
+	Error thread_err = FAILED;
+	int thread_value = -1;
+	// While this thread is inside the load of the file, another thread loads it too.
+	text_loader()->during_load = [&]() {
+		std::thread t([&]() {
+			Ref<Resource> r = ResourceLoader::load("res://threaded.tst", "", true, &thread_err);
+			thread_value = value_of(r);
+		});
+		t.join();
+	};
+	Ref<Resource> r = ResourceLoader::load("res://threaded.tst");
+	EXPECT_EQ(value_of(r), 3);
+	EXPECT_EQ(thread_err, OK);
+	EXPECT_EQ(thread_value, 3);
 }
 
 TEST(ResourceLoader, InteractiveLoadReportsEveryPoll) {
