@@ -7,6 +7,7 @@ TranslationServer *TranslationServer::singleton = nullptr;
 void TranslationServer::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_locale", "locale"), &TranslationServer::set_locale);
 	ObjectTypeDB::bind_method(_MD("get_locale"), &TranslationServer::get_locale);
+	ObjectTypeDB::bind_method(_MD("translate", "message"), &TranslationServer::translate);
 }
 
 void TranslationServer::setup() {
@@ -23,6 +24,10 @@ String TranslationServer::get_locale() const {
 
 void TranslationServer::load_translations() {
 	// Translations are not part of the engine yet: nothing to load.
+}
+
+StringName TranslationServer::translate(const StringName &p_message) const {
+	return p_message;
 }
 
 TranslationServer::TranslationServer() {

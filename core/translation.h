@@ -4,7 +4,8 @@
 #include "core/object.h"
 
 // The translation server. Only the calls that the start-up driver makes exist
-// so far: it keeps the locale, and loads no translations yet.
+// so far: it keeps the locale, and loads no translations yet, so every
+// message translates to itself.
 class TranslationServer : public Object {
 	OBJ_TYPE(TranslationServer, Object);
 
@@ -22,6 +23,8 @@ public:
 	void set_locale(const String &p_locale);
 	String get_locale() const;
 	void load_translations();
+
+	StringName translate(const StringName &p_message) const;
 
 	TranslationServer();
 	~TranslationServer();

@@ -31,6 +31,16 @@
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
+// The scene tree main loop (stretch settings, autoloads, the main scene)
+// once the scene system is part of the engine.
+#if __has_include("scene/main/scene_tree.h") && __has_include("scene/main/node.h") && __has_include("scene/resources/packed_scene.h")
+#include "core/image.h"
+#include "scene/main/node.h"
+#include "scene/main/scene_tree.h"
+#include "scene/resources/packed_scene.h"
+#define VX_MAIN_HAS_SCENE_TREE 1
+#endif
+
 
 // Module state of the start-up driver.
 static Globals *globals = nullptr;
@@ -708,6 +718,176 @@ Error Main::setup2() {
 	return OK;
 }
 
+#ifdef VX_MAIN_HAS_SCENE_TREE
+// An absolute path: at least one character, and "/" first or ":" second.
+static bool _is_absolute(const String &p_path) {
+	return p_path.length() > 0 && (p_path[0] == '/' || (p_path.length() > 1 && p_path[1] == ':'));
+}
+
+// The scene path as given on the command line, made a "res://" path.
+static String _localize_scene_path(const String &p_path) {
+	String local = p_path.replace("\\", "/");
+	if (!local.begins_with("res://") && !_is_absolute(local)) {
+		if (globals->is_using_datapack()) {
+			local = "res://" + local;
+		} else {
+			int sep = local.rfind("/");
+			if (sep == -1) {
+				DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+				if (da) {
+					local = da->get_current_dir() + "/" + local;
+					memdelete(da);
+				}
+			} else {
+				DirAccess *da = DirAccess::open(local.substr(0, sep));
+				if (da) {
+					local = da->get_current_dir() + "/" + local.substr(sep + 1, local.length());
+					memdelete(da);
+				}
+			}
+		}
+	}
+	return globals->localize_path(local);
+}
+
+// Loads the "autoload/" entries as children of the tree's root: first every
+// "*" name is declared to the script languages (so that scripts compiled
+// while loading may refer to any of them), then each entry is loaded; a
+// failing entry is reported and skipped.
+static void _load_autoloads(SceneTree *p_tree) {
+	List<PropertyInfo> props;
+	globals->get_property_list(&props);
+
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String key = E->get().name;
+		if (!key.begins_with("autoload/"))
+			continue;
+		String name = key.get_slicec('/', 1);
+		String path = globals->get(key);
+		if (path.begins_with("*")) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++)
+				ScriptServer::get_language(i)->add_global_constant(name, Variant());
+		}
+	}
+
+	List<Node *> to_add;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String key = E->get().name;
+		if (!key.begins_with("autoload/"))
+			continue;
+		String name = key.get_slicec('/', 1);
+		String path = globals->get(key);
+		bool global_var = false;
+		if (path.begins_with("*")) {
+			global_var = true;
+			path = path.substr(1, path.length() - 1);
+		}
+
+		RES res = ResourceLoader::load(path);
+		ERR_EXPLAIN(("Can't autoload: " + path).utf8().get_data());
+		ERR_CONTINUE(res.is_null());
+
+		Node *n = nullptr;
+		if (Object::cast_to<PackedScene>(res.ptr())) {
+			Ref<PackedScene> ps = res;
+			n = ps->instance();
+		} else if (Object::cast_to<Script>(res.ptr())) {
+			Ref<Script> s = res;
+			StringName ibt = s->get_instance_base_type();
+			bool valid_type = ObjectTypeDB::is_type(ibt, "Node");
+			ERR_EXPLAIN(("Script does not inherit a Node: " + path).utf8().get_data());
+			ERR_CONTINUE(!valid_type);
+
+			Object *obj = ObjectTypeDB::instance(ibt);
+			ERR_EXPLAIN(("Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt)).utf8().get_data());
+			ERR_CONTINUE(obj==__null);
+
+			n = Object::cast_to<Node>(obj);
+			n->set_script(s.get_ref_ptr());
+		}
+
+		ERR_EXPLAIN(("Path in autoload not a node or script: " + path).utf8().get_data());
+		ERR_CONTINUE(!n);
+		n->set_name(name);
+
+		to_add.push_back(n);
+
+		if (global_var) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++)
+				ScriptServer::get_language(i)->add_global_constant(name, n);
+		}
+	}
+
+	for (List<Node *>::Element *E = to_add.front(); E; E = E->next())
+		p_tree->get_root()->add_child(E->get());
+}
+
+static bool _setup_scene_tree(SceneTree *sml, String &scene_path, const String &script, bool editor_run, bool project_manager_request) {
+	if (debug_collisions)
+		sml->set_debug_collisions_hint(true);
+	if (debug_navigation)
+		sml->set_debug_navigation_hint(true);
+
+	if (editor_run) {
+		GLOBAL_DEF("display/stretch_mode", "disabled");
+		globals->set_custom_property_info("display/stretch_mode", PropertyInfo(Variant::STRING, "display/stretch_mode", PROPERTY_HINT_ENUM, "disabled,2d,viewport"));
+		GLOBAL_DEF("display/stretch_aspect", "ignore");
+		globals->set_custom_property_info("display/stretch_aspect", PropertyInfo(Variant::STRING, "display/stretch_aspect", PROPERTY_HINT_ENUM, "ignore,keep,keep_width,keep_height"));
+		sml->set_auto_accept_quit(GLOBAL_DEF("application/auto_accept_quit", true));
+	} else {
+		String stretch_mode = GLOBAL_DEF("display/stretch_mode", "disabled");
+		String stretch_aspect = GLOBAL_DEF("display/stretch_aspect", "ignore");
+		Vector2 stretch_size = Vector2(GLOBAL_DEF("display/width", 0), GLOBAL_DEF("display/height", 0));
+
+		int sml_sm = 0;
+		if (stretch_mode == "2d")
+			sml_sm = 1;
+		else if (stretch_mode == "viewport")
+			sml_sm = 2;
+
+		int sml_aspect = 0;
+		if (stretch_aspect == "keep")
+			sml_aspect = 1;
+		else if (stretch_aspect == "keep_width")
+			sml_aspect = 2;
+		else if (stretch_aspect == "keep_height")
+			sml_aspect = 3;
+
+		sml->set_screen_stretch(SceneTree::StretchMode(sml_sm), SceneTree::StretchAspect(sml_aspect), stretch_size);
+		sml->set_auto_accept_quit(GLOBAL_DEF("application/auto_accept_quit", true));
+		String appname = globals->get("application/name");
+		appname = TranslationServer::get_singleton()->translate(appname);
+		OS::get_singleton()->set_window_title(appname);
+	}
+
+	if (!project_manager_request && scene_path != "")
+		scene_path = _localize_scene_path(scene_path);
+
+	if (!project_manager_request && !editor_run && (scene_path != "" || script != "")) {
+		_load_autoloads(sml);
+
+		if (scene_path != "") {
+			Node *scene = nullptr;
+			Ref<PackedScene> scenedata = ResourceLoader::load(scene_path);
+			if (scenedata.is_valid())
+				scene = scenedata->instance();
+
+			ERR_EXPLAIN(("Failed loading scene: " + scene_path).utf8().get_data());
+			ERR_FAIL_COND_V(!scene, false);
+			sml->add_current_scene(scene);
+
+			String iconpath = GLOBAL_DEF("application/icon", String());
+			if (iconpath != "") {
+				Image icon;
+				if (icon.load(iconpath) == OK)
+					OS::get_singleton()->set_icon(icon);
+			}
+		}
+	}
+	return true;
+}
+#endif
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -853,12 +1033,20 @@ bool Main::start() {
 		}
 	}
 
-	// The scene path, the autoloads and the stretch settings apply to a
-	// scene tree main loop; the scene tree is not part of the engine yet, so
-	// no main loop here can be one.
+#ifdef VX_MAIN_HAS_SCENE_TREE
+	SceneTree *sml = Object::cast_to<SceneTree>(main_loop);
+	if (sml && !_setup_scene_tree(sml, scene_path, script, editor_run, project_manager_request)) {
+		memdelete(main_loop);
+		return false;
+	}
+#else
+	// The scene path, the autoloads and the stretch settings apply to a scene
+	// tree main loop; the scene tree is not part of the engine yet, so no
+	// main loop here can be one.
 	VX_UNUSED(project_manager_request);
 	VX_UNUSED(debug_collisions);
 	VX_UNUSED(debug_navigation);
+#endif
 
 	OS::get_singleton()->set_main_loop(main_loop);
 	return true;
