@@ -18,6 +18,7 @@
 #include "core/print_string.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/thread_posix.h"
 
 #include "core/globals.h"
 
@@ -30,6 +31,8 @@ uint64_t OS_Unix::_raw_ticks_usec() const {
 }
 
 void OS_Unix::initialize_core() {
+	ThreadPosix::make_default();
+
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
