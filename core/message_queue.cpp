@@ -160,7 +160,12 @@ void MessageQueue::statistics() {
 	uint32_t read_pos = 0;
 	while (read_pos < buffer_end) {
 		Message *message = (Message *)&buffer[read_pos];
-		int kind = message->type & FLAG_MASK;
+		int kind = __atomic_load_n(&message->type, __ATOMIC_ACQUIRE) & FLAG_MASK;
+		if (kind == TYPE_DONE) {
+			// run by the flush in progress: only its size is still valid
+			read_pos += sizeof(Message) + (uint32_t)__atomic_load_n(&message->args, __ATOMIC_RELAXED) * sizeof(Variant);
+			continue;
+		}
 		Object *target = ObjectDB::get_instance(message->instance_ID);
 		if (target) {
 			switch (kind) {
@@ -280,6 +285,11 @@ void MessageQueue::flush() {
 					args[i].~Variant();
 			}
 			message->~Message();
+			// statistics() may walk the queue meanwhile: it skips this one now
+			// and finds its size in the argument count
+			if (kind == TYPE_NOTIFICATION)
+				__atomic_store_n(&message->args, (int16_t)0, __ATOMIC_RELAXED);
+			__atomic_store_n(&message->type, (int16_t)TYPE_DONE, __ATOMIC_RELEASE);
 		}
 
 		_lock();

@@ -15,6 +15,7 @@ class MessageQueue {
 		TYPE_CALL,
 		TYPE_NOTIFICATION,
 		TYPE_SET,
+		TYPE_DONE, // already run in the current flush (its contents are released)
 		FLAG_SHOW_ERROR = 1 << 14,
 		FLAG_MASK = FLAG_SHOW_ERROR - 1,
 	};

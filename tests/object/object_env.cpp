@@ -142,6 +142,7 @@ void TTarget::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("on_two", "a", "b"), &TTarget::on_two);
 	ObjectTypeDB::bind_method(_MD("late", "a"), &TTarget::late, DEFVAL(Variant()));
 	ObjectTypeDB::bind_method(_MD("flush_queue"), &TTarget::flush_queue);
+	ObjectTypeDB::bind_method(_MD("print_stats"), &TTarget::print_stats);
 	ObjectTypeDB::bind_method(_MD("deferred_again"), &TTarget::deferred_again);
 }
 

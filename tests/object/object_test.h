@@ -86,6 +86,10 @@ public:
 	void on_signal(const Variant &p_a = Variant(), const Variant &p_b = Variant(), const Variant &p_c = Variant());
 	void on_two(int p_a, int p_b);
 	void late(const Variant &p_a = Variant()) { record(p_a.get_type() == Variant::NIL ? "late()" : "late(" + to_std(p_a) + ")"); }
+	void print_stats() {
+		record("print_stats()");
+		MessageQueue::get_singleton()->statistics();
+	}
 	void flush_queue() {
 		record("flush_queue()");
 		MessageQueue::get_singleton()->flush();

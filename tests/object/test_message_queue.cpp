@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/harness/error_capture.h"
 #include "tests/object/object_test.h"
 
@@ -124,6 +126,22 @@ TEST(MessageQueueTest, Statistics) {
 								"NOTIFY 9: 2",
 						}));
 	q.flush();
+	memdelete(t);
+}
+
+TEST(MessageQueueTest, StatisticsDuringAFlushSkipWhatAlreadyRan) {
+	MessageQueue q(1 << 16);
+	TTarget *t = memnew(TTarget);
+	q.push_call(t, "late");
+	q.push_notification(t, 4);
+	q.push_call(t, "print_stats");
+	q.push_call(t, "late");
+	PrintCapture pc;
+	q.flush();
+	EXPECT_TRUE(pc.has("CALL late: 1"));
+	EXPECT_TRUE(pc.has("CALL print_stats: 1"));
+	EXPECT_FALSE(pc.has("NOTIFY 4: 1"));
+	EXPECT_TRUE(pc.has("NULL count: 0"));
 	memdelete(t);
 }
 
@@ -260,4 +278,29 @@ TEST(MessageQueueTest, NoAllocationPerMessage) {
 	EXPECT_EQ(Memory::get_alloc_count(), before);
 	EXPECT_EQ(t->calls.size(), 1001u);
 	memdelete(t);
+}
+
+TEST(MessageQueueTest, PushesFromOtherThreadsWhileFlushing) {
+	MessageQueue q(1 << 20);
+	TBase *b = memnew(TBase);
+	const ObjectID id = b->get_instance_ID();
+	g_trace.clear();
+	auto pusher = [&q, id]() {
+		int pushed = 0;
+		while (pushed < 2000) {
+			if (q.push_notification(id, 7) == OK)
+				pushed++;
+		}
+	};
+	std::thread t1(pusher), t2(pusher);
+	size_t runs = 0;
+	while (runs < 4000) {
+		q.flush();
+		runs = g_trace.size();
+	}
+	t1.join();
+	t2.join();
+	q.flush();
+	EXPECT_EQ(g_trace.size(), 4000u);
+	memdelete(b);
 }

@@ -127,6 +127,36 @@ TEST(ObjectSet, PropertyListOrderAndMetaEntry) {
 	memdelete(o);
 }
 
+namespace {
+// An object that shows the script property, like nodes and resources do.
+class TScripted : public Object {
+	OBJ_TYPE(TScripted, Object);
+
+protected:
+	bool _use_builtin_script() const override { return true; }
+	static void _bind_methods() {}
+};
+} // namespace
+
+TEST(ObjectSet, BuiltinScriptMetaAndScriptVariables) {
+	TScripted *o = memnew(TScripted);
+	auto names = [o](bool p_reversed) {
+		List<PropertyInfo> list;
+		o->get_property_list(&list, p_reversed);
+		std::vector<std::string> out;
+		for (List<PropertyInfo>::Element *E = list.front(); E; E = E->next())
+			out.push_back(to_std(E->get().name) + "/" + std::to_string(E->get().usage));
+		return out;
+	};
+	EXPECT_EQ(names(false), (std::vector<std::string>{ "TScripted/256", "script/script/519" }));
+	o->set_meta("k", 1);
+	Ref<TScript> s = memnew(TScript);
+	o->set_script(s.get_ref_ptr());
+	EXPECT_EQ(names(false), (std::vector<std::string>{ "TScripted/256", "script/script/519", "__meta__/517", "Script Variables/256", "script_prop/7" }));
+	EXPECT_EQ(names(true), (std::vector<std::string>{ "Script Variables/256", "script_prop/7", "TScripted/256", "script/script/519", "__meta__/517" }));
+	memdelete(o);
+}
+
 TEST(ObjectTypeDBProps, DerivedBeforeParent) {
 	List<PropertyInfo> list;
 	ObjectTypeDB::get_property_list("TMid", &list);
