@@ -240,3 +240,12 @@ TEST_F(CommandLineTest, UnreachableRemoteFileSystemFailsWithItsMessage) {
 	EXPECT_EQ(r.out.find("secret-word"), std::string::npos);
 	EXPECT_EQ(r.err.find("secret-word"), std::string::npos);
 }
+
+TEST_F(CommandLineTest, NegativeFrameDelayIsClampedToNone) {
+	// -5 ms taken as unsigned would sleep for weeks each frame; the frame
+	// loop must still reach its once-per-second report.
+	options.signal_on_output = "FPS: ";
+	ProcessResult r = run_vexel({ "-v", "-fdelay", "-5", "-path", fixture("main_loop") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 0) << r.err;
+}
