@@ -2,6 +2,7 @@
 
 #include "core/func_ref.h"
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/object.h"
 #include "core/path_remap.h"
 #include "core/reference.h"
@@ -25,9 +26,13 @@ void register_core_types() {
 	ObjectTypeDB::register_virtual_type<ResourceInteractiveLoader>();
 	ObjectTypeDB::register_virtual_type<Script>();
 	ObjectTypeDB::register_type<PathRemap>();
+	ObjectTypeDB::register_virtual_type<_ResourceLoader>();
+	ObjectTypeDB::register_virtual_type<_ResourceSaver>();
 }
 
 void unregister_core_types() {
+	_ResourceLoader::release_singleton();
+	_ResourceSaver::release_singleton();
 	ResourceCache::clear();
 
 	Variant::unregister_variant_methods();

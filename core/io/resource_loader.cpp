@@ -398,3 +398,63 @@ String ResourceLoader::find_complete_path(const String &p_path, const String &p_
 String ResourceLoader::guess_full_filename(const String &p_path, const String &p_type) {
 	return find_complete_path(_localize(p_path), p_type);
 }
+
+// ---------------------------------------------------------------------------
+// _ResourceLoader
+
+_ResourceLoader *_ResourceLoader::singleton = nullptr;
+
+_ResourceLoader *_ResourceLoader::get_singleton() {
+	if (!singleton)
+		singleton = memnew(_ResourceLoader);
+	return singleton;
+}
+
+void _ResourceLoader::release_singleton() {
+	if (singleton)
+		memdelete(singleton);
+	singleton = nullptr;
+}
+
+Ref<ResourceInteractiveLoader> _ResourceLoader::load_interactive(const String &p_path, const String &p_type_hint) {
+	return ResourceLoader::load_interactive(p_path, p_type_hint);
+}
+
+Ref<Resource> _ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p_no_cache) {
+	return ResourceLoader::load(p_path, p_type_hint, p_no_cache);
+}
+
+DVector<String> _ResourceLoader::get_recognized_extensions_for_type(const String &p_type) {
+	List<String> exts;
+	ResourceLoader::get_recognized_extensions_for_type(p_type, &exts);
+	DVector<String> ret;
+	for (List<String>::Element *E = exts.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+void _ResourceLoader::set_abort_on_missing_resources(bool p_abort) {
+	ResourceLoader::set_abort_on_missing_resources(p_abort);
+}
+
+DVector<String> _ResourceLoader::get_dependencies(const String &p_path) {
+	List<String> deps;
+	ResourceLoader::get_dependencies(p_path, &deps);
+	DVector<String> ret;
+	for (List<String>::Element *E = deps.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+bool _ResourceLoader::has(const String &p_path) {
+	return ResourceCache::has(ResourceLoader::_localize(p_path));
+}
+
+void _ResourceLoader::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("load_interactive:ResourceInteractiveLoader", "path", "type_hint"), &_ResourceLoader::load_interactive, DEFVAL(String()));
+	ObjectTypeDB::bind_method(_MD("load:Resource", "path", "type_hint", "no_cache"), &_ResourceLoader::load, DEFVAL(String()), DEFVAL(false));
+	ObjectTypeDB::bind_method(_MD("get_recognized_extensions_for_type", "type"), &_ResourceLoader::get_recognized_extensions_for_type);
+	ObjectTypeDB::bind_method(_MD("set_abort_on_missing_resources", "abort"), &_ResourceLoader::set_abort_on_missing_resources);
+	ObjectTypeDB::bind_method(_MD("get_dependencies", "path"), &_ResourceLoader::get_dependencies);
+	ObjectTypeDB::bind_method(_MD("has", "path"), &_ResourceLoader::has);
+}

@@ -81,6 +81,8 @@ typedef void (*DependencyErrorNotify)(void *p_ud, const String &p_loading, const
 // The registered format loaders (asked in order), with the resource cache
 // and path remapping in front. Used from the loading thread; no lock.
 class ResourceLoader {
+	friend class _ResourceLoader;
+
 	enum {
 		MAX_LOADERS = 64
 	};
@@ -144,6 +146,31 @@ public:
 	}
 	static void set_abort_on_missing_resources(bool p_abort) { abort_on_missing_resource = p_abort; }
 	static bool get_abort_on_missing_resources() { return abort_on_missing_resource; }
+};
+
+// The script-facing loader (the engine singleton "ResourceLoader").
+class _ResourceLoader : public Object {
+	OBJ_TYPE(_ResourceLoader, Object);
+
+	static _ResourceLoader *singleton;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Created on first use; released by the core type unregistration.
+	static _ResourceLoader *get_singleton();
+	static void release_singleton();
+
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_type_hint = "");
+	Ref<Resource> load(const String &p_path, const String &p_type_hint = "", bool p_no_cache = false);
+	DVector<String> get_recognized_extensions_for_type(const String &p_type);
+	void set_abort_on_missing_resources(bool p_abort);
+	DVector<String> get_dependencies(const String &p_path);
+	// Whether a live resource has the path.
+	bool has(const String &p_path);
+
+	_ResourceLoader() {}
 };
 
 #endif

@@ -99,3 +99,50 @@ void ResourceSaver::remove_resource_format_saver(ResourceFormatSaver *p_format_s
 	saver_count--;
 	saver[saver_count] = nullptr;
 }
+
+// ---------------------------------------------------------------------------
+// _ResourceSaver
+
+_ResourceSaver *_ResourceSaver::singleton = nullptr;
+
+_ResourceSaver *_ResourceSaver::get_singleton() {
+	if (!singleton)
+		singleton = memnew(_ResourceSaver);
+	return singleton;
+}
+
+void _ResourceSaver::release_singleton() {
+	if (singleton)
+		memdelete(singleton);
+	singleton = nullptr;
+}
+
+Error _ResourceSaver::save(const String &p_path, const RefPtr &p_resource, uint32_t p_flags) {
+	Ref<Resource> res(p_resource);
+	ERR_FAIL_COND_V(res.is_null(), ERR_INVALID_PARAMETER);
+	return ResourceSaver::save(p_path, res, p_flags);
+}
+
+DVector<String> _ResourceSaver::get_recognized_extensions(const RefPtr &p_resource) {
+	Ref<Resource> res(p_resource);
+	ERR_FAIL_COND_V(res.is_null(), DVector<String>());
+	List<String> exts;
+	ResourceSaver::get_recognized_extensions(res, &exts);
+	DVector<String> ret;
+	for (List<String>::Element *E = exts.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+void _ResourceSaver::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("save", "path", "resource:Resource", "flags"), &_ResourceSaver::save, DEFVAL(0));
+	ObjectTypeDB::bind_method(_MD("get_recognized_extensions", "type"), &_ResourceSaver::get_recognized_extensions);
+
+	const String type = get_type_static();
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_RELATIVE_PATHS", ResourceSaver::FLAG_RELATIVE_PATHS);
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_BUNDLE_RESOURCES", ResourceSaver::FLAG_BUNDLE_RESOURCES);
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_CHANGE_PATH", ResourceSaver::FLAG_CHANGE_PATH);
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_OMIT_EDITOR_PROPERTIES", ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES);
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_SAVE_BIG_ENDIAN", ResourceSaver::FLAG_SAVE_BIG_ENDIAN);
+	ObjectTypeDB::bind_integer_constant(type, "FLAG_COMPRESS", ResourceSaver::FLAG_COMPRESS);
+}

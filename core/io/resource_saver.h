@@ -54,4 +54,25 @@ public:
 	static void set_save_callback(ResourceSavedCallback p_callback) { save_callback = p_callback; }
 };
 
+// The script-facing saver (the engine singleton "ResourceSaver"), which
+// also publishes the saver flags to scripts.
+class _ResourceSaver : public Object {
+	OBJ_TYPE(_ResourceSaver, Object);
+
+	static _ResourceSaver *singleton;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Created on first use; released by the core type unregistration.
+	static _ResourceSaver *get_singleton();
+	static void release_singleton();
+
+	Error save(const String &p_path, const RefPtr &p_resource, uint32_t p_flags = 0);
+	DVector<String> get_recognized_extensions(const RefPtr &p_resource);
+
+	_ResourceSaver() {}
+};
+
 #endif
