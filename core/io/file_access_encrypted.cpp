@@ -3,7 +3,44 @@
 #include <string.h>
 
 #include "core/io/crypto_core.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
 #include "core/print_string.h"
+
+// Hashing runs on a helper thread behind the decryption of large files, so
+// reading costs little more than the digest alone.
+namespace {
+
+struct HashJob {
+	CryptoCore::MD5Context *ctx = nullptr;
+	const uint8_t *data = nullptr;
+	uint64_t length = 0;
+	uint64_t ready = 0; // bytes that may be hashed (atomic); ~0 aborts
+	Semaphore *sem = nullptr;
+	Error err = OK;
+};
+
+void _hash_thread(void *p_ud) {
+	HashJob *job = (HashJob *)p_ud;
+	uint64_t hashed = 0;
+	while (hashed < job->length) {
+		job->sem->wait();
+		uint64_t r = __atomic_load_n(&job->ready, __ATOMIC_ACQUIRE);
+		if (r == ~(uint64_t)0)
+			return;
+		if (r > job->length)
+			r = job->length;
+		if (r > hashed) {
+			if (job->ctx->update(job->data + hashed, r - hashed) != OK) {
+				job->err = FAILED;
+				return;
+			}
+			hashed = r;
+		}
+	}
+}
+
+} // namespace
 
 #define COMP_MAGIC 0x43455856 // "VXEC"
 
@@ -50,28 +87,78 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 		ds += 16 - (ds % 16);
 	ERR_FAIL_COND_V(ds > 0x7FFFFFF0u, ERR_FILE_CORRUPT);
 
-	data.resize((int)ds);
-	uint64_t blen = ds ? p_base->get_buffer(data.ptrw(), (int)ds) : 0;
-	if (blen!=ds) {
+	if (data.resize(ds) != OK) {
 		data.clear();
-		ERR_FAIL_COND_V(blen!=ds, ERR_FILE_CORRUPT);
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 
-	Error err;
-	{
-		CryptoCore::AESContext aes;
-		err = aes.set_decode_key(key.ptr());
-		if (err == OK && ds)
-			err = aes.process(data.ptr(), data.ptrw(), ds);
+	// Read, decrypt and hash piece by piece, so each piece is still in the
+	// cache for the next step.
+	CryptoCore::AESContext aes;
+	CryptoCore::MD5Context md5c;
+	Error err = aes.set_decode_key(key.ptr());
+	if (err == OK)
+		err = md5c.start();
+	const uint64_t PIECE = 1024 * 1024;
+	uint8_t *dst = data.ptr;
+	// Files of a few pieces are hashed inline; larger ones on a helper.
+	HashJob job;
+	job.ctx = &md5c;
+	job.data = dst;
+	job.length = length;
+	Thread *hasher = nullptr;
+	if (err == OK && ds > 4 * PIECE) {
+		job.sem = Semaphore::create();
+		if (job.sem)
+			hasher = Thread::create(_hash_thread, &job);
+	}
+
+	uint64_t blen = 0; // bytes read
+	uint64_t dec = 0; // bytes decrypted (whole blocks)
+	while (err == OK && blen < ds) {
+		uint64_t want = MIN(PIECE, ds - blen);
+		int got = p_base->get_buffer(dst + blen, (int)want);
+		if (got <= 0)
+			break; // a short read is not the end: only no data is
+		blen += got;
+		uint64_t whole = (blen - dec) - ((blen - dec) % 16);
+		if (!whole)
+			continue;
+		err = aes.process(dst + dec, dst + dec, whole);
+		if (err != OK)
+			break;
+		if (hasher) {
+			__atomic_store_n(&job.ready, dec + whole, __ATOMIC_RELEASE);
+			job.sem->post();
+		} else if (dec < length) {
+			err = md5c.update(dst + dec, MIN(whole, length - dec));
+		}
+		dec += whole;
+	}
+	if (hasher) {
+		if (err != OK || blen != ds || dec < length) {
+			__atomic_store_n(&job.ready, ~(uint64_t)0, __ATOMIC_RELEASE);
+			job.sem->post();
+		}
+		Thread::wait_to_finish(hasher);
+		memdelete(hasher);
+		if (err == OK)
+			err = job.err;
+	}
+	if (job.sem)
+		memdelete(job.sem);
+	if (blen!=ds) {
+		_clear_secrets();
+		ERR_FAIL_COND_V(blen!=ds, ERR_FILE_CORRUPT);
 	}
 	if (err != OK) {
 		_clear_secrets();
 		ERR_FAIL_COND_V(err != OK, ERR_FILE_CORRUPT);
 	}
-	data.resize((int)length);
+	data.resize(length);
 
 	uint8_t md5d[16];
-	err = CryptoCore::md5(data.ptr(), length, md5d);
+	err = md5c.finish(md5d);
 	if (err != OK || String::md5(md5.digest)!=String::md5(md5d)) {
 		_clear_secrets();
 		ERR_FAIL_COND_V(String::md5(md5.digest)!=String::md5(md5d), ERR_FILE_CORRUPT);
@@ -173,8 +260,6 @@ void FileAccessEncrypted::_clear_secrets() {
 	if (key.size())
 		CryptoCore::secure_zero(key.ptrw(), key.size());
 	key.clear();
-	if (data.size())
-		CryptoCore::secure_zero(data.ptrw(), data.size());
 	data.clear();
 }
 
@@ -183,33 +268,40 @@ void FileAccessEncrypted::close() {
 		return;
 
 	if (writing) {
-		uint64_t len = data.size();
-		uint64_t ds = len;
-		if (ds % 16)
-			ds += 16 - (ds % 16);
-		Vector<uint8_t> compressed;
-		compressed.resize((int)ds);
-		if (ds) {
-			memset(compressed.ptrw(), 0, ds);
-			memcpy(compressed.ptrw(), data.ptr(), len);
-		}
+		uint64_t len = data.size;
 		uint8_t hash[16];
-		Error err = CryptoCore::md5(data.ptr(), len, hash);
-		if (err == OK) {
-			CryptoCore::AESContext aes;
+		Error err = CryptoCore::md5(data.ptr, len, hash);
+		CryptoCore::AESContext aes;
+		if (err == OK)
 			err = aes.set_encode_key(key.ptr());
-			if (err == OK && ds)
-				err = aes.process(compressed.ptr(), compressed.ptrw(), ds);
-		}
 		if (err == OK) {
 			file->store_32(COMP_MAGIC);
 			file->store_32(mode);
 			file->store_buffer(hash, 16);
 			file->store_64(len);
-			file->store_buffer(compressed.ptr(), (int)ds);
-		} else {
-			ERR_PRINT("Could not encrypt the data: nothing was written");
+			// the blocks go out piece by piece; the last one zero-padded
+			const uint64_t PIECE = 256 * 1024;
+			uint8_t *piece = (uint8_t *)memalloc(PIECE);
+			err = piece ? OK : ERR_OUT_OF_MEMORY;
+			for (uint64_t ofs = 0; err == OK && ofs < len; ofs += PIECE) {
+				uint64_t n = MIN(PIECE, len - ofs);
+				memcpy(piece, data.ptr + ofs, n);
+				uint64_t padded = n;
+				if (padded % 16) {
+					memset(piece + n, 0, 16 - (padded % 16));
+					padded += 16 - (padded % 16);
+				}
+				err = aes.process(piece, piece, padded);
+				if (err == OK)
+					file->store_buffer(piece, (int)padded);
+			}
+			if (piece) {
+				CryptoCore::secure_zero(piece, PIECE);
+				memfree(piece);
+			}
 		}
+		if (err != OK)
+			ERR_PRINT("Could not encrypt the data: the file is incomplete");
 	}
 
 	_clear_secrets();
@@ -224,14 +316,14 @@ bool FileAccessEncrypted::is_open() const {
 }
 
 void FileAccessEncrypted::seek(uint64_t p_position) {
-	if (p_position > (uint64_t)data.size())
-		p_position = data.size();
+	if (p_position > data.size)
+		p_position = data.size;
 	pos = p_position;
 	eofed = false;
 }
 
 void FileAccessEncrypted::seek_end(int64_t p_position) {
-	int64_t p = (int64_t)data.size() + p_position;
+	int64_t p = (int64_t)data.size + p_position;
 	seek(p < 0 ? 0 : (uint64_t)p);
 }
 
@@ -240,7 +332,7 @@ uint64_t FileAccessEncrypted::get_pos() const {
 }
 
 uint64_t FileAccessEncrypted::get_len() const {
-	return data.size();
+	return data.size;
 }
 
 bool FileAccessEncrypted::eof_reached() const {
@@ -249,21 +341,21 @@ bool FileAccessEncrypted::eof_reached() const {
 
 uint8_t FileAccessEncrypted::get_8() {
 	ERR_FAIL_COND_V(writing, 0);
-	if (pos >= (uint64_t)data.size()) {
+	if (pos >= data.size) {
 		eofed = true;
 		return 0;
 	}
-	return data[(int)pos++];
+	return data.ptr[pos++];
 }
 
 int FileAccessEncrypted::get_buffer(uint8_t *p_dst, int p_length) {
 	ERR_FAIL_COND_V(writing, 0);
 	if (p_length <= 0)
 		return 0;
-	uint64_t avail = (uint64_t)data.size() - pos;
+	uint64_t avail = data.size - pos;
 	int to_copy = (uint64_t)p_length > avail ? (int)avail : p_length;
 	if (to_copy)
-		memcpy(p_dst, data.ptr() + pos, to_copy);
+		memcpy(p_dst, data.ptr + pos, to_copy);
 	pos += to_copy;
 	if (to_copy < p_length)
 		eofed = true;
@@ -280,9 +372,9 @@ void FileAccessEncrypted::store_buffer(const uint8_t *p_src, int p_length) {
 		return;
 	uint64_t end = pos + (uint64_t)p_length;
 	ERR_FAIL_COND(end > 0x7FFFFFF0u);
-	if (end > (uint64_t)data.size())
-		data.resize((int)end);
-	memcpy(data.ptrw() + pos, p_src, p_length);
+	if (end > data.size && data.resize(end) != OK)
+		ERR_FAIL();
+	memcpy(data.ptr + pos, p_src, p_length);
 	pos = end;
 }
 
@@ -306,4 +398,32 @@ FileAccessEncrypted::~FileAccessEncrypted() {
 	if (file)
 		close();
 	_clear_secrets();
+}
+
+Error FileAccessEncrypted::Buffer::resize(uint64_t p_size) {
+	if (p_size <= cap) {
+		size = p_size;
+		return OK;
+	}
+	uint64_t ncap = cap ? cap : 256;
+	while (ncap < p_size)
+		ncap <<= 1;
+	uint8_t *n = (uint8_t *)memalloc(ncap);
+	if (!n)
+		return ERR_OUT_OF_MEMORY;
+	if (ptr) {
+		memcpy(n, ptr, size);
+		memfree(ptr);
+	}
+	ptr = n;
+	cap = ncap;
+	size = p_size;
+	return OK;
+}
+
+void FileAccessEncrypted::Buffer::clear() {
+	if (ptr)
+		memfree(ptr);
+	ptr = nullptr;
+	size = cap = 0;
 }

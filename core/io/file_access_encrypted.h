@@ -29,7 +29,17 @@ private:
 	FileAccess *file = nullptr;
 	uint64_t base = 0;
 	uint64_t length = 0;
-	Vector<uint8_t> data;
+	// The plain data, in one plain allocation (large files would pay for
+	// element-wise construction in a Vector).
+	struct Buffer {
+		uint8_t *ptr = nullptr;
+		uint64_t size = 0;
+		uint64_t cap = 0;
+		Error resize(uint64_t p_size);
+		void clear();
+		~Buffer() { clear(); }
+	};
+	Buffer data;
 	mutable uint64_t pos = 0;
 	mutable bool eofed = false;
 
