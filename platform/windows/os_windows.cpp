@@ -422,11 +422,12 @@ bool OS_Windows::has_environment(const String &p_var) const {
 }
 
 String OS_Windows::get_environment(const String &p_var) const {
-	static wchar_t value[32767];
-	DWORD len = GetEnvironmentVariableW(_w(p_var), value, 32767);
+	Vector<CharType> value;
+	value.resize(32767);
+	DWORD len = GetEnvironmentVariableW(_w(p_var), reinterpret_cast<wchar_t *>(value.ptrw()), 32767);
 	if (len == 0 || len >= 32767)
 		return String();
-	return _s(value);
+	return String(value.ptr(), (int)len);
 }
 
 String OS_Windows::get_name() {
