@@ -633,14 +633,25 @@ error:
 	return ERR_INVALID_PARAMETER;
 }
 
+// The script-visible core singletons, in their order. Of the script-facing
+// wrappers ("IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS",
+// "Marshalls") and the input singleton ("Input") none is part of the engine
+// yet, so only the objects that exist are registered.
+static void _register_core_singletons() {
+	globals->add_singleton(Globals::Singleton("Globals", globals));
+	globals->add_singleton(Globals::Singleton("PathRemap", path_remap));
+	globals->add_singleton(Globals::Singleton("TranslationServer", translation_server));
+	globals->add_singleton(Globals::Singleton("TS", translation_server));
+	globals->add_singleton(Globals::Singleton("InputMap", input_map));
+}
+
 Error Main::setup2() {
 	OS::get_singleton()->initialize(video_mode, video_driver_idx, audio_driver_idx);
 	if (init_use_custom_pos)
 		OS::get_singleton()->set_window_position(init_custom_pos);
 	OS::get_singleton()->set_use_vsync(use_vsync);
 
-	// The script-visible core singletons are registered by the core types;
-	// the servers add theirs below.
+	_register_core_singletons();
 
 
 	if (!init_windowed) {
