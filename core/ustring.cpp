@@ -8,6 +8,10 @@
 #include <openssl/evp.h>
 #endif
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 const CharType String::_null = 0;
 
 static _ALWAYS_INLINE_ int _wcslen(const CharType *p) {
@@ -665,11 +669,26 @@ static int _find_in(const CharType *p_src, int p_src_len, const CharType *p_what
 	int last = p_src_len - p_what_len;
 	if (!p_nocase) {
 		CharType first = p_what[0];
-		for (int i = p_from; i <= last; i++) {
-			if (p_src[i] != first)
-				continue;
-			if (memcmp(p_src + i + 1, p_what + 1, (p_what_len - 1) * sizeof(CharType)) == 0)
+		int i = p_from;
+		while (i <= last) {
+#ifdef __SSE2__
+			// look for the first character eight at a time
+			const __m128i needle = _mm_set1_epi16((short)first);
+			while (i + 8 <= last + 1) {
+				__m128i block = _mm_loadu_si128((const __m128i *)(p_src + i));
+				int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, needle));
+				if (mask) {
+					i += __builtin_ctz((unsigned)mask) / 2;
+					break;
+				}
+				i += 8;
+			}
+#endif
+			if (i > last)
+				break;
+			if (p_src[i] == first && memcmp(p_src + i + 1, p_what + 1, (p_what_len - 1) * sizeof(CharType)) == 0)
 				return i;
+			i++;
 		}
 		return -1;
 	}
@@ -1698,27 +1717,44 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const uint8_t *end = src + p_len;
 
 	while (src + i < end) {
-		// fast path: find the run of ASCII bytes, eight at a time, then
-		// widen it in one simple (vectorisable) loop
-		int run = i;
-		while (end - (src + run) >= 8) {
-			uint64_t word;
-			memcpy(&word, src + run, 8);
-			if (word & 0x8080808080808080ULL)
+		if (src[i] < 0x80) {
+#ifdef __SSE2__
+			// fast path: sixteen ASCII bytes at a time, widened in registers
+			{
+				const __m128i zero = _mm_setzero_si128();
+				while (end - (src + i) >= 16) {
+					__m128i bytes = _mm_loadu_si128((const __m128i *)(src + i));
+					if (_mm_movemask_epi8(bytes))
+						break; // a byte with its high bit set
+					_mm_storeu_si128((__m128i *)(dst + count), _mm_unpacklo_epi8(bytes, zero));
+					_mm_storeu_si128((__m128i *)(dst + count + 8), _mm_unpackhi_epi8(bytes, zero));
+					count += 16;
+					i += 16;
+				}
+			}
+#endif
+			// then runs of ASCII bytes eight at a time, widened in one simple
+			// (vectorisable) loop
+			int run = i;
+			while (end - (src + run) >= 8) {
+				uint64_t word;
+				memcpy(&word, src + run, 8);
+				if (word & 0x8080808080808080ULL)
+					break;
+				run += 8;
+			}
+			if (run > i) {
+				const uint8_t *from = src + i;
+				CharType *to = dst + count;
+				int n = run - i;
+				for (int k = 0; k < n; k++)
+					to[k] = from[k];
+				count += n;
+				i = run;
+			}
+			if (src + i >= end)
 				break;
-			run += 8;
 		}
-		if (run > i) {
-			const uint8_t *from = src + i;
-			CharType *to = dst + count;
-			int n = run - i;
-			for (int k = 0; k < n; k++)
-				to[k] = from[k];
-			count += n;
-			i = run;
-		}
-		if (src + i >= end)
-			break;
 		uint8_t c = src[i];
 		if (c < 0x80) {
 			dst[count++] = c;

@@ -233,3 +233,25 @@ TEST(StringPieces, PadAndWrap) {
 	EXPECT_EQ(u8(String("a b\nc d").word_wrap(10)), "a b\nc d");
 	EXPECT_EQ(u8(String("short").word_wrap(0)), "short");
 }
+
+TEST(StringSearch, FindAtEveryPositionOfALongText) {
+	// the needle at each position (and a near miss before it), so the match
+	// falls in every lane of the block scan and at the very end
+	for (int len = 1; len <= 40; len++) {
+		for (int pos = 0; pos + 2 <= len; pos++) {
+			std::u16string t(len, u'.');
+			if (pos > 0)
+				t[pos - 1] = u'x'; // first character without the rest
+			t[pos] = u'x';
+			t[pos + 1] = u'y';
+			String s(t.c_str());
+			EXPECT_EQ(s.find("xy"), pos) << len << " @" << pos;
+			EXPECT_EQ(s.find("xy", pos + 1), -1) << len << " @" << pos;
+			EXPECT_EQ(s.find("x."), -1) << len << " @" << pos; // an 'x' is never followed by '.'
+		}
+		std::u16string t(len, u'.');
+		EXPECT_EQ(String(t.c_str()).find("x"), -1);
+		t[len - 1] = u'z';
+		EXPECT_EQ(String(t.c_str()).find("z"), len - 1);
+	}
+}

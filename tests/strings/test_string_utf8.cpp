@@ -191,3 +191,19 @@ TEST(StringUTF8, RandomBytesStayInsideTheBuffer) {
 		free(buf);
 	}
 }
+
+TEST(StringUTF8, ASCIIRunsOfEveryLengthAroundMultiByteCharacters) {
+	// runs of ASCII of every length up to 40 before and after a two- and a
+	// three-byte character, so every block boundary of the fast path is met
+	for (int n = 0; n <= 40; n++) {
+		for (int m = 0; m <= 40; m += 7) {
+			std::string bytes = std::string(n, 'a') + "\xC3\xA9" + std::string(m, 'b') + "\xE4\xB8\xAD" + std::string(n, 'c');
+			String s;
+			ASSERT_FALSE(s.parse_utf8(bytes.data(), (int)bytes.size()));
+			ASSERT_EQ(s.length(), n + 1 + m + 1 + n);
+			EXPECT_EQ(s[n], 0xE9);
+			EXPECT_EQ(s[n + 1 + m], 0x4E2D);
+			EXPECT_EQ(s.utf8().get_data(), bytes) << n << "," << m;
+		}
+	}
+}
