@@ -22,6 +22,7 @@ void register_core_types() {
 	ObjectTypeDB::register_type<WeakRef>();
 	ObjectTypeDB::register_type<FuncRef>();
 	ObjectTypeDB::register_type<Resource>();
+	ObjectTypeDB::add_resource_base_extension("res", "Resource");
 	ObjectTypeDB::register_type<ResourceImportMetadata>();
 	ObjectTypeDB::register_virtual_type<ResourceInteractiveLoader>();
 	ObjectTypeDB::register_virtual_type<Script>();

@@ -42,6 +42,17 @@ public:
 	ResourceImportMetadata() {}
 };
 
+// For a resource class stored in files of its own extension ("scn" for
+// packed scenes): overrides get_base_extension, and gives the class a
+// register_custom_data_to_otdb() that records the extension in the class
+// database (call it after registering the class).
+#define RES_BASE_EXTENSION(m_ext)                                                                                   \
+public:                                                                                                             \
+	static void register_custom_data_to_otdb() { ObjectTypeDB::add_resource_base_extension(m_ext, get_type_static()); } \
+	virtual String get_base_extension() const override { return m_ext; }                                            \
+                                                                                                                    \
+private:
+
 // A counted object holding data (a texture, a sound, a script, a packed
 // scene...) that may have a path under "res://". While it has a non-empty
 // path the resource cache maps that path to it, so that loading one path

@@ -7,9 +7,9 @@
 
 #if __has_include("core/pair.h")
 #include "core/pair.h"
-#endif
-#ifndef VX_PAIR_H
+#elif !defined(VX_PAIR_H)
 #define VX_PAIR_H
+// A plain two-field record (the state lists and public constants use it).
 template <class F, class S>
 struct Pair {
 	F first;

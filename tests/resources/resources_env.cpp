@@ -264,6 +264,7 @@ public:
 		register_core_types();
 		ObjectTypeDB::register_type<TestRes>();
 		ObjectTypeDB::register_type<TestResDerived>();
+		TestResDerived::register_custom_data_to_otdb();
 		ObjectTypeDB::register_type<TestNotResource>();
 		ObjectTypeDB::register_virtual_type<StepInteractiveLoader>();
 

@@ -50,9 +50,7 @@ public:
 
 class TestResDerived : public TestRes {
 	OBJ_TYPE(TestResDerived, TestRes);
-
-public:
-	virtual String get_base_extension() const override { return "tder"; }
+	RES_BASE_EXTENSION("tder");
 };
 
 // A class files might name that is no resource; constructing it is visible.

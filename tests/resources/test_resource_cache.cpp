@@ -102,6 +102,12 @@ TEST(Resource, ScriptFacingProperties) {
 	EXPECT_EQ(path_usage, 2u); // never written into files
 	EXPECT_EQ(r->get_base_extension(), "res");
 	EXPECT_EQ(Ref<TestResDerived>(memnew(TestResDerived))->get_base_extension(), "tder");
+
+	// The base extensions are known to the class database (the binary format offers them).
+	List<String> exts;
+	ObjectTypeDB::get_extensions_for_type("TestResDerived", &exts);
+	EXPECT_NE(exts.find("tder"), nullptr);
+	EXPECT_NE(exts.find("res"), nullptr); // inherited from Resource
 }
 
 TEST(Resource, ChangedSignalAndOwners) {
