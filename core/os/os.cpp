@@ -350,6 +350,42 @@ Dictionary OS::get_engine_version() const {
 	return dict;
 }
 
+String OS::quote_command_line_argument(const String &p_arg) {
+	bool plain = !p_arg.empty();
+	for (int i = 0; i < p_arg.length() && plain; i++) {
+		CharType c = p_arg[i];
+		plain = c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '"';
+	}
+	if (plain)
+		return p_arg;
+
+	String out = "\"";
+	int backslashes = 0;
+	for (int i = 0; i < p_arg.length(); i++) {
+		CharType c = p_arg[i];
+		if (c == '\\') {
+			backslashes++;
+			continue;
+		}
+		if (c == '"') {
+			// Backslashes before a quote are doubled, and the quote escaped.
+			for (int j = 0; j < backslashes * 2 + 1; j++)
+				out += "\\";
+			out += "\"";
+		} else {
+			for (int j = 0; j < backslashes; j++)
+				out += "\\";
+			out += String::chr(c);
+		}
+		backslashes = 0;
+	}
+	// Backslashes before the closing quote are doubled.
+	for (int j = 0; j < backslashes * 2; j++)
+		out += "\\";
+	out += "\"";
+	return out;
+}
+
 String OS::make_safe_name(const String &p_name) {
 	static const char *invalid[] = { "\\", "/", ":", "*", "?", "\"", "<", ">", "|" };
 	String safe = p_name;

@@ -377,6 +377,9 @@ public:
 	// name under the base, or under base + "/Vexel/app_userdata/" when the
 	// shared user directory is in use. Empty when there is no name or base.
 	static String make_data_dir(const String &p_base, const String &p_safe_name, bool p_shared_user_dir);
+	// One argument of a Windows command line, quoted so that the C runtime's
+	// parser (CommandLineToArgvW rules) gives back exactly p_arg.
+	static String quote_command_line_argument(const String &p_arg);
 	// The application name with \ / : * ? " < > | replaced by "-".
 	static String make_safe_name(const String &p_name);
 

@@ -277,45 +277,15 @@ String OS_Windows::get_executable_path() const {
 	return _s(path).replace("\\", "/");
 }
 
-String OS_Windows::quote_argument(const String &p_arg) {
-	if (!p_arg.empty() && p_arg.find(" ") == -1 && p_arg.find("\t") == -1 && p_arg.find("\"") == -1 && p_arg.find("\n") == -1)
-		return p_arg;
-	String out = "\"";
-	int backslashes = 0;
-	for (int i = 0; i < p_arg.length(); i++) {
-		CharType c = p_arg[i];
-		if (c == '\\') {
-			backslashes++;
-			continue;
-		}
-		if (c == '"') {
-			// Backslashes before a quote are doubled, and the quote escaped.
-			for (int j = 0; j < backslashes * 2 + 1; j++)
-				out += "\\";
-			out += "\"";
-		} else {
-			for (int j = 0; j < backslashes; j++)
-				out += "\\";
-			out += String::chr(c);
-		}
-		backslashes = 0;
-	}
-	// Backslashes before the closing quote are doubled.
-	for (int j = 0; j < backslashes * 2; j++)
-		out += "\\";
-	out += "\"";
-	return out;
-}
-
 Error OS_Windows::execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id, String *r_pipe, int *r_exitcode) {
 	ERR_FAIL_COND_V(p_path.empty(), ERR_INVALID_PARAMETER);
 
 	// The program is started directly (never through cmd.exe), with every
 	// argument quoted for the C runtime's parser, so no argument can change
 	// what is run.
-	String cmdline = quote_argument(p_path);
+	String cmdline = quote_command_line_argument(p_path);
 	for (const List<String>::Element *E = p_arguments.front(); E; E = E->next())
-		cmdline += " " + quote_argument(E->get());
+		cmdline += " " + quote_command_line_argument(E->get());
 	if (is_stdout_verbose())
 		print_line("running cmdline: " + cmdline);
 

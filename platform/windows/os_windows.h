@@ -86,10 +86,6 @@ public:
 	virtual String get_data_dir() const override;
 	virtual int get_processor_count() const override;
 
-	// Builds one command-line argument so that the C runtime's parser gives
-	// back exactly p_arg (quotes and backslashes escaped).
-	static String quote_argument(const String &p_arg);
-
 	void run();
 
 	OS_Windows();

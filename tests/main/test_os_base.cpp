@@ -115,3 +115,23 @@ TEST(OSTest, TicksStartNearZeroAfterCoreInit) {
 	uint64_t t = test_os()->OS_Unix::get_ticks_usec();
 	EXPECT_LT(t, 600u * 1000000u);
 }
+
+TEST(OSTest, WindowsCommandLineQuoting) {
+	struct Case {
+		const char *arg;
+		const char *quoted;
+	};
+	const Case cases[] = {
+		{ "plain", "plain" },
+		{ "", "\"\"" },
+		{ "two words", "\"two words\"" },
+		{ "tab\there", "\"tab\there\"" },
+		{ "say \"hi\"", "\"say \\\"hi\\\"\"" },
+		{ "C:\\dir\\file", "C:\\dir\\file" },
+		{ "C:\\my dir\\", "\"C:\\my dir\\\\\"" },
+		{ "a\\\"b", "\"a\\\\\\\"b\"" },
+		{ "& del *.* | rem", "\"& del *.* | rem\"" },
+	};
+	for (const Case &c : cases)
+		EXPECT_TRUE(OS::quote_command_line_argument(c.arg) == c.quoted) << c.arg << " -> " << OS::quote_command_line_argument(c.arg).utf8().get_data();
+}
