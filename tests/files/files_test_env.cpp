@@ -9,7 +9,9 @@
 
 #include "core/io/file_access_pack.h"
 #include "core/io/file_access_zip.h"
+#include "core/object_type_db.h"
 #include "core/os/dir_access.h"
+#include "core/register_core_types.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
 
@@ -84,6 +86,9 @@ class FilesEnvironment : public ::testing::Environment {
 
 public:
 	void SetUp() override {
+		// the class database, for the script-facing PCKPacker
+		ObjectTypeDB::init();
+		register_core_types();
 		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
 		FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_FILESYSTEM);
@@ -96,6 +101,7 @@ public:
 	}
 	void TearDown() override {
 		memdelete(packed);
+		unregister_core_types();
 		if (!g_dir.empty()) {
 			std::string cmd = "rm -rf '" + g_dir + "'";
 			if (system(cmd.c_str()) != 0)
