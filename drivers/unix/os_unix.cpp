@@ -334,6 +334,69 @@ String OS_Unix::get_data_dir() const {
 	return res.empty() ? String(".") : res;
 }
 
+// The user's folders as the desktop names them in user-dirs.dirs (lines like
+// XDG_MUSIC_DIR="$HOME/Music"), else the usual folder under $HOME.
+String OS_Unix::get_system_dir(SystemDir p_dir) const {
+	const char *key = "XDG_MUSIC_DIR";
+	const char *fallback = "Music";
+	switch (p_dir) {
+		case SYSTEM_DIR_DESKTOP:
+			key = "XDG_DESKTOP_DIR";
+			fallback = "Desktop";
+			break;
+		case SYSTEM_DIR_DCIM:
+		case SYSTEM_DIR_PICTURES:
+			key = "XDG_PICTURES_DIR";
+			fallback = "Pictures";
+			break;
+		case SYSTEM_DIR_DOCUMENTS:
+			key = "XDG_DOCUMENTS_DIR";
+			fallback = "Documents";
+			break;
+		case SYSTEM_DIR_DOWNLOADS:
+			key = "XDG_DOWNLOAD_DIR";
+			fallback = "Downloads";
+			break;
+		case SYSTEM_DIR_MOVIES:
+			key = "XDG_VIDEOS_DIR";
+			fallback = "Videos";
+			break;
+		default:
+			break;
+	}
+
+	String home = get_environment("HOME");
+	if (home.empty())
+		return ".";
+
+	String config = get_environment("XDG_CONFIG_HOME");
+	if (config.empty() || !config.begins_with("/"))
+		config = home + "/.config";
+
+	FILE *f = fopen((config + "/user-dirs.dirs").utf8().get_data(), "r");
+	if (f) {
+		char line[4096];
+		String prefix = String(key) + "=";
+		String found;
+		while (fgets(line, sizeof(line), f)) {
+			String l = String::utf8(line).strip_edges();
+			if (!l.begins_with(prefix))
+				continue;
+			String value = l.substr(prefix.length(), l.length() - prefix.length());
+			if (value.length() >= 2 && value.begins_with("\"") && value.ends_with("\""))
+				value = value.substr(1, value.length() - 2);
+			if (value.begins_with("$HOME"))
+				value = home + value.substr(5, value.length() - 5);
+			if (value.begins_with("/"))
+				found = value;
+		}
+		fclose(f);
+		if (!found.empty())
+			return found;
+	}
+	return home + "/" + fallback;
+}
+
 int OS_Unix::get_processor_count() const {
 	long n = sysconf(_SC_NPROCESSORS_ONLN);
 	return n > 0 ? (int)n : 1;

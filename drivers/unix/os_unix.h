@@ -47,6 +47,7 @@ public:
 
 	virtual String get_locale() const override;
 	virtual String get_data_dir() const override;
+	virtual String get_system_dir(SystemDir p_dir) const override;
 	virtual int get_processor_count() const override;
 
 	// The base folder of user data: XDG_DATA_HOME, else $HOME/.local/share

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/list.h"
@@ -187,4 +188,34 @@ TEST(OSUnixTest, DialogsReadTheConsoleAndStopAtEndOfInput) {
 	}
 	os->capture = false;
 	remove_tree(tmp);
+}
+
+TEST(OSUnixTest, SystemDirectoriesFollowUserDirsThenTheUsualNames) {
+	OS *os = test_os();
+	std::string home = make_temp_dir();
+	ASSERT_EQ(mkdir((home + "/.config").c_str(), 0700), 0);
+	ASSERT_TRUE(write_file(home + "/.config/user-dirs.dirs",
+			"# written by the desktop\n"
+			"XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+			"XDG_MUSIC_DIR=\"/srv/music\"\n"
+			"XDG_VIDEOS_DIR=\"relative/ignored\"\n"));
+	setenv("HOME", home.c_str(), 1);
+	unsetenv("XDG_CONFIG_HOME");
+
+	struct Case {
+		OS::SystemDir dir;
+		std::string path;
+	};
+	const Case cases[] = {
+		{ OS::SYSTEM_DIR_DOCUMENTS, home + "/Dokumente" },
+		{ OS::SYSTEM_DIR_MUSIC, "/srv/music" },
+		{ OS::SYSTEM_DIR_RINGTONES, "/srv/music" },
+		{ OS::SYSTEM_DIR_MOVIES, home + "/Videos" },
+		{ OS::SYSTEM_DIR_DESKTOP, home + "/Desktop" },
+		{ OS::SYSTEM_DIR_DCIM, home + "/Pictures" },
+		{ OS::SYSTEM_DIR_DOWNLOADS, home + "/Downloads" },
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(std::string(os->get_system_dir(c.dir).utf8().get_data()), c.path) << c.dir;
+	remove_tree(home);
 }
