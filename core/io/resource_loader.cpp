@@ -283,13 +283,13 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 }
 
 Ref<ResourceImportMetadata> ResourceLoader::load_import_metadata(const String &p_path) {
-	String local_path = _localize(p_path);
-	String extension = p_path.extension();
+	String remapped_path = _remap(_localize(p_path));
+	String extension = remapped_path.extension();
 	for (int i = 0; i < loader_count; i++) {
 		if (!loader[i]->recognize(extension))
 			continue;
 		Ref<ResourceImportMetadata> ret = Ref<ResourceImportMetadata>(memnew(ResourceImportMetadata));
-		Error err = loader[i]->load_import_metadata(local_path, ret);
+		Error err = loader[i]->load_import_metadata(remapped_path, ret);
 		if (err == OK)
 			return ret;
 		return Ref<ResourceImportMetadata>();

@@ -153,6 +153,15 @@ void TextLoader::get_dependencies(const String &p_path, List<String> *p_dependen
 	}
 }
 
+Error TextLoader::load_import_metadata(const String &p_path, Ref<ResourceImportMetadata> &r_var) const {
+	Vector<String> lines;
+	if (!_read_lines(p_path, &lines) || lines.size() == 0)
+		return ERR_FILE_NOT_FOUND;
+	r_var->set_editor(lines[0]);
+	r_var->add_source(p_path);
+	return OK;
+}
+
 // One stage per line: stage 0 creates the resource, each later stage
 // applies one line; the poll after the last line completes the load.
 class StepInteractiveLoader : public ResourceInteractiveLoader {

@@ -81,6 +81,8 @@ public:
 	virtual bool handles_type(const String &p_type) const override;
 	virtual String get_resource_type(const String &p_path) const override;
 	virtual void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
+	// The editor is the file's class line, the one source the file itself.
+	virtual Error load_import_metadata(const String &p_path, Ref<ResourceImportMetadata> &r_var) const override;
 
 	TextLoader(std::vector<std::string> p_extensions, std::vector<std::string> p_types = {}) :
 			extensions(p_extensions),

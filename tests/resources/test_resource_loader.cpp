@@ -215,7 +215,12 @@ TEST(ResourceLoader, TypesAndDependencies) {
 	List<String> exts;
 	ResourceLoader::get_recognized_extensions_for_type("", &exts);
 	EXPECT_GE(exts.size(), 3);
-	EXPECT_EQ(ResourceLoader::load_import_metadata("res://deps_root.tst").is_null(), true);
+	Ref<ResourceImportMetadata> md = ResourceLoader::load_import_metadata("deps_root.tst");
+	ASSERT_TRUE(md.is_valid());
+	EXPECT_EQ(md->get_editor(), "TestRes");
+	EXPECT_EQ(md->get_source_path(0), "res://deps_root.tst");
+	EXPECT_TRUE(ResourceLoader::load_import_metadata("res://missing_md.tst").is_null());
+	EXPECT_TRUE(ResourceLoader::load_import_metadata("res://deps_root.step").is_null()); // the default: unavailable
 	EXPECT_EQ(ResourceLoader::rename_dependencies("res://deps_root.zzz", Map<String, String>()), ERR_FILE_UNRECOGNIZED);
 }
 
