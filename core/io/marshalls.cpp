@@ -45,9 +45,32 @@ const int _IMAGE_MAX_SIZE = 16384;
 
 // A read cursor over the bytes still available; every read checks the
 // remaining length first, in 64-bit arithmetic.
+// Short strings seen while decoding one value, so repeated texts (the keys
+// of many dictionaries, say) share one String instead of each allocating.
+struct _StringCache {
+	enum {
+		SIZE = 256,
+		MAX_LEN = 24,
+	};
+	struct Entry {
+		int len = -1;
+		uint8_t bytes[MAX_LEN];
+		String str;
+	};
+	Entry entries[SIZE];
+
+	static _FORCE_INLINE_ uint32_t hash(const uint8_t *p_bytes, int p_len) {
+		uint32_t h = 2166136261u;
+		for (int i = 0; i < p_len; i++)
+			h = (h ^ p_bytes[i]) * 16777619u;
+		return h;
+	}
+};
+
 struct _Reader {
 	const uint8_t *buf;
 	int64_t len;
+	_StringCache *strings = nullptr; // made when a container is decoded
 
 	_FORCE_INLINE_ bool has(int64_t p_bytes) const { return p_bytes >= 0 && p_bytes <= len; }
 	_FORCE_INLINE_ uint32_t u32() {
@@ -116,10 +139,22 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 		DECODE_FAIL_COND(strlen < 0 || !r.has(strlen), "(int)strlen>len");
 		DECODE_FAIL_COND(!r.has(strlen + _pad4(strlen)), "(int)strlen+pad>len");
 	}
-	String str;
-	if (strlen > 0)
+	if (strlen == 0) {
+		r_string = String();
+	} else if (r.strings && strlen <= _StringCache::MAX_LEN) {
+		_StringCache::Entry &e = r.strings->entries[_StringCache::hash(r.buf, (int)strlen) & (_StringCache::SIZE - 1)];
+		if (e.len != (int)strlen || memcmp(e.bytes, r.buf, strlen) != 0) {
+			e.str = String();
+			e.str.parse_utf8((const char *)r.buf, (int)strlen);
+			memcpy(e.bytes, r.buf, strlen);
+			e.len = (int)strlen;
+		}
+		r_string = e.str;
+	} else {
+		String str;
 		str.parse_utf8((const char *)r.buf, (int)strlen);
-	r_string = str;
+		r_string = str;
+	}
 	r.skip(strlen + _pad4(strlen));
 	return OK;
 }
@@ -536,8 +571,20 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 	if (!p_buffer)
 		r.len = 0;
 
+	// larger containers get a cache of their short strings for this call
+	_StringCache *cache = nullptr;
+	if (r.len >= 1024) {
+		uint32_t type = decode_uint32(p_buffer);
+		if (type == Variant::ARRAY || type == Variant::DICTIONARY || type == Variant::STRING_ARRAY) {
+			cache = memnew(_StringCache);
+			r.strings = cache;
+		}
+	}
+
 	Variant value;
 	Error err = _decode(value, r, 0);
+	if (cache)
+		memdelete(cache);
 	if (err != OK) {
 		r_variant = Variant();
 		return err;

@@ -480,3 +480,47 @@ TEST(ValueEncoding, LargeIntArrayRoundTrips) {
 	ASSERT_EQ(back.size(), arr.size());
 	EXPECT_EQ(back.get(99999), 99999 * 7 - 3);
 }
+
+// Large containers share repeated short strings while decoding; every value
+// must still come back as it was, and a truncated copy must still fail.
+TEST(ValueDecoding, RepeatedStringsInLargeContainers) {
+	Array records;
+	for (int i = 0; i < 200; i++) {
+		Dictionary d;
+		d["name"] = "item_" + itos(i % 7);
+		d["id"] = i;
+		d["a_key_much_longer_than_the_cached_texts"] = String("long ") + itos(i);
+		DVector<String> tags;
+		tags.push_back("alpha");
+		tags.push_back(i % 2 ? "beta" : "gamma");
+		d["tags"] = tags;
+		records.push_back(d);
+	}
+	std::vector<uint8_t> b = encode(records);
+	ASSERT_GT(b.size(), 4096u);
+	Variant v;
+	ASSERT_EQ(decode_variant(v, b.data(), (int)b.size()), OK);
+	Array back = v;
+	ASSERT_EQ(back.size(), 200);
+	for (int i = 0; i < 200; i++) {
+		SCOPED_TRACE(i);
+		Dictionary d = back[i];
+		EXPECT_EQ(String(d["name"]), "item_" + itos(i % 7));
+		EXPECT_EQ((int)d["id"], i);
+		EXPECT_EQ(String(d["a_key_much_longer_than_the_cached_texts"]), String("long ") + itos(i));
+		DVector<String> tags = d["tags"];
+		ASSERT_EQ(tags.size(), 2);
+		EXPECT_EQ(tags.get(1), String(i % 2 ? "beta" : "gamma"));
+	}
+	// shared texts stay independent values
+	Dictionary first = back[0];
+	first["name"] = "changed";
+	EXPECT_EQ(String(Dictionary(back[7])["name"]), String("item_0"));
+	EXPECT_EQ(encode(back), b);
+
+	ErrorCapture capture;
+	for (size_t cut = 0; cut < b.size(); cut += 37) {
+		std::vector<uint8_t> prefix(b.begin(), b.begin() + cut);
+		EXPECT_EQ(decode_variant(v, prefix.data(), (int)cut), ERR_INVALID_DATA);
+	}
+}
