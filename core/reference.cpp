@@ -35,7 +35,14 @@ bool Reference::reference() {
 }
 
 bool Reference::unreference() {
-	bool die = __atomic_sub_fetch(&refcount, 1, __ATOMIC_ACQ_REL) == 0;
+	// A count that reached zero stays there: a surplus release must neither
+	// wrap it around (reviving the object) nor delete the object twice.
+	uint32_t c = __atomic_load_n(&refcount, __ATOMIC_ACQUIRE);
+	do {
+		if (c == 0)
+			return false;
+	} while (!__atomic_compare_exchange_n(&refcount, &c, c - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+	bool die = c == 1;
 	if (die && get_script_instance())
 		die = get_script_instance()->refcount_decremented(); // a script may keep the object
 	return die;

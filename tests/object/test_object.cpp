@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness/error_capture.h"
+#include "core/resource.h"
 #include "tests/object/object_test.h"
 
 void object_test_set_verbose(bool p_verbose);
@@ -467,4 +468,53 @@ TEST(ObjectDBTest, LeakReportAtCleanup) {
 		ErrorCapture quiet; // it is no longer registered
 		memdelete(leak);
 	}
+}
+
+namespace {
+// Holds resources in an array property and in a dictionary property.
+class THolder : public Object {
+	OBJ_TYPE(THolder, Object);
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		if (p_name == "items") {
+			r_ret = items;
+			return true;
+		}
+		if (p_name == "table") {
+			r_ret = table;
+			return true;
+		}
+		return false;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		p_list->push_back(PropertyInfo(Variant::ARRAY, "items"));
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "table"));
+	}
+	static void _bind_methods() {}
+
+public:
+	Array items;
+	Dictionary table;
+};
+} // namespace
+
+TEST(ObjectResources, ClearInternalResourcePaths) {
+	Ref<Resource> internal = memnew(Resource);
+	Ref<Resource> external = memnew(Resource);
+	Ref<Resource> in_dict = memnew(Resource);
+	internal->set_path("res://scene.tscn::3");
+	external->set_path("res://texture.tres");
+	in_dict->set_path("res://scene.tscn::4");
+	THolder *h = memnew(THolder);
+	h->items.push_back(internal);
+	h->items.push_back(external);
+	h->items.push_back(h->items); // nested arrays are walked too
+	h->table[String("k")] = in_dict;
+	h->clear_internal_resource_paths();
+	EXPECT_EQ(to_std(internal->get_path()), "");
+	EXPECT_EQ(to_std(external->get_path()), "res://texture.tres");
+	EXPECT_EQ(to_std(in_dict->get_path()), "");
+	h->items.clear();
+	memdelete(h);
 }

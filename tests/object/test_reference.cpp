@@ -58,6 +58,7 @@ TEST(RefCounting, ZeroCountNeverRises) {
 	EXPECT_FALSE(raw->init_ref());
 	Ref<TMethods> again = raw;
 	EXPECT_TRUE(again.is_null());
+	EXPECT_FALSE(raw->unreference()); // a surplus release neither wraps nor asks for a second deletion
 	EXPECT_EQ(raw->reference_get_count(), 0);
 	memdelete(raw);
 }
