@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include "core/globals.h"
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/resource_loader.h"
 #include "core/math/color.h"
@@ -668,18 +669,26 @@ Error Main::setup2() {
 		bool boot_logo_scale = GLOBAL_DEF("application/boot_splash_fullsize", true);
 		globals->set_custom_property_info("application/boot_splash", PropertyInfo(Variant::STRING, "application/boot_splash", PROPERTY_HINT_FILE, "*.png"));
 
+		Image boot_logo;
 		boot_logo_path = boot_logo_path.strip_edges();
 		if (boot_logo_path != String()) {
 			print_line("Boot splash path: " + boot_logo_path);
-			// No image decoder is part of the engine yet, so no splash file
-			// can be loaded.
-			ERR_PRINT(("Non-existing or invalid boot splash at: " + boot_logo_path + ". Loading default splash.").utf8().get_data());
+			Error err = boot_logo.load(boot_logo_path);
+			if (err)
+				ERR_PRINT(("Non-existing or invalid boot splash at: " + boot_logo_path + ". Loading default splash.").utf8().get_data());
 		}
-		VX_UNUSED(boot_logo_scale);
-		// The built-in splash and icon need the image decoders too; the
-		// no-window server has nothing to show them on.
-		Color clear = boot_splash_bg_color;
-		VisualServer::get_singleton()->set_default_clear_color(clear);
+
+		if (!boot_logo.empty()) {
+			OS::get_singleton()->_splash_tick = OS::get_singleton()->get_ticks_msec();
+			Color clear = GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3, 1.0));
+			VisualServer::get_singleton()->set_default_clear_color(clear);
+			Color boot_bg = GLOBAL_DEF("application/boot_bg_color", clear);
+			VisualServer::get_singleton()->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
+		} else {
+			// The engine has no built-in splash or icon image yet: the
+			// splash colour stands alone.
+			VisualServer::get_singleton()->set_default_clear_color(boot_splash_bg_color);
+		}
 	}
 
 	Color clear = GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3, 1.0));

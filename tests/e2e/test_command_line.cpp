@@ -249,3 +249,12 @@ TEST_F(CommandLineTest, NegativeFrameDelayIsClampedToNone) {
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 }
+
+TEST_F(CommandLineTest, MissingBootSplashIsReportedAndStartUpGoesOn) {
+	ProcessResult r = run_vexel({ "-path", fixture("bad_splash") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_NE(r.out.find("Boot splash path: res://missing_splash.png\n"), std::string::npos) << r.out;
+	EXPECT_NE(r.err.find("Non-existing or invalid boot splash at: res://missing_splash.png. Loading default splash."), std::string::npos) << r.err;
+	// Start-up carried on to the main loop choice.
+	EXPECT_NE(r.out.find("MainLoop type doesn't exist: NoSuchLoop"), std::string::npos);
+}
