@@ -222,10 +222,6 @@ uint64_t FileAccessUnix::_get_modified_time(const String &p_file) {
 	return (uint64_t)flags.st_mtime;
 }
 
-FileAccess *FileAccessUnix::create_libc() {
-	return memnew(FileAccessUnix);
-}
-
 FileAccessUnix::~FileAccessUnix() {
 	close();
 }

@@ -18,8 +18,6 @@ class FileAccessUnix : public FileAccess {
 	String path_src;
 	bool write_failed = false;
 
-	static FileAccess *create_libc();
-
 public:
 	virtual Error _open(const String &p_path, int p_mode_flags);
 	virtual void close();

@@ -295,3 +295,19 @@ TEST(Pack, DirectoryAccessWalksTheMountedTree) {
 	EXPECT_EQ(da.get_drive_count(), 0);
 	EXPECT_EQ(da.get_space_left(), 0u);
 }
+
+TEST(Pack, APackInsideAPack) {
+	PackBuilder inner;
+	inner.add("res://pk10/inner.txt", "from the inner pack");
+	std::vector<uint8_t> inner_bytes = inner.build();
+	PackBuilder outer;
+	PackBuilder::Entry e;
+	e.path = "res://pk10/inner.pck";
+	e.data = inner_bytes;
+	outer.entries.push_back(e);
+	ASSERT_EQ(PackedData::get_singleton()->add_pack(S(write_pack(outer))), OK);
+	// the inner pack is opened through the outer one; its offsets are
+	// positions in the inner pack
+	ASSERT_EQ(PackedData::get_singleton()->add_pack("res://pk10/inner.pck"), OK);
+	EXPECT_EQ(read_all("res://pk10/inner.txt"), "from the inner pack");
+}
