@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 #if __has_include("core/io/ip_address.h")
@@ -1376,4 +1377,260 @@ String vformat(const String &p_text, const Variant &p1, const Variant &p2, const
 	String fmt = p_text.sprintf(values, &error);
 	ERR_FAIL_COND_V(error, String());
 	return fmt;
+}
+
+// ------------------------------------------------------------ construct string
+
+// Reals inside values: "0" for zero, else six significant digits.
+static String _rtosfix(double p_value) {
+	if (p_value == 0.0)
+		return "0";
+	char buf[64];
+	snprintf(buf, sizeof(buf), "%lg", p_value);
+	return String(buf);
+}
+
+static void _write_construct(const Variant &p_v, String &r_out) {
+	Variant::RecursionGuard guard;
+	if (guard.exceeded()) {
+		ERR_PRINT("Nesting too deep (a container that holds itself?)");
+		r_out += "null";
+		return;
+	}
+	switch (p_v.get_type()) {
+		case Variant::NIL:
+			r_out += "null";
+			break;
+		case Variant::BOOL:
+			r_out += p_v.operator bool() ? "true" : "false";
+			break;
+		case Variant::INT:
+			r_out += itos(p_v.operator int());
+			break;
+		case Variant::REAL: {
+			String s = _rtosfix(p_v.operator double());
+			if (s.find(".") == -1 && s.find("e") == -1)
+				s += ".0";
+			r_out += s;
+		} break;
+		case Variant::STRING:
+			r_out += "\"" + VA::get<String>(p_v).c_escape() + "\"";
+			break;
+		case Variant::VECTOR2: {
+			const Vector2 &v = VA::get<Vector2>(p_v);
+			r_out += "Vector2( " + _rtosfix(v.x) + ", " + _rtosfix(v.y) + " )";
+		} break;
+		case Variant::RECT2: {
+			const Rect2 &r = VA::get<Rect2>(p_v);
+			r_out += "Rect2( " + _rtosfix(r.pos.x) + ", " + _rtosfix(r.pos.y) + ", " + _rtosfix(r.size.x) + ", " + _rtosfix(r.size.y) + " )";
+		} break;
+		case Variant::VECTOR3: {
+			const Vector3 &v = VA::get<Vector3>(p_v);
+			r_out += "Vector3( " + _rtosfix(v.x) + ", " + _rtosfix(v.y) + ", " + _rtosfix(v.z) + " )";
+		} break;
+		case Variant::MATRIX32: {
+			const Matrix32 &m = VA::get<Matrix32>(p_v);
+			r_out += "Matrix32( ";
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 2; j++) {
+					if (i + j > 0)
+						r_out += ", ";
+					r_out += _rtosfix(m.elements[i][j]);
+				}
+			}
+			r_out += " )";
+		} break;
+		case Variant::PLANE: {
+			const Plane &p = VA::get<Plane>(p_v);
+			r_out += "Plane( " + _rtosfix(p.normal.x) + ", " + _rtosfix(p.normal.y) + ", " + _rtosfix(p.normal.z) + ", " + _rtosfix(p.d) + " )";
+		} break;
+		case Variant::QUAT: {
+			const Quat &q = VA::get<Quat>(p_v);
+			r_out += "Quat( " + _rtosfix(q.x) + ", " + _rtosfix(q.y) + ", " + _rtosfix(q.z) + ", " + _rtosfix(q.w) + " )";
+		} break;
+		case Variant::AABB: {
+			const ::AABB &a = VA::get<::AABB>(p_v);
+			r_out += "AABB( " + _rtosfix(a.pos.x) + ", " + _rtosfix(a.pos.y) + ", " + _rtosfix(a.pos.z) + ", " + _rtosfix(a.size.x) + ", " + _rtosfix(a.size.y) + ", " + _rtosfix(a.size.z) + " )";
+		} break;
+		case Variant::MATRIX3:
+		case Variant::TRANSFORM: {
+			bool is_t = p_v.get_type() == Variant::TRANSFORM;
+			const Matrix3 &m = is_t ? VA::get<Transform>(p_v).basis : VA::get<Matrix3>(p_v);
+			r_out += is_t ? "Transform( " : "Matrix3( ";
+			for (int i = 0; i < 3; i++) {
+				for (int j = 0; j < 3; j++) {
+					if (i + j > 0)
+						r_out += ", ";
+					r_out += _rtosfix(m.elements[i][j]);
+				}
+			}
+			if (is_t) {
+				const Vector3 &o = VA::get<Transform>(p_v).origin;
+				r_out += ", " + _rtosfix(o.x) + ", " + _rtosfix(o.y) + ", " + _rtosfix(o.z);
+			}
+			r_out += " )";
+		} break;
+		case Variant::COLOR: {
+			const Color &c = VA::get<Color>(p_v);
+			r_out += "Color( " + _rtosfix(c.r) + ", " + _rtosfix(c.g) + ", " + _rtosfix(c.b) + ", " + _rtosfix(c.a) + " )";
+		} break;
+		case Variant::IMAGE: {
+			const Image &img = VA::get<Image>(p_v);
+			if (img.empty()) {
+				r_out += "Image()";
+				break;
+			}
+			static const char *const names[] = {
+				"GRAYSCALE", "INTENSITY", "GRAYSCALE_ALPHA", "RGB", "RGBA", "INDEXED", "INDEXED_ALPHA", "", "", "BC1", "BC2", "BC3",
+				"BC4", "BC5", "PVRTC2", "PVRTC2_ALPHA", "PVRTC4", "PVRTC4_ALPHA", "ETC", "ATC", "ATC_ALPHA_EXPLICIT", "ATC_ALPHA_INTERPOLATED", "CUSTOM"
+			};
+			int f = img.get_format();
+			r_out += "Image( " + itos(img.get_width()) + ", " + itos(img.get_height()) + ", " + itos(img.get_mipmaps()) + ", " + String(f >= 0 && f <= 22 ? names[f] : "");
+			DVector<uint8_t> data = img.get_data();
+			for (int i = 0; i < data.size(); i++)
+				r_out += ", " + itos(data.get(i));
+			r_out += " )";
+		} break;
+		case Variant::NODE_PATH:
+			r_out += "NodePath(\"" + VA::get<NodePath>(p_v).operator String().c_escape() + "\")";
+			break;
+		case Variant::RID:
+			break; // not written
+		case Variant::OBJECT: {
+			Object *o = p_v;
+			RefPtr ref = p_v;
+			if (!o || ref.is_null()) {
+				r_out += "null";
+				break;
+			}
+			String path = o->get("resource/path");
+			if (path.is_resource_file())
+				r_out += "Resource( \"" + path + "\")";
+			else
+				r_out += "null";
+		} break;
+		case Variant::INPUT_EVENT: {
+			const InputEvent &ev = VA::get<InputEvent>(p_v);
+			r_out += "InputEvent(";
+			switch (ev.type) {
+				case InputEvent::NONE:
+					r_out += "NONE";
+					break;
+				case InputEvent::KEY: {
+					r_out += "KEY," + itos(ev.key.scancode);
+					String mods;
+					if (ev.key.mod.alt)
+						mods += "A";
+					if (ev.key.mod.shift)
+						mods += "S";
+					if (ev.key.mod.control)
+						mods += "C";
+					if (ev.key.mod.meta)
+						mods += "M";
+					if (!mods.empty())
+						r_out += "," + mods;
+				} break;
+				case InputEvent::MOUSE_BUTTON:
+					r_out += "MBUTTON," + itos(ev.mouse_button.button_index);
+					break;
+				case InputEvent::JOYSTICK_BUTTON:
+					r_out += "JBUTTON," + itos(ev.joystick_button.button_index);
+					break;
+				case InputEvent::JOYSTICK_MOTION:
+					r_out += "JAXIS," + itos(ev.joystick_motion.axis) + "," + itos((int)ev.joystick_motion.value);
+					break;
+				default:
+					break;
+			}
+			r_out += ")";
+		} break;
+		case Variant::DICTIONARY: {
+			const Dictionary &d = VA::get<Dictionary>(p_v);
+			Vector<Variant> keys;
+			for (const Variant *k = d.next(nullptr); k; k = d.next(k))
+				keys.push_back(*k);
+			keys.sort();
+			r_out += "{ ";
+			for (int i = 0; i < keys.size(); i++) {
+				if (i > 0)
+					r_out += ", ";
+				_write_construct(keys[i], r_out);
+				r_out += ":";
+				_write_construct(d[keys[i]], r_out);
+			}
+			r_out += " }";
+		} break;
+		case Variant::ARRAY: {
+			const Array &a = VA::get<Array>(p_v);
+			r_out += "[ ";
+			for (int i = 0; i < a.size(); i++) {
+				if (i > 0)
+					r_out += ", ";
+				_write_construct(a[i], r_out);
+			}
+			r_out += " ]";
+		} break;
+		case Variant::RAW_ARRAY:
+		case Variant::INT_ARRAY: {
+			bool raw = p_v.get_type() == Variant::RAW_ARRAY;
+			r_out += raw ? "ByteArray( " : "IntArray( ";
+			if (raw) {
+				const DVector<uint8_t> &d = VA::get<DVector<uint8_t>>(p_v);
+				for (int i = 0; i < d.size(); i++)
+					r_out += (i ? ", " : "") + itos(d.get(i));
+			} else {
+				const DVector<int> &d = VA::get<DVector<int>>(p_v);
+				for (int i = 0; i < d.size(); i++)
+					r_out += (i ? ", " : "") + itos(d.get(i));
+			}
+			r_out += " )";
+		} break;
+		case Variant::REAL_ARRAY: {
+			const DVector<float> &d = VA::get<DVector<float>>(p_v);
+			r_out += "FloatArray( ";
+			for (int i = 0; i < d.size(); i++)
+				r_out += (i ? ", " : "") + _rtosfix(d.get(i));
+			r_out += " )";
+		} break;
+		case Variant::STRING_ARRAY: {
+			const DVector<String> &d = VA::get<DVector<String>>(p_v);
+			r_out += "StringArray( ";
+			for (int i = 0; i < d.size(); i++)
+				r_out += String(i ? ", " : "") + "\"" + d.get(i).c_escape() + "\"";
+			r_out += " )";
+		} break;
+		case Variant::VECTOR2_ARRAY: {
+			const DVector<Vector2> &d = VA::get<DVector<Vector2>>(p_v);
+			r_out += "Vector2Array( ";
+			for (int i = 0; i < d.size(); i++)
+				r_out += (i ? ", " : "") + _rtosfix(d.get(i).x) + ", " + _rtosfix(d.get(i).y);
+			r_out += " )";
+		} break;
+		case Variant::VECTOR3_ARRAY: {
+			const DVector<Vector3> &d = VA::get<DVector<Vector3>>(p_v);
+			r_out += "Vector3Array( ";
+			for (int i = 0; i < d.size(); i++) {
+				Vector3 v = d.get(i);
+				r_out += (i ? ", " : "") + _rtosfix(v.x) + ", " + _rtosfix(v.y) + ", " + _rtosfix(v.z);
+			}
+			r_out += " )";
+		} break;
+		case Variant::COLOR_ARRAY: {
+			const DVector<Color> &d = VA::get<DVector<Color>>(p_v);
+			r_out += "ColorArray( ";
+			for (int i = 0; i < d.size(); i++) {
+				Color c = d.get(i);
+				r_out += (i ? ", " : "") + _rtosfix(c.r) + ", " + _rtosfix(c.g) + ", " + _rtosfix(c.b) + ", " + _rtosfix(c.a);
+			}
+			r_out += " )";
+		} break;
+		default:
+			break;
+	}
+}
+
+String Variant::get_construct_string() const {
+	String out;
+	_write_construct(*this, out);
+	return out;
 }

@@ -33,7 +33,7 @@ typedef DVector<Color> ColorArray;
 
 class Variant {
 public:
-	enum Type {
+	enum Type : int {
 		NIL,
 		BOOL,
 		INT,
@@ -70,7 +70,7 @@ public:
 		_RID = RID,
 	};
 
-	enum Operator {
+	enum Operator : int {
 		OP_EQUAL,
 		OP_NOT_EQUAL,
 		OP_LESS,

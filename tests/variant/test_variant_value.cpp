@@ -462,3 +462,49 @@ TEST(VariantValue, Vformat) {
 	ASSERT_EQ(capture.count(), 1u);
 	EXPECT_EQ(capture.last(), "Condition ' error ' is true. returned: String()");
 }
+
+TEST(VariantValue, ConstructStrings) {
+	Dictionary d;
+	d[2] = "b";
+	d[1] = Vector2(0.5, 0);
+	d["k"] = Variant();
+	Array empty;
+	Array arr;
+	arr.push_back(1.0);
+	arr.push_back(1e20);
+	InputEvent key;
+	key.type = InputEvent::KEY;
+	key.key.scancode = 65;
+	key.key.mod.shift = true;
+	key.key.mod.alt = true;
+	Vector<int> ints;
+	ints.push_back(1);
+	ints.push_back(2);
+	struct Case {
+		Variant v;
+		const char *text;
+	} cases[] = {
+		{ Variant(), "null" },
+		{ Variant(false), "false" },
+		{ Variant(-3), "-3" },
+		{ Variant(2.0), "2.0" },
+		{ Variant(0.1), "0.1" },
+		{ Variant("a\"b\n"), "\"a\\\"b\\n\"" },
+		{ Variant(Vector2(1, 0)), "Vector2( 1, 0 )" },
+		{ Variant(Rect2(1, 2, 3, 4)), "Rect2( 1, 2, 3, 4 )" },
+		{ Variant(Matrix32()), "Matrix32( 1, 0, 0, 1, 0, 0 )" },
+		{ Variant(Color(1, 0.5, 0, 1)), "Color( 1, 0.5, 0, 1 )" },
+		{ Variant(NodePath("a/b")), "NodePath(\"a/b\")" },
+		{ Variant(RID()), "" },
+		{ Variant(Image()), "Image()" },
+		{ Variant(key), "InputEvent(KEY,65,AS)" },
+		{ Variant(InputEvent()), "InputEvent(NONE)" },
+		{ Variant(d), "{ 1:Vector2( 0.5, 0 ), 2:\"b\", \"k\":null }" },
+		{ Variant(empty), "[  ]" },
+		{ Variant(arr), "[ 1.0, 1e+20 ]" },
+		{ Variant(ints), "IntArray( 1, 2 )" },
+		{ Variant(Vector<String>()), "StringArray(  )" },
+	};
+	for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+		EXPECT_EQ(to_std(cases[i].v.get_construct_string()), cases[i].text) << i;
+}
