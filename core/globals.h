@@ -68,8 +68,8 @@ protected:
 	bool _load_settings_from_folder(const String &p_folder);
 	bool _load_resource_pack(const String &p_pack);
 
-	Error _save_settings_text(const String &p_file, const Map<String, List<String> > &props, const CustomMap &p_custom);
-	Error _save_settings_binary(const String &p_file, const Map<String, List<String> > &props, const CustomMap &p_custom);
+	Error _save_settings_text(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom);
+	Error _save_settings_binary(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom);
 
 	void _add_property_info_bind(const Dictionary &p_info);
 	Object *_get_singleton_object_bind(const String &p_name) const;
