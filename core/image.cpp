@@ -198,6 +198,14 @@ void Image::create(int p_width, int p_height, int p_mipmaps, Format p_format) {
 		DVector<uint8_t>::Write w = d.write();
 		for (int i = 0; i < size; i++)
 			w[i] = 0;
+		// blank YUV pixels are black: no chroma offset
+		if (p_format == FORMAT_YUV_422) {
+			for (int i = 1; i < size; i += 2)
+				w[i] = 128;
+		} else if (p_format == FORMAT_YUV_444) {
+			for (int i = 0; i < size; i++)
+				w[i] = (i % 3) ? 128 : 0;
+		}
 	}
 	width = p_width;
 	height = p_height;
@@ -365,14 +373,9 @@ static void _write_pixel(uint8_t *p_level, Image::Format p_format, int p_width, 
 			uint8_t y, u, v;
 			_rgb_to_yuv(c, y, u, v);
 			p[(p_x & 1) ? 2 : 0] = y;
-			// the pair shares chroma: keep the average of both pixels
-			if ((p_x & 1) || p_x + 1 < p_width) {
-				p[1] = (uint8_t)((p[1] + u + 1) / 2);
-				p[3] = (uint8_t)((p[3] + v + 1) / 2);
-			} else {
-				p[1] = u;
-				p[3] = v;
-			}
+			// the pair shares its chroma: the last write sets it
+			p[1] = u;
+			p[3] = v;
 		} break;
 		case Image::FORMAT_YUV_444: {
 			uint8_t *p = &p_level[(p_y * p_width + p_x) * 3];
@@ -505,10 +508,6 @@ void Image::convert(Format p_new_format) {
 		}
 	} else {
 		DVector<uint8_t>::Write w = nd.write();
-		if (p_new_format == FORMAT_YUV_422) {
-			for (int i = 0; i < new_size; i++)
-				w[i] = (i & 1) ? 128 : 0;
-		}
 		int src_ofs = 0;
 		for (int m = 0; m <= mipmaps; m++) {
 			int ofs, lw, lh;
@@ -517,14 +516,26 @@ void Image::convert(Format p_new_format) {
 				for (int x = 0; x < lw; x++) {
 					const uint8_t *p = &r[src_ofs + (y * lw + x) * 4];
 					_RGBA8 c = { p[0], p[1], p[2], p[3] };
-					if (p_new_format == FORMAT_YUV_422 && (x & 1) == 0) {
-						// first pixel of a pair sets the shared chroma
+					if (p_new_format == FORMAT_YUV_422) {
+						if (x & 1)
+							continue; // written with its pair
+						// a pair of pixels: both lumas, the average chroma
 						uint8_t *pp = &w[ofs + (y * ((lw + 1) / 2) + x / 2) * 4];
-						uint8_t yy, u, v;
-						_rgb_to_yuv(c, yy, u, v);
-						pp[0] = yy;
-						pp[1] = u;
-						pp[3] = v;
+						uint8_t y0, u0, v0, y1, u1, v1;
+						_rgb_to_yuv(c, y0, u0, v0);
+						if (x + 1 < lw) {
+							const uint8_t *q = p + 4;
+							_RGBA8 c1 = { q[0], q[1], q[2], q[3] };
+							_rgb_to_yuv(c1, y1, u1, v1);
+						} else {
+							y1 = y0;
+							u1 = u0;
+							v1 = v0;
+						}
+						pp[0] = y0;
+						pp[1] = (uint8_t)((u0 + u1 + 1) / 2);
+						pp[2] = y1;
+						pp[3] = (uint8_t)((v0 + v1 + 1) / 2);
 					} else {
 						_write_pixel(w.ptr() + ofs, p_new_format, lw, x, y, c);
 					}

@@ -281,3 +281,16 @@ TEST(Image, InPlaceEdits) {
 		EXPECT_NEAR(c.b, 0.6f, 0.02f) << x;
 	}
 }
+
+TEST(Image, BlankYuvIsBlack) {
+	const Image::Format formats[] = { Image::FORMAT_YUV_422, Image::FORMAT_YUV_444 };
+	for (Image::Format f : formats) {
+		Image img(4, 2, false, f);
+		EXPECT_EQ(img.get_pixel(3, 1), Color(0, 0, 0, 1)) << (int)f;
+		img.put_pixel(1, 0, Color(1, 1, 1));
+		Color c = img.get_pixel(1, 0);
+		EXPECT_NEAR(c.r, 1, 0.02f) << (int)f;
+		EXPECT_NEAR(c.g, 1, 0.02f) << (int)f;
+		EXPECT_NEAR(c.b, 1, 0.02f) << (int)f;
+	}
+}
