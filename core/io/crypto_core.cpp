@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "core/error_macros.h"
+
 #ifdef VEXEL_HAS_OPENSSL
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -138,25 +140,120 @@ void CryptoCore::secure_zero(void *p_mem, size_t p_len) {
 
 #else
 
-Error CryptoCore::MD5Context::start() { return ERR_UNAVAILABLE; }
-Error CryptoCore::MD5Context::update(const uint8_t *, size_t) { return ERR_UNAVAILABLE; }
-Error CryptoCore::MD5Context::finish(uint8_t *) { return ERR_UNAVAILABLE; }
+// No libcrypto in this build: the portable versions.
+
+#include "core/io/crypto_portable.h"
+#include "core/os/memory.h"
+
+Error CryptoCore::MD5Context::start() {
+	if (!ctx)
+		ctx = memnew(crypto_portable::MD5);
+	((crypto_portable::MD5 *)ctx)->start();
+	return OK;
+}
+Error CryptoCore::MD5Context::update(const uint8_t *p_src, size_t p_len) {
+	ERR_FAIL_COND_V(!ctx, ERR_UNCONFIGURED);
+	((crypto_portable::MD5 *)ctx)->update(p_src, p_len);
+	return OK;
+}
+Error CryptoCore::MD5Context::finish(uint8_t r_hash[16]) {
+	ERR_FAIL_COND_V(!ctx, ERR_UNCONFIGURED);
+	((crypto_portable::MD5 *)ctx)->finish(r_hash);
+	return OK;
+}
 CryptoCore::MD5Context::MD5Context() {}
-CryptoCore::MD5Context::~MD5Context() {}
-Error CryptoCore::SHA256Context::start() { return ERR_UNAVAILABLE; }
-Error CryptoCore::SHA256Context::update(const uint8_t *, size_t) { return ERR_UNAVAILABLE; }
-Error CryptoCore::SHA256Context::finish(uint8_t *) { return ERR_UNAVAILABLE; }
+CryptoCore::MD5Context::~MD5Context() {
+	if (ctx)
+		memdelete((crypto_portable::MD5 *)ctx);
+}
+
+Error CryptoCore::SHA256Context::start() {
+	if (!ctx)
+		ctx = memnew(crypto_portable::SHA256);
+	((crypto_portable::SHA256 *)ctx)->start();
+	return OK;
+}
+Error CryptoCore::SHA256Context::update(const uint8_t *p_src, size_t p_len) {
+	ERR_FAIL_COND_V(!ctx, ERR_UNCONFIGURED);
+	((crypto_portable::SHA256 *)ctx)->update(p_src, p_len);
+	return OK;
+}
+Error CryptoCore::SHA256Context::finish(uint8_t r_hash[32]) {
+	ERR_FAIL_COND_V(!ctx, ERR_UNCONFIGURED);
+	((crypto_portable::SHA256 *)ctx)->finish(r_hash);
+	return OK;
+}
 CryptoCore::SHA256Context::SHA256Context() {}
-CryptoCore::SHA256Context::~SHA256Context() {}
-Error CryptoCore::AESContext::set_encode_key(const uint8_t *) { return ERR_UNAVAILABLE; }
-Error CryptoCore::AESContext::set_decode_key(const uint8_t *) { return ERR_UNAVAILABLE; }
-Error CryptoCore::AESContext::process(const uint8_t *, uint8_t *, size_t) { return ERR_UNAVAILABLE; }
+CryptoCore::SHA256Context::~SHA256Context() {
+	if (ctx)
+		memdelete((crypto_portable::SHA256 *)ctx);
+}
+
+Error CryptoCore::AESContext::set_encode_key(const uint8_t p_key[32]) {
+	if (!ctx)
+		ctx = memnew(crypto_portable::AES256);
+	encrypt = true;
+	((crypto_portable::AES256 *)ctx)->set_key(p_key);
+	return OK;
+}
+Error CryptoCore::AESContext::set_decode_key(const uint8_t p_key[32]) {
+	Error err = set_encode_key(p_key);
+	encrypt = false;
+	return err;
+}
+Error CryptoCore::AESContext::process(const uint8_t *p_src, uint8_t *p_dst, size_t p_len) {
+	if (!ctx)
+		return ERR_UNCONFIGURED;
+	if (p_len % 16)
+		return ERR_INVALID_PARAMETER;
+	crypto_portable::AES256 *aes = (crypto_portable::AES256 *)ctx;
+	for (size_t i = 0; i < p_len; i += 16) {
+		if (encrypt)
+			aes->encrypt_block(p_src + i, p_dst + i);
+		else
+			aes->decrypt_block(p_src + i, p_dst + i);
+	}
+	return OK;
+}
 CryptoCore::AESContext::AESContext() {}
-CryptoCore::AESContext::~AESContext() {}
-Error CryptoCore::md5(const uint8_t *, size_t, uint8_t *) { return ERR_UNAVAILABLE; }
-Error CryptoCore::sha256(const uint8_t *, size_t, uint8_t *) { return ERR_UNAVAILABLE; }
-Error CryptoCore::hmac_sha256(const uint8_t *, size_t, const uint8_t *, size_t, uint8_t *) { return ERR_UNAVAILABLE; }
-Error CryptoCore::random_bytes(uint8_t *, size_t) { return ERR_UNAVAILABLE; }
+CryptoCore::AESContext::~AESContext() {
+	if (ctx) {
+		secure_zero(ctx, sizeof(crypto_portable::AES256));
+		memdelete((crypto_portable::AES256 *)ctx);
+	}
+}
+
+Error CryptoCore::md5(const uint8_t *p_src, size_t p_len, uint8_t r_hash[16]) {
+	crypto_portable::MD5 m;
+	m.start();
+	m.update(p_src, p_len);
+	m.finish(r_hash);
+	return OK;
+}
+
+Error CryptoCore::sha256(const uint8_t *p_src, size_t p_len, uint8_t r_hash[32]) {
+	crypto_portable::SHA256 m;
+	m.start();
+	m.update(p_src, p_len);
+	m.finish(r_hash);
+	return OK;
+}
+
+Error CryptoCore::hmac_sha256(const uint8_t *p_key, size_t p_key_len, const uint8_t *p_src, size_t p_len, uint8_t r_hash[32]) {
+	crypto_portable::hmac_sha256(p_key, p_key_len, p_src, p_len, r_hash);
+	return OK;
+}
+
+CryptoCore::RandomFunc CryptoCore::random_func = nullptr;
+
+Error CryptoCore::random_bytes(uint8_t *p_dst, size_t p_len) {
+	if (!random_func) {
+		ERR_PRINT("No secure random source is installed");
+		return ERR_UNAVAILABLE;
+	}
+	return random_func(p_dst, p_len);
+}
+
 void CryptoCore::secure_zero(void *p_mem, size_t p_len) {
 	volatile uint8_t *p = (volatile uint8_t *)p_mem;
 	while (p_len--)

@@ -6,8 +6,9 @@
 // The two published standards the file layer uses: MD5 (RFC 1321) for pack
 // and path hashing and AES-256 (FIPS-197) in ECB mode for the encrypted-file
 // container, plus SHA-256 and HMAC-SHA-256 for file digests and the remote
-// file system's handshake. Backed by libcrypto; in a build without it every
-// operation fails with ERR_UNAVAILABLE.
+// file system's handshake. Backed by libcrypto; a build without it (the
+// Windows cross-build) uses the portable versions of crypto_portable.h and
+// the random source its platform driver installs.
 class CryptoCore {
 public:
 	class MD5Context {
@@ -62,6 +63,11 @@ public:
 	static bool constant_time_equal(const uint8_t *p_a, const uint8_t *p_b, size_t p_len);
 	// Overwrites memory that held a secret.
 	static void secure_zero(void *p_mem, size_t p_len);
+
+#ifndef VEXEL_HAS_OPENSSL
+	typedef Error (*RandomFunc)(uint8_t *p_dst, size_t p_len);
+	static RandomFunc random_func; // installed by the platform's file driver
+#endif
 };
 
 #endif

@@ -170,12 +170,21 @@ Error FileAccessEncrypted::open_and_parse(FileAccess *p_base, const Vector<uint8
 }
 
 Error FileAccessEncrypted::open_and_parse_password(FileAccess *p_base, const String &p_key, Mode p_mode) {
-	String cs = p_key.md5_text();
-	ERR_FAIL_COND_V(cs.length() != 32, ERR_INVALID_PARAMETER);
+	// the 32 characters of the password's MD5 in lowercase hex
+	CharString pw = p_key.utf8();
+	uint8_t digest[16];
+	Error derr = CryptoCore::md5((const uint8_t *)pw.get_data(), pw.length(), digest);
+	if (pw.length())
+		CryptoCore::secure_zero(pw.ptrw(), pw.length());
+	ERR_FAIL_COND_V(derr != OK, derr);
+	static const char hexd[] = "0123456789abcdef";
 	Vector<uint8_t> key;
 	key.resize(32);
-	for (int i = 0; i < 32; i++)
-		key.set(i, (uint8_t)cs[i]);
+	for (int i = 0; i < 16; i++) {
+		key.set(i * 2, (uint8_t)hexd[digest[i] >> 4]);
+		key.set(i * 2 + 1, (uint8_t)hexd[digest[i] & 15]);
+	}
+	CryptoCore::secure_zero(digest, 16);
 	Error err = open_and_parse(p_base, key, p_mode);
 	CryptoCore::secure_zero(key.ptrw(), 32);
 	return err;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "core/io/crypto_core.h"
+
 #define PACK_HEADER_MAGIC 0x43505856 // "VXPC"
 #define PACK_FORMAT_VERSION 0
 
@@ -12,10 +14,11 @@ static const uint32_t PACK_MAX_PATH_LENGTH = 4096;
 PackedData *PackedData::singleton = nullptr;
 
 PackedData::PathMD5::PathMD5(const String &p_path) {
-	Vector<uint8_t> d = p_path.md5_buffer();
-	if (d.size() != 16)
+	// the MD5 of the path's UTF-8 bytes
+	CharString cs = p_path.utf8();
+	uint8_t p[16];
+	if (CryptoCore::md5((const uint8_t *)cs.get_data(), cs.length(), p) != OK)
 		return;
-	const uint8_t *p = d.ptr();
 	for (int i = 0; i < 8; i++) {
 		a |= (uint64_t)p[i] << (i * 8);
 		b |= (uint64_t)p[8 + i] << (i * 8);

@@ -1,3 +1,6 @@
+#define _CRT_RAND_S // rand_s: the system's secure random source
+#include <stdlib.h>
+
 #include "drivers/windows/file_access_windows.h"
 
 #include <winsock2.h>
@@ -10,6 +13,7 @@
 #include <sys/types.h>
 #include <wchar.h>
 
+#include "core/io/crypto_core.h"
 #include "core/io/file_access_network.h"
 
 static const wchar_t *_w(const String &p_s) {
@@ -295,10 +299,29 @@ static RemoteFSStream *_create_remote_fs_stream() {
 	return memnew(RemoteFSStreamWindows);
 }
 
+#ifndef VEXEL_HAS_OPENSSL
+static Error _secure_random(uint8_t *p_dst, size_t p_len) {
+	while (p_len) {
+		unsigned int r;
+		if (rand_s(&r) != 0)
+			return FAILED;
+		size_t n = p_len < sizeof(r) ? p_len : sizeof(r);
+		memcpy(p_dst, &r, n);
+		p_dst += n;
+		p_len -= n;
+	}
+	return OK;
+}
+#endif
+
 // Installed with the file driver, which the Windows start-up links in.
 static struct RemoteFSStreamInstaller {
 	RemoteFSStreamInstaller() {
 		if (!RemoteFSStream::create_func)
 			RemoteFSStream::create_func = _create_remote_fs_stream;
+#ifndef VEXEL_HAS_OPENSSL
+		if (!CryptoCore::random_func)
+			CryptoCore::random_func = _secure_random;
+#endif
 	}
 } _remote_fs_stream_installer;
