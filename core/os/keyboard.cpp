@@ -302,11 +302,30 @@ String keycode_get_string(uint32_t p_code) {
 	return codestr;
 }
 
+// Names are ASCII: compared letter by letter without regard to case.
+static bool _name_equals_nocase(const String &p_name, const char *p_text) {
+	int len = p_name.length();
+	const CharType *c = p_name.ptr();
+	for (int i = 0; i < len; i++) {
+		CharType a = c[i];
+		char b = p_text[i];
+		if (b == 0)
+			return false;
+		if (a >= 'a' && a <= 'z')
+			a -= 'a' - 'A';
+		if (b >= 'a' && b <= 'z')
+			b -= 'a' - 'A';
+		if (a != (CharType)(unsigned char)b)
+			return false;
+	}
+	return p_text[len] == 0;
+}
+
 int find_keycode(const String &p_code) {
 	if (p_code.empty())
 		return 0;
 	for (int i = 0; i < _keycode_count; i++) {
-		if (p_code.nocasecmp_to(_keycodes[i].text) == 0)
+		if (_name_equals_nocase(p_code, _keycodes[i].text))
 			return _keycodes[i].code;
 	}
 	return 0;
