@@ -68,12 +68,10 @@ uint64_t Memory::get_alloc_count() {
 	return alloc_count.load(std::memory_order_relaxed);
 }
 
-void *operator new(size_t p_size, const char *p_description) noexcept {
-	(void)p_description;
+void *operator new(size_t p_size, MemoryTag) noexcept {
 	return Memory::alloc_static(p_size);
 }
 
-void operator delete(void *p_mem, const char *p_description) noexcept {
-	(void)p_description;
+void operator delete(void *p_mem, MemoryTag) noexcept {
 	Memory::free_static(p_mem);
 }

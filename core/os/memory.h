@@ -20,8 +20,11 @@ public:
 	static uint64_t get_alloc_count(); // total allocations so far (for tests and benchmarks)
 };
 
-void *operator new(size_t p_size, const char *p_description) noexcept; // engine allocation, tracked; null when out of memory
-void operator delete(void *p_mem, const char *p_description) noexcept; // matching placement delete
+// A tag type of its own, so that a placement new into a char buffer can never
+// be taken for an engine allocation.
+struct MemoryTag {};
+void *operator new(size_t p_size, MemoryTag) noexcept; // engine allocation, tracked; null when out of memory
+void operator delete(void *p_mem, MemoryTag) noexcept; // matching placement delete
 
 // Object classes provide overloads of these two; the generic forms do nothing.
 _ALWAYS_INLINE_ void postinitialize_handler(void *) {}
@@ -37,7 +40,7 @@ _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
 #define memrealloc(m_mem, m_size) Memory::realloc_static(m_mem, m_size)
 #define memfree(m_mem) Memory::free_static(m_mem)
 
-#define memnew(m_class) _post_initialize(new ("") m_class)
+#define memnew(m_class) _post_initialize(new (MemoryTag()) m_class)
 #define memnew_placement(m_placement, m_class) _post_initialize(new (m_placement) m_class)
 
 template <class T>
