@@ -21,9 +21,7 @@ void FileAccessUnix::check_errors() const {
 }
 
 Error FileAccessUnix::_open(const String &p_path, int p_mode_flags) {
-	if (f)
-		fclose(f);
-	f = nullptr;
+	close(); // finishes a save-and-swap of the file open before
 	save_path = "";
 	write_failed = false;
 

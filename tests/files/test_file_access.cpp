@@ -348,3 +348,48 @@ TEST(FileAccess, EscapingPathsAreRefusedForFiles) {
 	ASSERT_EQ(chdir(temp_dir().c_str()), 0);
 	(void)outside;
 }
+
+namespace {
+
+// Read system calls made by this process so far (Linux accounting).
+long read_syscalls() {
+	FILE *f = fopen("/proc/self/io", "r");
+	if (!f)
+		return -1;
+	char line[128];
+	long n = -1;
+	while (fgets(line, sizeof(line), f)) {
+		if (sscanf(line, "syscr: %ld", &n) == 1)
+			break;
+	}
+	fclose(f);
+	return n;
+}
+
+} // namespace
+
+TEST(FileAccess, ByteReadsAreBuffered) {
+	std::string p = path_in_temp("lines.txt");
+	std::string text;
+	for (int i = 0; i < 4000; i++)
+		text += "line " + std::to_string(i) + "\n";
+	write_text(p, text);
+	FileAccess *f = FileAccess::open(S(p), FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	long before = read_syscalls();
+	if (before < 0) {
+		memdelete(f);
+		GTEST_SKIP() << "no read accounting on this system";
+	}
+	std::string got;
+	while (true) {
+		uint8_t c = f->get_8();
+		if (f->eof_reached())
+			break;
+		got += (char)c;
+	}
+	long calls = read_syscalls() - before - 1; // the accounting read itself
+	memdelete(f);
+	EXPECT_EQ(got, text);
+	EXPECT_LT(calls, (long)text.size() / 256) << text.size() << " bytes took " << calls << " reads";
+}
