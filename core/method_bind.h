@@ -267,7 +267,9 @@ private:
 	}
 
 	template <class A>
-	static bool _check_one(const Variant *p_arg, int p_index, Variant::CallError &r_error) {
+	static _FORCE_INLINE_ bool _check_one(const Variant *p_arg, int p_index, Variant::CallError &r_error) {
+		if ((int)GetTypeInfo<A>::VARIANT_TYPE != (int)Variant::NIL && (int)GetTypeInfo<A>::VARIANT_TYPE != (int)Variant::OBJECT && p_arg->get_type() == (Variant::Type)GetTypeInfo<A>::VARIANT_TYPE)
+			return true; // the exact type: nothing to ask
 		if (VariantCaster<A>::check(*p_arg))
 			return true;
 		r_error.error = Variant::CallError::CALL_INVALID_ARGUMENT;
@@ -314,9 +316,14 @@ public:
 	virtual StringName get_instance_type() const override { return T::get_type_name_static(); }
 
 	virtual Variant call(Object *p_object, const Variant **p_args, int p_arg_count, Variant::CallError &r_error) override {
-		const Variant *args[N > 0 ? N : 1];
-		if (!_collect_args(p_args, p_arg_count, args, r_error))
-			return Variant();
+		const Variant *filled[N > 0 ? N : 1];
+		const Variant **args = p_args;
+		if (p_arg_count != N) {
+			// missing arguments take their defaults; a wrong count is an error
+			if (!_collect_args(p_args, p_arg_count, filled, r_error))
+				return Variant();
+			args = filled;
+		}
 		if (!_check_args(args, r_error, std::index_sequence_for<P...>{}))
 			return Variant();
 		r_error.error = Variant::CallError::CALL_OK;

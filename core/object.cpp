@@ -820,7 +820,11 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 					ERR_PRINT("Deferred signal connection without a message queue.");
 			} else {
 				Variant::CallError ce;
-				target->call(c.method, args, argc, ce);
+				MethodBind *mb = slots[i].value.method_bind;
+				if (mb && !target->script_instance)
+					mb->call(target, args, argc, ce); // what call() would reach
+				else
+					target->call(c.method, args, argc, ce);
 				if (ce.error != Variant::CallError::CALL_OK) {
 					// the handler may have deleted the target, or the source (and
 					// with it the signal name the caller passed)
@@ -991,6 +995,14 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	if (!p_to_object->connections)
 		p_to_object->connections = memnew(List<Connection>);
 	slot.cE = p_to_object->connections->push_back(conn);
+	if (p_to_object->_type_ptr && p_to_method != _n().free_) {
+		// An object's class is final once it is post-initialised: when that
+		// class keeps Object's `call`, a call by name ends at this binder
+		// whenever no script runs on the target.
+		const ObjectTypeDB::TypeInfo *ti = ObjectTypeDB::_get_type_info(*p_to_object->_type_ptr);
+		if (ti && !ti->call_overridden)
+			slot.method_bind = ObjectTypeDB::get_method(ti, p_to_method);
+	}
 	s->slot_map.insert(target, slot);
 	return OK;
 }

@@ -44,6 +44,7 @@ public:
 		StringName inherits;
 		StringName name;
 		bool disabled = false;
+		bool call_overridden = false; // the class (or an ancestor below Object) has its own `call`
 		Object *(*creation_func)() = nullptr;
 	};
 
@@ -69,9 +70,16 @@ private:
 
 public:
 	// Registration (start-up only).
+	// The class whose `call` (the array form) a class uses.
+	template <class C>
+	static C *_call_owner(Variant (C::*)(const StringName &, const Variant **, int, Variant::CallError &));
+
 	template <class T>
 	static void _add_type() {
 		_add_type2(T::get_type_name_static(), StringName(T::get_parent_type_static()));
+		TypeInfo *ti = _get_type(T::get_type_name_static());
+		if (ti)
+			ti->call_overridden = !std::is_same<decltype(_call_owner(&T::call)), Object *>::value;
 	}
 
 	template <class T>

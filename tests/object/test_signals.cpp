@@ -37,6 +37,46 @@ TEST_F(SignalFixture, CalledInInstanceIdOrder) {
 	memdelete(second);
 }
 
+namespace {
+// Sees every call made on it by name before passing it on.
+class TCallSpy : public TTarget {
+	OBJ_TYPE(TCallSpy, TTarget);
+
+protected:
+	static void _bind_methods() {}
+
+public:
+	std::vector<std::string> seen;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		seen.push_back(to_std(p_method));
+		return TTarget::call(p_method, p_args, p_argcount, r_error);
+	}
+};
+} // namespace
+
+TEST_F(SignalFixture, SlotsGoThroughAnOverriddenCallAndTheScript) {
+	TCallSpy *spy = memnew(TCallSpy);
+	TTarget *scripted = memnew(TTarget);
+	ASSERT_EQ(src->connect("fired", spy, "on_signal"), OK);
+	ASSERT_EQ(src->connect("fired", scripted, "script_method"), OK);
+	src->emit_signal("fired", 1);
+	EXPECT_EQ(spy->seen, (std::vector<std::string>{ "on_signal" }));
+	EXPECT_EQ(spy->calls, (std::vector<std::string>{ "on_signal(1)" }));
+	ErrorCapture ec;
+	src->emit_signal("fired", 2); // TTarget has no "script_method": reported
+	EXPECT_EQ(ec.count(), 1u);
+	// a script attached after connecting answers the slot
+	Ref<TScript> s = memnew(TScript);
+	scripted->set_script(s.get_ref_ptr());
+	ec.clear();
+	Variant a = "a", b = "b";
+	const Variant *args[2] = { &a, &b };
+	src->emit_signal("fired", args, 2);
+	EXPECT_EQ(ec.count(), 0u);
+	memdelete(spy);
+	memdelete(scripted);
+}
+
 TEST_F(SignalFixture, BindsAreAppended) {
 	TTarget *t = memnew(TTarget);
 	ASSERT_EQ(src->connect("fired", t, "on_signal", varray("x", "y")), OK);
