@@ -45,12 +45,17 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 	read_blocks.resize((int)bc);
 	uint64_t acc_ofs = table_pos + bc * 4;
 	int max_bs = 0;
+	uint64_t max_usize = 1;
 	for (uint64_t i = 0; i < bc; i++) {
 		ReadBlock rb;
 		rb.offset = acc_ofs;
 		rb.csize = (int)f->get_32();
 		uint32_t raw = (uint32_t)rb.csize;
-		if (raw == 0 || raw > (uint32_t)max_csize || acc_ofs + raw > file_len) {
+		// No codec expands more than about a thousandfold, so a block cannot
+		// claim more data than its compressed size allows: a small hostile
+		// file cannot make us allocate gigabytes.
+		uint64_t usize = i == bc - 1 ? read_total % block_size : block_size;
+		if (raw == 0 || raw > (uint32_t)max_csize || acc_ofs + raw > file_len || usize > (uint64_t)raw * 1100 + 64) {
 			read_blocks.clear();
 			memdelete(f);
 			f = nullptr;
@@ -58,11 +63,15 @@ Error FileAccessCompressed::open_after_magic(FileAccess *p_base) {
 		}
 		acc_ofs += raw;
 		max_bs = MAX(max_bs, rb.csize);
+		max_usize = MAX(max_usize, usize);
 		read_blocks.set((int)i, rb);
 	}
 
-	comp_buffer.resize(max_bs);
-	buffer.resize(block_size);
+	if (comp_buffer.resize(max_bs) != OK || buffer.resize((int)max_usize) != OK) {
+		memdelete(f);
+		f = nullptr;
+		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
+	}
 	read_ptr = buffer.ptrw();
 	read_block_count = (int)bc;
 	read_eof = false;

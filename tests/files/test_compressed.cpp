@@ -137,6 +137,7 @@ TEST(FileAccessCompressed, RefusesCorruptContainers) {
 		for (size_t i = first; i < first + 40; i++)
 			f[i] = 0xE0; // long matches reaching before the start
 	});
+	mod("tiny block claiming a huge size", ERR_FILE_CORRUPT, [](std::vector<uint8_t> &f) { set32(f, 8, 0x10000000); set32(f, 12, 0x0FFFFFFF); });
 	mod("truncated header", ERR_FILE_CORRUPT, [](std::vector<uint8_t> &f) { f.resize(10); });
 
 	for (const Case &c : cases) {
