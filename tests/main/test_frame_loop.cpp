@@ -210,3 +210,17 @@ TEST_F(FrameLoopTest, ZeroIterationsPerSecondIsClampedToOne) {
 	frame(3000000);
 	EXPECT_EQ(loop->iterations, 2);
 }
+
+TEST_F(FrameLoopTest, DeferredWorkQueuedByEachStepRunsWithinTheFrame) {
+	loop->defer_from_steps = true;
+	os->ps()->notify = loop;
+	os->ps()->notification = CountingMainLoop::NOTIFICATION_TEST_DEFERRED;
+	frame(60000); // three fixed steps and the idle step
+	os->ps()->notify = nullptr;
+	ASSERT_EQ(loop->iterations, 3);
+	// What the main loop and the physics step of each fixed step queued was
+	// delivered before the next fixed step began, and the idle step's before
+	// the frame ended.
+	EXPECT_EQ(loop->deferred_seen_at_iteration, 4);
+	EXPECT_EQ(loop->deferred_seen, 7);
+}

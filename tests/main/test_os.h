@@ -26,10 +26,9 @@ struct CountingVisualServer : public VisualServer {
 struct CountingPhysicsServer : public PhysicsServer {
 	int steps = 0;
 	float last_step = 0;
-	void step(float p_step) override {
-		steps++;
-		last_step = p_step;
-	}
+	Object *notify = nullptr; // queued a notification by each step, when set
+	int notification = 0;
+	void step(float p_step) override;
 };
 
 struct CountingPhysics2DServer : public Physics2DServer {
@@ -101,17 +100,47 @@ public:
 	float last_iteration_time = 0;
 	float last_idle_time = 0;
 
-	bool iteration(float p_time) override {
-		iterations++;
-		last_iteration_time = p_time;
-		return iterations == quit_at_iteration;
+	// Deferred work: each step may queue a notification, which the frame
+	// loop's message-queue flushes deliver.
+	bool defer_from_steps = false;
+	int deferred_seen = 0;
+	int deferred_seen_at_iteration = -1; // deliveries seen when the last fixed step began
+	enum { NOTIFICATION_TEST_DEFERRED = 9001 };
+
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_TEST_DEFERRED)
+			deferred_seen++;
 	}
-	bool idle(float p_time) override {
-		idles++;
-		last_idle_time = p_time;
-		return false;
-	}
+
+	bool iteration(float p_time) override;
+	bool idle(float p_time) override;
 };
+
+#include "core/message_queue.h"
+
+inline void CountingPhysicsServer::step(float p_step) {
+	steps++;
+	last_step = p_step;
+	if (notify)
+		MessageQueue::get_singleton()->push_notification(notify, notification);
+}
+
+inline bool CountingMainLoop::iteration(float p_time) {
+	iterations++;
+	last_iteration_time = p_time;
+	deferred_seen_at_iteration = deferred_seen;
+	if (defer_from_steps)
+		MessageQueue::get_singleton()->push_notification(this, NOTIFICATION_TEST_DEFERRED);
+	return iterations == quit_at_iteration;
+}
+
+inline bool CountingMainLoop::idle(float p_time) {
+	idles++;
+	last_idle_time = p_time;
+	if (defer_from_steps)
+		MessageQueue::get_singleton()->push_notification(this, NOTIFICATION_TEST_DEFERRED);
+	return false;
+}
 
 // The engine pieces the frame loop talks to, made once per test program.
 TestOS *test_os();
