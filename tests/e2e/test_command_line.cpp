@@ -258,3 +258,13 @@ TEST_F(CommandLineTest, MissingBootSplashIsReportedAndStartUpGoesOn) {
 	// Start-up carried on to the main loop choice.
 	EXPECT_NE(r.out.find("MainLoop type doesn't exist: NoSuchLoop"), std::string::npos);
 }
+
+TEST_F(CommandLineTest, ExportWithoutDestinationIsRefused) {
+	for (const char *opt : { "-export", "-export_debug" }) {
+		ProcessResult r = run_vexel({ "-path", fixture("main_loop"), opt, "Linux" }, options);
+		EXPECT_FALSE(r.timed_out);
+		EXPECT_EQ(r.exit_code, 1) << opt;
+		std::string expected = std::string("Command line param ") + opt + " passed but no destination path given.\nPlease specify the binary's file path to export to. Aborting export.";
+		EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+	}
+}
