@@ -317,9 +317,7 @@ bool FileAccessCompressed::file_exists(const String &p_name) {
 }
 
 uint64_t FileAccessCompressed::_get_modified_time(const String &p_file) {
-	if (f)
-		return f->get_modified_time(p_file);
-	return 0;
+	return FileAccess::get_modified_time(p_file);
 }
 
 FileAccessCompressed::~FileAccessCompressed() {

@@ -262,7 +262,9 @@ FileAccess *FileAccessEncrypted::open_script(const String &p_path, Error *r_erro
 }
 
 Error FileAccessEncrypted::_open(const String &p_path, int p_mode_flags) {
-	return OK;
+	// an encrypted file wraps an open file and needs a key: open_and_parse
+	ERR_PRINT("Encrypted files are opened with open_and_parse or open_and_parse_password");
+	return ERR_UNAVAILABLE;
 }
 
 void FileAccessEncrypted::_clear_secrets() {
@@ -400,7 +402,7 @@ bool FileAccessEncrypted::file_exists(const String &p_name) {
 }
 
 uint64_t FileAccessEncrypted::_get_modified_time(const String &p_file) {
-	return 0;
+	return FileAccess::get_modified_time(p_file);
 }
 
 FileAccessEncrypted::~FileAccessEncrypted() {
