@@ -268,3 +268,13 @@ TEST_F(CommandLineTest, ExportWithoutDestinationIsRefused) {
 		EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
 	}
 }
+
+TEST_F(CommandLineTest, ProjectCanSilenceStdoutAndStderr) {
+	// The same start-up as MissingBootSplashIsReportedAndStartUpGoesOn, with
+	// "application/disable_stdout" and "application/disable_stderr" set.
+	ProcessResult r = run_vexel({ "-path", fixture("silent") }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "");
+}
