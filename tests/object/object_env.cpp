@@ -170,6 +170,7 @@ void TMethods::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("get_last:String"), &TMethods::get_last);
 	ObjectTypeDB::bind_native_method(METHOD_FLAGS_DEFAULT, "sum_all", &TMethods::sum_all, MethodInfo("sum_all"));
 	ObjectTypeDB::bind_method(_MD("script_method", "x"), &TMethods::set_last);
+	ObjectTypeDB::bind_method(_MD("eight", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8"), &TMethods::eight, DEFVAL(8));
 }
 
 // --- TScript ----------------------------------------------------------------

@@ -113,6 +113,9 @@ public:
 	void set_last(const String &p_s) { last = p_s; }
 	String get_last() const { return last; }
 	Variant sum_all(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	int64_t eight(int p_1, int p_2, int p_3, int p_4, int p_5, int p_6, int p_7, int p_8) const {
+		return ((((((int64_t)p_1 * 10 + p_2) * 10 + p_3) * 10 + p_4) * 10 + p_5) * 10 + p_6) * 100 + p_7 * 10 + p_8;
+	}
 };
 
 // A virtual class (no creation function).

@@ -322,6 +322,25 @@ TEST(ObjectCall, ObjectParametersAreCheckedBeforeTheCast) {
 	memdelete(wrong);
 }
 
+TEST(ObjectCall, EightArgumentsByNameAndByPointer) {
+	Ref<TMethods> m = memnew(TMethods);
+	std::vector<Variant> vals = { 1, 2, 3, 4, 5, 6, 7 };
+	std::vector<const Variant *> ptrs;
+	for (Variant &v : vals)
+		ptrs.push_back(&v);
+	Variant::CallError ce;
+	Variant r = m->call("eight", ptrs.data(), 7, ce); // the eighth is the default
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(int(r), 12345678);
+	int a[8] = { 8, 7, 6, 5, 4, 3, 2, 1 };
+	const void *pa[8];
+	for (int i = 0; i < 8; i++)
+		pa[i] = &a[i];
+	int64_t out = 0;
+	ObjectTypeDB::get_method("TMethods", "eight")->ptrcall(m.ptr(), pa, &out);
+	EXPECT_EQ(out, 87654321);
+}
+
 TEST(ObjectCall, PointerCall) {
 	Ref<TMethods> m = memnew(TMethods);
 	MethodBind *add = ObjectTypeDB::get_method("TMethods", "add");

@@ -159,7 +159,7 @@ TEST(TypeDB, LookupsWalkTheAncestors) {
 	std::vector<std::string> names;
 	for (List<MethodInfo>::Element *E = methods.front(); E; E = E->next())
 		names.push_back(to_std(E->get().name));
-	EXPECT_EQ(names, (std::vector<std::string>{ "join3", "take_target", "add", "set_last", "get_last", "sum_all", "script_method" }));
+	EXPECT_EQ(names, (std::vector<std::string>{ "join3", "take_target", "add", "set_last", "get_last", "sum_all", "script_method", "eight" }));
 	EXPECT_EQ(methods.front()->get().default_arguments.size(), 2);
 }
 
