@@ -234,8 +234,12 @@ struct VariantLess {
 
 struct CustomLess {
 	Object *obj;
+	ObjectID id;
 	StringName func;
 	bool operator()(const Variant &a, const Variant &b) const {
+		// the comparator may free its own object: stop calling it then
+		if (ObjectDB::get_instance(id) != obj)
+			return false;
 		const Variant *args[2] = { &a, &b };
 		Variant::CallError err;
 		Variant res = obj->call(func, args, 2, err);
@@ -349,6 +353,7 @@ void Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	ERR_FAIL_NULL(p_obj);
 	CustomLess less;
 	less.obj = p_obj;
+	less.id = p_obj->get_instance_ID();
 	less.func = p_function;
 	int n = _p->array.size();
 	if (n < 2)

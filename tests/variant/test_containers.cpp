@@ -292,6 +292,18 @@ TEST(VariantArray, Sorting) {
 	b.sort_custom(nullptr, "less");
 	EXPECT_EQ(capture.last(), "Parameter ' p_obj ' is null.");
 	memdelete(obj);
+
+	// the comparator's object goes away in the middle of the sort: the sort
+	// stops calling it and keeps every element
+	VTSorter *doomed = memnew(VTSorter);
+	ObjectID id = doomed->get_instance_ID();
+	b.sort_custom(doomed, "free_self");
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	ASSERT_EQ(b.size(), 100);
+	sum = 0;
+	for (int i = 0; i < b.size(); i++)
+		sum += int(b[i]);
+	EXPECT_EQ(sum, 4950);
 }
 
 TEST(VariantInputEvent, Record) {

@@ -14,6 +14,7 @@ std::string to_std(const String &p_str) {
 void VTSorter::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("less", "a", "b"), &VTSorter::less);
 	ObjectTypeDB::bind_method(_MD("always", "a", "b"), &VTSorter::always);
+	ObjectTypeDB::bind_method(_MD("free_self", "a", "b"), &VTSorter::free_self);
 	ObjectTypeDB::bind_method(_MD("_iter_init", "arg"), &VTSorter::_iter_init);
 	ObjectTypeDB::bind_method(_MD("_iter_next", "arg"), &VTSorter::_iter_next);
 	ObjectTypeDB::bind_method(_MD("_iter_get", "arg"), &VTSorter::_iter_get);
@@ -30,6 +31,11 @@ bool VTSorter::less(const Variant &p_a, const Variant &p_b) {
 bool VTSorter::always(const Variant &p_a, const Variant &p_b) {
 	calls++;
 	return true; // not an order at all
+}
+
+bool VTSorter::free_self(const Variant &p_a, const Variant &p_b) {
+	memdelete(this); // a comparator that frees its own object
+	return true;
 }
 
 // Counts 0, 1, ... up to limit - 1 through the iterator protocol.

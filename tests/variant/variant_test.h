@@ -27,6 +27,7 @@ public:
 	int value = 0;
 	bool less(const Variant &p_a, const Variant &p_b);
 	bool always(const Variant &p_a, const Variant &p_b);
+	bool free_self(const Variant &p_a, const Variant &p_b);
 	bool _iter_init(const Variant &p_arg);
 	bool _iter_next(const Variant &p_arg);
 	Variant _iter_get(const Variant &p_arg);
