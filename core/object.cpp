@@ -247,17 +247,18 @@ void Object::_disconnect_all() {
 	}
 }
 
-// Counts object deletions. An emission that sees it unchanged since it began
-// knows that no target (and not the source) can have been deleted.
+// Counts object deletions (bumped by ObjectDB::remove_instance, under the
+// global lock). An emission that sees it unchanged since it began knows that
+// no target (and not the source) can have been deleted.
 static uint32_t _object_deletions = 0;
 
 Object::~Object() {
-	__atomic_add_fetch(&_object_deletions, 1, __ATOMIC_RELEASE);
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
 
-	_disconnect_all();
+	if (!signal_map.empty() || connections)
+		_disconnect_all();
 	if (connections) {
 		memdelete(connections);
 		connections = nullptr;
@@ -1417,6 +1418,8 @@ void ObjectDB::remove_instance(Object *p_object) {
 	_db_write_begin();
 	_db_erase_slot(slot);
 	_db_write_end();
+	// writers are serialised by the lock: a plain increment is enough
+	__atomic_store_n(&_object_deletions, __atomic_load_n(&_object_deletions, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {
