@@ -204,10 +204,15 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	packed_data = PackedData::get_singleton();
 	if (!packed_data)
 		packed_data = memnew(PackedData);
+#ifdef VEXEL_HAS_MINIZIP
 	zip_packed_data = ZipArchive::get_singleton();
 	if (!zip_packed_data)
 		zip_packed_data = memnew(ZipArchive);
 	packed_data->add_pack_source(zip_packed_data);
+#else
+	// This build reads no ZIP archives: no ZIP source is searched for packs.
+	zip_packed_data = nullptr;
+#endif
 
 	I = args.front();
 	while (I) {
