@@ -45,6 +45,18 @@ _FORCE_INLINE_ bool _key_equal(const Variant &a, const Variant &b) {
 	}
 }
 
+// Variant::hash, with the common key types inline.
+_FORCE_INLINE_ uint32_t _key_hash(const Variant &p_key) {
+	switch (p_key.get_type()) {
+		case Variant::INT:
+			return (uint32_t)VariantAccess::as_int(p_key);
+		case Variant::STRING:
+			return VariantAccess::get<String>(p_key).hash();
+		default:
+			return p_key.hash();
+	}
+}
+
 bool _chain_push_head(DictChain &c, uint32_t p_hash, DictEntry *p_entry) {
 	if (c.count == c.capacity) {
 		int cap = c.capacity ? c.capacity * 2 : 4;
@@ -163,7 +175,7 @@ struct DictionaryPrivate {
 	bool erase(const Variant &p_key) {
 		if (!buckets)
 			return false;
-		uint32_t h = p_key.hash();
+		uint32_t h = _key_hash(p_key);
 		DictChain &c = buckets[h & mask()];
 		for (int i = c.count - 1; i >= 0; i--) {
 			if (c.slots[i].hash == h && _key_equal(c.slots[i].entry->key, p_key)) {
@@ -222,7 +234,7 @@ struct DictionaryPrivate {
 	bool locate(const Variant &p_key, uint32_t &r_bucket, int &r_slot) const {
 		if (!buckets)
 			return false;
-		uint32_t h = p_key.hash();
+		uint32_t h = _key_hash(p_key);
 		uint32_t b = h & mask();
 		const DictChain &c = buckets[b];
 		for (int i = c.count - 1; i >= 0; i--) {
@@ -298,7 +310,7 @@ void Dictionary::_copy_on_write() const {
 
 Variant &Dictionary::operator[](const Variant &p_key) {
 	_copy_on_write();
-	uint32_t h = p_key.hash();
+	uint32_t h = _key_hash(p_key);
 	DictEntry *e = _p->find(p_key, h);
 	if (!e) {
 		e = _p->insert(p_key, h);
@@ -313,17 +325,17 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
 	static const Variant nil;
-	const DictEntry *e = _p->find(p_key, p_key.hash());
+	const DictEntry *e = _p->find(p_key, _key_hash(p_key));
 	return e ? e->value : nil;
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	const DictEntry *e = _p->find(p_key, p_key.hash());
+	const DictEntry *e = _p->find(p_key, _key_hash(p_key));
 	return e ? &e->value : nullptr;
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
-	uint32_t h = p_key.hash();
+	uint32_t h = _key_hash(p_key);
 	if (!_p->find(p_key, h))
 		return nullptr;
 	_copy_on_write();
@@ -354,7 +366,7 @@ bool Dictionary::is_shared() const {
 }
 
 bool Dictionary::has(const Variant &p_key) const {
-	return _p->find(p_key, p_key.hash()) != nullptr;
+	return _p->find(p_key, _key_hash(p_key)) != nullptr;
 }
 
 bool Dictionary::has_all(const Array &p_keys) const {
