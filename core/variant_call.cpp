@@ -756,6 +756,7 @@ static void _ctor_transform_axes(Variant &r, const Variant **a) {
 static void _ctor_transform_basis(Variant &r, const Variant **a) { r = Transform(_arg<Matrix3>(a, 0), _arg<Vector3>(a, 1)); }
 static void _ctor_image(Variant &r, const Variant **a) {
 	int w = _arg<int>(a, 0), h = _arg<int>(a, 1), fmt = _arg<int>(a, 3);
+	r = Image();
 	ERR_FAIL_INDEX(fmt, Image::FORMAT_MAX);
 	r = Image(w, h, _arg<bool>(a, 2), (Image::Format)fmt);
 }

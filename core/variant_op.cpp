@@ -2195,18 +2195,6 @@ void Variant::interpolate(const Variant &a, const Variant &b, float c, Variant &
 			bool ok;
 			r_dst = _lerp_dvector(VA::get<DVector<Vector3>>(a), VA::get<DVector<Vector3>>(b), c, ok);
 		} return;
-		case COLOR_ARRAY: {
-			const DVector<Color> &ca = VA::get<DVector<Color>>(a), &cb = VA::get<DVector<Color>>(b);
-			if (ca.size() != cb.size()) {
-				r_dst = a;
-				return;
-			}
-			DVector<Color> r;
-			r.resize(ca.size());
-			for (int i = 0; i < ca.size(); i++)
-				r.set(i, ca.get(i).linear_interpolate(cb.get(i), c));
-			r_dst = r;
-		} return;
 		default:
 			r_dst = a;
 			return;

@@ -584,6 +584,24 @@ TEST(VariantOperators, InterpolateAndBlend) {
 		V::blend(cases[i].a, cases[i].b, cases[i].c, r);
 		EXPECT_TRUE(r == cases[i].blend) << i << ": " << text_of(r);
 	}
+
+	// number and vector arrays element by element when the sizes match
+	Vector<float> fa, fb, fc;
+	fa.push_back(0);
+	fa.push_back(2);
+	fb.push_back(2);
+	fb.push_back(4);
+	fc.push_back(1);
+	Variant r;
+	V::interpolate(fa, fb, 0.5f, r);
+	EXPECT_EQ(text_of(r), "[1, 3]");
+	V::interpolate(fa, fc, 0.5f, r);
+	EXPECT_EQ(text_of(r), "[0, 2]");
+	Vector<Color> ca, cb;
+	ca.push_back(Color(0, 0, 0, 0));
+	cb.push_back(Color(1, 1, 1, 1));
+	V::interpolate(ca, cb, 0.5f, r);
+	EXPECT_TRUE(r == Variant(ca)); // colour arrays are not interpolated
 }
 
 TEST(VariantOperators, SelfContainingContainers) {
