@@ -309,7 +309,10 @@ public:
 		type = NIL;
 	}
 
-	_FORCE_INLINE_ void operator=(const Variant &p_variant) { reference(p_variant); }
+	_FORCE_INLINE_ Variant &operator=(const Variant &p_variant) {
+		reference(p_variant);
+		return *this;
+	}
 	_FORCE_INLINE_ Variant(const Variant &p_variant) { reference(p_variant); }
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {
