@@ -1,10 +1,19 @@
 #include "scene/register_scene_types.h"
 
+#include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/main/node.h"
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
 	OS::get_singleton()->yield_hook();
+
+	Node::init_node_hrcr();
+
+	GLOBAL_DEF("node/name_num_separator", 0);
+	Globals::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
+
+	ObjectTypeDB::register_type<Node>();
 }
 
 void unregister_scene_types() {
