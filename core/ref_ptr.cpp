@@ -1,10 +1,7 @@
 #include "core/ref_ptr.h"
 
 #include "core/reference.h"
-#if __has_include("core/rid.h")
 #include "core/rid.h"
-#define VX_REF_PTR_HAS_RID 1
-#endif
 
 void RefPtr::set_reference(Reference *p_ref) {
 	if (p_ref == ref)
@@ -41,7 +38,6 @@ Object *RefPtr::get_object() const {
 	return ref;
 }
 
-#ifdef VX_REF_PTR_HAS_RID
 RID RefPtr::get_rid() const {
 	if (!ref || !ref->is_type("Resource"))
 		return RID();
@@ -52,4 +48,3 @@ RID RefPtr::get_rid() const {
 		return RID();
 	return r;
 }
-#endif

@@ -59,12 +59,12 @@ TEST_F(SignalFixture, SlotsGoThroughAnOverriddenCallAndTheScript) {
 	TTarget *scripted = memnew(TTarget);
 	ASSERT_EQ(src->connect("fired", spy, "on_signal"), OK);
 	ASSERT_EQ(src->connect("fired", scripted, "script_method"), OK);
-	src->emit_signal("fired", 1);
+	ErrorCapture ec;
+	src->emit_signal("fired", 1); // TTarget has no "script_method": reported
 	EXPECT_EQ(spy->seen, (std::vector<std::string>{ "on_signal" }));
 	EXPECT_EQ(spy->calls, (std::vector<std::string>{ "on_signal(1)" }));
-	ErrorCapture ec;
-	src->emit_signal("fired", 2); // TTarget has no "script_method": reported
-	EXPECT_EQ(ec.count(), 1u);
+	ASSERT_EQ(ec.count(), 1u);
+	EXPECT_EQ(ec.errors[0].error, "Error calling method from signal 'fired': 'TTarget::script_method': Method not found.");
 	// a script attached after connecting answers the slot
 	Ref<TScript> s = memnew(TScript);
 	scripted->set_script(s.get_ref_ptr());
