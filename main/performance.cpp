@@ -7,6 +7,7 @@
 #include "core/resource.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
+#include "scene/main/scene_main_loop.h"
 #include "servers/visual_server.h"
 
 Performance *Performance::singleton = nullptr;
@@ -121,9 +122,10 @@ float Performance::get_monitor(Monitor p_monitor) const {
 			return ObjectDB::get_object_count();
 		case OBJECT_RESOURCE_COUNT:
 			return ResourceCache::get_cached_resource_count();
-		case OBJECT_NODE_COUNT:
-			// The main loop is not a scene tree (there is none yet).
-			return 0;
+		case OBJECT_NODE_COUNT: {
+			SceneTree *tree = Object::cast_to<SceneTree>(os->get_main_loop());
+			return tree ? tree->get_node_count() : 0;
+		}
 		case RENDER_OBJECTS_IN_FRAME:
 			return _render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
 		case RENDER_VERTICES_IN_FRAME:
