@@ -634,3 +634,47 @@ TEST(VariantOperators, SelfContainingContainers) {
 	b.clear();
 	d.clear();
 }
+
+TEST(VariantOperators, InputEventFieldsPerType) {
+	struct Case {
+		int type;
+		const char *fields;
+	} cases[] = {
+		{ InputEvent::NONE, "type,device,ID," },
+		{ InputEvent::KEY, "type,device,ID,shift,alt,control,meta,pressed,scancode,unicode,echo," },
+		{ InputEvent::MOUSE_MOTION, "type,device,ID,shift,alt,control,meta,button_mask,x,y,pos,global_x,global_y,global_pos,relative_x,relative_y,relative_pos,speed_x,speed_y,speed," },
+		{ InputEvent::JOYSTICK_MOTION, "type,device,ID,axis,value," },
+		{ InputEvent::JOYSTICK_BUTTON, "type,device,ID,button_index,pressed,pressure," },
+		{ InputEvent::SCREEN_TOUCH, "type,device,ID,index,x,y,pos,pressed," },
+		{ InputEvent::SCREEN_DRAG, "type,device,ID,index,x,y,pos,relative_x,relative_y,relative_pos,speed_x,speed_y,speed," },
+		{ InputEvent::ACTION, "type,device,ID,action,pressed," },
+	};
+	for (const Case &c : cases) {
+		InputEvent ev;
+		ev.type = c.type;
+		Variant v = ev;
+		List<PropertyInfo> props;
+		v.get_property_list(&props);
+		std::string names;
+		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+			names += to_std(E->get().name) + ",";
+			// every listed field reads back, and writes a value of its type
+			bool valid = false;
+			Variant field = v.get(E->get().name, &valid);
+			EXPECT_TRUE(valid) << c.type << " " << to_std(E->get().name);
+			EXPECT_EQ(field.get_type(), E->get().type) << c.type << " " << to_std(E->get().name);
+		}
+		EXPECT_EQ(names, c.fields) << c.type;
+	}
+
+	InputEvent joy;
+	joy.type = InputEvent::JOYSTICK_MOTION;
+	Variant vj = joy;
+	bool valid = false;
+	vj.set("value", -0.75, &valid);
+	EXPECT_TRUE(valid);
+	EXPECT_TRUE(InputEvent(vj).is_pressed());
+	vj.set("type", 99, &valid);
+	EXPECT_FALSE(valid);
+	EXPECT_EQ(int(vj.get("type")), InputEvent::JOYSTICK_MOTION);
+}
