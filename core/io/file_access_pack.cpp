@@ -395,6 +395,7 @@ FileAccessPack::~FileAccessPack() {
 Error DirAccessPack::list_dir_begin() {
 	list_dirs.clear();
 	list_files.clear();
+	ERR_FAIL_COND_V(!current, ERR_UNCONFIGURED);
 
 	for (Map<String, PackedData::PackedDir *>::Element *E = current->subdirs.front(); E; E = E->next())
 		list_dirs.push_back(E->key());
@@ -451,6 +452,7 @@ Error DirAccessPack::change_dir(String p_dir) {
 		absolute = true;
 	}
 
+	ERR_FAIL_COND_V(!current, ERR_UNCONFIGURED);
 	Vector<String> paths = nd.split("/");
 	PackedData::PackedDir *pd = absolute ? PackedData::get_singleton()->root : current;
 
@@ -474,6 +476,8 @@ Error DirAccessPack::change_dir(String p_dir) {
 }
 
 String DirAccessPack::get_current_dir() {
+	if (!current)
+		return "res://";
 	String p;
 	PackedData::PackedDir *pd = current;
 	while (pd->parent) {
@@ -486,11 +490,11 @@ String DirAccessPack::get_current_dir() {
 }
 
 bool DirAccessPack::file_exists(String p_file) {
-	return current->files.has(p_file);
+	return current && current->files.has(p_file);
 }
 
 bool DirAccessPack::dir_exists(String p_dir) {
-	return current->subdirs.has(p_dir);
+	return current && current->subdirs.has(p_dir);
 }
 
 Error DirAccessPack::make_dir(String p_dir) {
@@ -511,7 +515,8 @@ uint64_t DirAccessPack::get_space_left() {
 
 DirAccessPack::DirAccessPack() {
 	current = PackedData::get_singleton() ? PackedData::get_singleton()->root : nullptr;
-	CRASH_COND(!current);
+	if (!current)
+		ERR_PRINT("No pack registry: the pack directory access has nothing to walk");
 	cdir = false;
 }
 
