@@ -14,17 +14,13 @@ static _FORCE_INLINE_ bool _ref_if_alive(uint32_t *p_count) {
 }
 
 bool Reference::init_ref() {
-	if (!_ref_if_alive(&refcount))
-		return false;
-	// The first Ref takes over the count of 1 that construction gave.
-	uint32_t ri = __atomic_load_n(&refcount_init, __ATOMIC_ACQUIRE);
-	while (ri > 0) {
-		if (__atomic_compare_exchange_n(&refcount_init, &ri, ri - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
-			__atomic_sub_fetch(&refcount, 1, __ATOMIC_ACQ_REL);
-			break;
-		}
-	}
-	return true;
+	// The first Ref takes over the count of 1 that construction gave: an
+	// increment and a decrement that cancel out, so only the initial count
+	// changes (the count itself must still be alive).
+	uint32_t first = 1;
+	if (__atomic_compare_exchange_n(&refcount_init, &first, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+		return __atomic_load_n(&refcount, __ATOMIC_ACQUIRE) != 0;
+	return _ref_if_alive(&refcount);
 }
 
 bool Reference::reference() {
