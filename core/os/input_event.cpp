@@ -47,29 +47,8 @@ bool InputEvent::is_echo() const {
 	return type == KEY && key.echo;
 }
 
-// Matching events against named actions belongs to the action map, which
-// cannot answer it yet.
-bool InputEvent::is_action(const String &p_action) const {
-	ERR_EXPLAIN("The action map cannot match events yet");
-	ERR_FAIL_V(false);
-}
-
-bool InputEvent::is_action_pressed(const String &p_action) const {
-	if (!is_action(p_action))
-		return false;
-	return is_pressed() && !is_echo();
-}
-
-bool InputEvent::is_action_released(const String &p_action) const {
-	if (!is_action(p_action))
-		return false;
-	return !is_pressed();
-}
-
-void InputEvent::set_as_action(const String &p_action, bool p_pressed) {
-	ERR_EXPLAIN("The action map cannot name action ids yet");
-	ERR_FAIL();
-}
+// is_action, is_action_pressed, is_action_released and set_as_action ask
+// the action map and are defined with it (core/input_map.cpp).
 
 static void _xform_point(const Matrix32 &p_xform, int &x, int &y) {
 	Vector2 v = p_xform.xform(Vector2(x, y));
