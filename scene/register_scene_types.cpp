@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/os/os.h"
 #include "scene/main/node.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -14,6 +16,9 @@ void register_scene_types() {
 	Globals::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
 
 	ObjectTypeDB::register_type<Node>();
+	ObjectTypeDB::register_type<Viewport>();
+	ObjectTypeDB::register_type<SceneTree>();
+	ObjectTypeDB::register_type<SceneTreeTimer>();
 }
 
 void unregister_scene_types() {

@@ -1,0 +1,169 @@
+#include "scene/main/viewport.h"
+
+#include "core/object_type_db.h"
+#include "scene/main/scene_main_loop.h"
+
+void Viewport::set_rect(const Rect2 &p_rect) {
+	rect = p_rect;
+}
+
+Rect2 Viewport::get_visible_rect() const {
+	if (size_override)
+		return Rect2(Vector2(), size_override_size);
+	return Rect2(Vector2(), rect.size);
+}
+
+void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vector2 &p_margin) {
+	size_override = p_enable;
+	if (p_size.x >= 0 || p_size.y >= 0)
+		size_override_size = p_size;
+	size_override_margin = p_margin;
+}
+
+void Viewport::set_render_target_to_screen_rect(const Rect2 &p_rect) {
+	render_target_to_screen = true;
+	render_target_to_screen_rect = p_rect;
+}
+
+void Viewport::set_physics_object_picking(bool p_enable) {
+	physics_object_picking = p_enable;
+	if (!p_enable)
+		physics_picking_events.clear();
+}
+
+bool Viewport::_ignores_input() const {
+	if (disable_input)
+		return true;
+	// A render target shown nowhere on the screen has no input position.
+	if (render_target && render_target_to_screen) {
+		const Rect2 &r = render_target_to_screen_rect;
+		if (r.pos.x == 0 && r.pos.y == 0 && r.size.x == 0 && r.size.y == 0)
+			return true;
+	}
+	return false;
+}
+
+// Screen positions become the viewport's own: the rectangle's offset is
+// taken away and, when a stretched size override is on, positions are
+// scaled from the rectangle's size to the override size.
+InputEvent Viewport::_make_input_local(const InputEvent &p_event) const {
+	Vector2 offset = rect.pos;
+	Vector2 scale(1, 1);
+	if (size_override && size_override_stretch && rect.size.x > 0 && rect.size.y > 0)
+		scale = Vector2(size_override_size.x / rect.size.x, size_override_size.y / rect.size.y);
+	if (offset == Vector2() && scale == Vector2(1, 1))
+		return p_event;
+
+	Matrix32 xf;
+	xf.elements[0] = Vector2(scale.x, 0);
+	xf.elements[1] = Vector2(0, scale.y);
+	xf.elements[2] = Vector2(-offset.x * scale.x, -offset.y * scale.y);
+	return p_event.xform_by(xf);
+}
+
+void Viewport::_vp_input(const InputEvent &p_event) {
+	if (_ignores_input())
+		return;
+	SceneTree *tree = get_tree();
+	if (!tree)
+		return;
+	InputEvent ev = _make_input_local(p_event);
+	static const StringName input_method("_input");
+	tree->_call_input_pause(input_group, input_method, ev);
+	// The GUI takes its share of the event here once controls exist.
+}
+
+void Viewport::_vp_unhandled_input(const InputEvent &p_event) {
+	if (_ignores_input())
+		return;
+	SceneTree *tree = get_tree();
+	if (!tree)
+		return;
+	InputEvent ev = _make_input_local(p_event);
+	static const StringName unhandled_method("_unhandled_input");
+	static const StringName unhandled_key_method("_unhandled_key_input");
+	tree->_call_input_pause(unhandled_input_group, unhandled_method, ev);
+	if (!tree->input_handled && ev.type == InputEvent::KEY)
+		tree->_call_input_pause(unhandled_key_input_group, unhandled_key_method, ev);
+
+	if (physics_object_picking && !tree->input_handled) {
+		switch (ev.type) {
+			case InputEvent::MOUSE_MOTION:
+			case InputEvent::MOUSE_BUTTON:
+			case InputEvent::SCREEN_TOUCH:
+			case InputEvent::SCREEN_DRAG:
+				// Only the latest few matter: the physics step takes them
+				// each tick, and a stalled step must not let them pile up.
+				if (physics_picking_events.size() >= 64)
+					physics_picking_events.pop_front();
+				physics_picking_events.push_back(ev);
+				break;
+			default:
+				break;
+		}
+	}
+}
+
+void Viewport::_vp_input_text(const String &p_text) {
+	// Text goes to the focused control, once controls exist.
+	VX_UNUSED(p_text);
+}
+
+void Viewport::update_worlds() {
+	// The 2D and 3D worlds this viewport shows are updated here once they
+	// exist.
+}
+
+void Viewport::_notification(int p_what) {
+	switch (p_what) {
+		case NOTIFICATION_ENTER_TREE: {
+			String id = itos(get_instance_ID());
+			input_group = "_vp_input" + id;
+			unhandled_input_group = "_vp_unhandled_input" + id;
+			unhandled_key_input_group = "_vp_unhandled_key_input" + id;
+			add_to_group("_viewports");
+		} break;
+		case NOTIFICATION_EXIT_TREE: {
+			remove_from_group("_viewports");
+			physics_picking_events.clear();
+		} break;
+	}
+}
+
+void Viewport::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("set_rect", "rect"), &Viewport::set_rect);
+	ObjectTypeDB::bind_method(_MD("get_rect"), &Viewport::get_rect);
+	ObjectTypeDB::bind_method(_MD("get_visible_rect"), &Viewport::get_visible_rect);
+	ObjectTypeDB::bind_method(_MD("set_size_override", "enable", "size", "margin"), &Viewport::set_size_override, DEFVAL(Size2(-1, -1)), DEFVAL(Vector2()));
+	ObjectTypeDB::bind_method(_MD("get_size_override"), &Viewport::get_size_override);
+	ObjectTypeDB::bind_method(_MD("is_size_override_enabled"), &Viewport::is_size_override_enabled);
+	ObjectTypeDB::bind_method(_MD("set_size_override_stretch", "enabled"), &Viewport::set_size_override_stretch);
+	ObjectTypeDB::bind_method(_MD("is_size_override_stretch_enabled"), &Viewport::is_size_override_stretch_enabled);
+	ObjectTypeDB::bind_method(_MD("set_as_render_target", "enable"), &Viewport::set_as_render_target);
+	ObjectTypeDB::bind_method(_MD("is_set_as_render_target"), &Viewport::is_set_as_render_target);
+	ObjectTypeDB::bind_method(_MD("set_render_target_to_screen_rect", "rect"), &Viewport::set_render_target_to_screen_rect);
+	ObjectTypeDB::bind_method(_MD("set_disable_input", "disable"), &Viewport::set_disable_input);
+	ObjectTypeDB::bind_method(_MD("is_input_disabled"), &Viewport::is_input_disabled);
+	ObjectTypeDB::bind_method(_MD("set_physics_object_picking", "enable"), &Viewport::set_physics_object_picking);
+	ObjectTypeDB::bind_method(_MD("get_physics_object_picking"), &Viewport::get_physics_object_picking);
+	ObjectTypeDB::bind_method(_MD("set_as_audio_listener", "enable"), &Viewport::set_as_audio_listener);
+	ObjectTypeDB::bind_method(_MD("is_audio_listener"), &Viewport::is_audio_listener);
+	ObjectTypeDB::bind_method(_MD("set_as_audio_listener_2d", "enable"), &Viewport::set_as_audio_listener_2d);
+	ObjectTypeDB::bind_method(_MD("is_audio_listener_2d"), &Viewport::is_audio_listener_2d);
+
+	ObjectTypeDB::bind_method(_MD("_vp_input", "event"), &Viewport::_vp_input);
+	ObjectTypeDB::bind_method(_MD("_vp_unhandled_input", "event"), &Viewport::_vp_unhandled_input);
+	ObjectTypeDB::bind_method(_MD("_vp_input_text", "text"), &Viewport::_vp_input_text);
+	ObjectTypeDB::bind_method(_MD("update_worlds"), &Viewport::update_worlds);
+
+	BIND_CONSTANT(RENDER_TARGET_UPDATE_DISABLED);
+	BIND_CONSTANT(RENDER_TARGET_UPDATE_ONCE);
+	BIND_CONSTANT(RENDER_TARGET_UPDATE_WHEN_VISIBLE);
+	BIND_CONSTANT(RENDER_TARGET_UPDATE_ALWAYS);
+}
+
+Viewport::Viewport() {
+}
+
+Viewport::~Viewport() {
+}
