@@ -227,6 +227,7 @@ void Node::_propagate_enter_tree() {
 
 	data.viewport = data.is_viewport ? this : (data.parent ? data.parent->data.viewport : nullptr);
 	data.inside_tree = true;
+	data.ready_notified = false;
 
 	for (Map<StringName, GroupData>::Element *E = data.grouped.front(); E; E = E->next())
 		E->get().group = data.tree->add_to_group(E->key(), this);
@@ -248,10 +249,15 @@ void Node::_propagate_enter_tree() {
 }
 
 void Node::_propagate_ready() {
+	// A subtree added while its parent entered was made ready by its own
+	// add_child already: it is not made ready twice.
 	data.blocked++;
-	for (int i = 0; i < data.children.size(); i++)
-		data.children[i]->_propagate_ready();
+	for (int i = 0; i < data.children.size(); i++) {
+		if (!data.children[i]->data.ready_notified)
+			data.children[i]->_propagate_ready();
+	}
 	data.blocked--;
+	data.ready_notified = true;
 	notification(NOTIFICATION_READY);
 }
 

@@ -115,6 +115,7 @@ private:
 
 		bool parent_owned = false;
 		bool in_constructor = true;
+		bool ready_notified = false; // ready sent since the node last entered the tree
 		bool use_placeholder = false;
 		bool display_folded = false;
 
@@ -174,6 +175,8 @@ private:
 	friend class SceneTree;
 
 protected:
+	virtual bool _use_builtin_script() const override { return true; }
+
 	void _block() { data.blocked++; }
 	void _unblock() { data.blocked--; }
 
