@@ -2,7 +2,9 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 
@@ -16,6 +18,10 @@ void register_scene_types() {
 	Globals::get_singleton()->set_custom_property_info("node/name_num_separator", PropertyInfo(Variant::INT, "node/name_num_separator", PROPERTY_HINT_ENUM, "None,Space,Underscore,Dash"));
 
 	ObjectTypeDB::register_type<Node>();
+	ObjectTypeDB::register_type<InstancePlaceholder>();
+	ObjectTypeDB::register_type<SceneState>();
+	ObjectTypeDB::register_type<PackedScene>();
+	PackedScene::register_custom_data_to_otdb();
 	ObjectTypeDB::register_type<Viewport>();
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
