@@ -95,8 +95,9 @@ TEST(OSTest, BaseDefaults) {
 	EXPECT_EQ(os->get_screen_count(), 1);
 	EXPECT_EQ(os->get_screen_dpi(), 72);
 	EXPECT_TRUE(os->get_model_name() == "GenericDevice");
-	EXPECT_TRUE(os->get_joy_guid(0) == "Default Joystick");
-	EXPECT_TRUE(os->is_joy_known(0));
+	// The base answers (platforms with joystick drivers answer for real).
+	EXPECT_TRUE(os->OS::get_joy_guid(0) == "Default Joystick");
+	EXPECT_TRUE(os->OS::is_joy_known(0));
 	EXPECT_TRUE(os->can_use_threads());
 	EXPECT_EQ(os->native_video_play("x", 1, "", ""), FAILED);
 	EXPECT_FALSE(os->native_video_is_playing());
