@@ -64,6 +64,17 @@ String _get_name_num_separator() {
 
 } // namespace
 
+// Brings the start of a node towards the cache: the object header, the
+// tree fields and, past the node's own data, the first fields of the
+// node's class, which its notification handler reads.
+static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
+#if defined(__GNUC__)
+	const char *p = (const char *)p_node;
+	for (int i = 0; i < (int)sizeof(Node) + 64; i += 64)
+		__builtin_prefetch(p + i);
+#endif
+}
+
 // Child lists above this size keep an index of their names, so adding a
 // child costs one lookup per candidate name instead of a scan of the list.
 enum {
@@ -186,10 +197,15 @@ void Node::_join_viewport_group(const char *p_prefix, bool p_join) {
 
 void Node::propagate_notification(int p_notification) {
 	data.blocked++;
-	notification(p_notification);
+	int count = data.children.size();
 	Node *const *children = data.children.ptr();
+	// The children are independent of each other: asking for all of them at
+	// once lets the memory system fetch them in parallel.
+	for (int i = 0; i < count; i++)
+		_prefetch_node(children[i]);
+	notification(p_notification);
 	for (int i = 0; i < data.children.size(); i++)
-		children[i]->propagate_notification(p_notification);
+		data.children[i]->propagate_notification(p_notification);
 	data.blocked--;
 }
 

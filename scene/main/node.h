@@ -80,18 +80,21 @@ private:
 	struct ChildIndex;
 
 	struct Data {
+		// The fields every propagation reads come first, next to the
+		// object's own header.
+		Vector<Node *> children;
+		int blocked = 0;
+		int pos = -1;
+		int depth = -1;
+		bool inside_tree = false;
+		Node *parent = nullptr;
+		SceneTree *tree = nullptr;
+
 		String filename;
 		RefPtr instance_state; // SceneState
 		RefPtr inherited_state; // SceneState
 
-		Node *parent = nullptr;
 		Node *owner = nullptr;
-		Vector<Node *> children;
-		int pos = -1;
-		int depth = -1;
-		int blocked = 0;
-		SceneTree *tree = nullptr;
-		bool inside_tree = false;
 		bool is_viewport = false; // the class is a Viewport (known after construction)
 		Node *viewport = nullptr; // a Viewport
 
