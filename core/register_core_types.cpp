@@ -1,6 +1,7 @@
 #include "core/register_core_types.h"
 
 #include "core/func_ref.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/object.h"
@@ -10,6 +11,9 @@
 #include "core/script_language.h"
 
 void _object_names_cleanup();
+
+static ResourceFormatLoaderBinary *resource_loader_binary = nullptr;
+static ResourceFormatSaverBinary *resource_saver_binary = nullptr;
 
 void register_core_types() {
 	StringName::setup();
@@ -29,9 +33,24 @@ void register_core_types() {
 	ObjectTypeDB::register_type<PathRemap>();
 	ObjectTypeDB::register_virtual_type<_ResourceLoader>();
 	ObjectTypeDB::register_virtual_type<_ResourceSaver>();
+
+	resource_loader_binary = memnew(ResourceFormatLoaderBinary);
+	ResourceLoader::add_resource_format_loader(resource_loader_binary);
+	resource_saver_binary = memnew(ResourceFormatSaverBinary);
+	ResourceSaver::add_resource_format_saver(resource_saver_binary);
 }
 
 void unregister_core_types() {
+	if (resource_loader_binary) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_binary);
+		memdelete(resource_loader_binary);
+		resource_loader_binary = nullptr;
+	}
+	if (resource_saver_binary) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_binary);
+		memdelete(resource_saver_binary);
+		resource_saver_binary = nullptr;
+	}
 	_ResourceLoader::release_singleton();
 	_ResourceSaver::release_singleton();
 	ResourceCache::clear();
