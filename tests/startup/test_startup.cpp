@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/globals.h"
+#include "main/main.h"
+#include "platform/linux/os_linux.h"
+#include "tests/harness/error_capture.h"
+#include "tests/harness/run_process.h"
+
+// The start-up driver run in-process on a fixture project: what each
+// command-line option leaves on the OS and in the settings. The engine starts
+// once per process (the class database is set up once), so each test needs a
+// process of its own, as ctest runs them; later tests in a shared process are
+// skipped.
+static bool engine_started_in_this_process = false;
+
+class StartupTest : public ::testing::Test {
+protected:
+	OS_Linux *os = nullptr;
+	std::string data_home;
+	bool started = false;
+
+	void SetUp() override {
+		if (engine_started_in_this_process)
+			GTEST_SKIP() << "the engine starts once per process: run this test on its own (ctest does)";
+		data_home = make_temp_dir("vexel-startup");
+		setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+		os = new OS_Linux;
+	}
+	void TearDown() override {
+		if (started)
+			Main::cleanup();
+		delete os;
+		if (!data_home.empty())
+			remove_tree(data_home);
+	}
+
+	// Runs setup (both stages) and start with the given arguments after
+	// "-path <main_loop project>".
+	bool run(std::vector<std::string> p_args) {
+		engine_started_in_this_process = true;
+		std::vector<std::string> args = { "-quiet", "-path", std::string(VEXEL_TEST_FIXTURES) + "/projects/main_loop" };
+		args.insert(args.end(), p_args.begin(), p_args.end());
+		std::vector<char *> argv;
+		for (std::string &a : args)
+			argv.push_back((char *)a.c_str());
+		argv.push_back(nullptr);
+		static char exec[] = "vexel";
+		if (Main::setup(exec, (int)args.size(), argv.data()) != OK)
+			return false;
+		started = true;
+		return Main::start();
+	}
+};
+
+struct RenderThreadCase {
+	const char *word;
+	int mode;
+};
+
+static void PrintTo(const RenderThreadCase &p_case, std::ostream *p_os) {
+	*p_os << p_case.word;
+}
+
+class RenderThreadOptionTest : public StartupTest, public ::testing::WithParamInterface<RenderThreadCase> {};
+
+TEST_P(RenderThreadOptionTest, SetsTheModeOrLeavesItAndConsumesTheWord) {
+	const RenderThreadCase &c = GetParam();
+	ASSERT_TRUE(run({ "-rthread", c.word }));
+	EXPECT_EQ(os->get_render_thread_mode(), c.mode);
+	// The word was consumed: it did not become a main argument.
+	EXPECT_EQ(os->get_cmdline_args().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, RenderThreadOptionTest,
+		::testing::Values(
+				RenderThreadCase{ "unsafe", OS::RENDER_THREAD_UNSAFE },
+				RenderThreadCase{ "safe", OS::RENDER_THREAD_SAFE },
+				RenderThreadCase{ "separate", OS::RENDER_SEPARATE_THREAD },
+				RenderThreadCase{ "bogus", OS::RENDER_THREAD_SAFE }), // left at the setting's default
+		[](const ::testing::TestParamInfo<RenderThreadCase> &p_info) { return std::string(p_info.param.word); });
+
+TEST_F(StartupTest, OptionsReachTheOS) {
+	ASSERT_TRUE(run({ "-timescale", "0.5", "-fdelay", "7", "-v", "-r", "-800x600", "-level", "castle" }));
+	EXPECT_FLOAT_EQ(os->get_time_scale(), 0.5f);
+	EXPECT_EQ(os->get_frame_delay(), 7u);
+	EXPECT_TRUE(os->is_stdout_verbose());
+	EXPECT_EQ(os->get_video_mode().width, -800); // accepted as given
+	EXPECT_EQ(os->get_video_mode().height, 600);
+	EXPECT_TRUE(os->get_custom_level() == "castle");
+	EXPECT_TRUE(os->is_no_window_mode_enabled());
+	EXPECT_EQ(os->get_iterations_per_second(), 60);
+	EXPECT_EQ(os->get_target_fps(), 0.0f);
+	// Stage 2 saw "-level castle" in the main arguments.
+	EXPECT_EQ(os->get_cmdline_args().size(), 2);
+}
+
+TEST_F(StartupTest, SettingsAreDefinedWithTheirDefaults) {
+	ASSERT_TRUE(run({}));
+	Globals *g = Globals::get_singleton();
+	struct Case {
+		const char *key;
+		Variant value;
+	};
+	const Case cases[] = {
+		{ "debug/max_remote_stdout_chars_per_second", 2048 },
+		{ "display/width", 1024 },
+		{ "display/height", 600 },
+		{ "display/use_vsync", true },
+		{ "display/keep_screen_on", true },
+		{ "display/orientation", "landscape" },
+		{ "render/thread_model", 1 },
+		{ "physics/fixed_fps", 60 },
+		{ "debug/force_fps", 0 },
+		{ "application/frame_delay_msec", 0 },
+		{ "application/boot_splash_fullsize", true },
+		{ "display/driver", "GLES2" },
+		{ "audio/driver", "Dummy" },
+	};
+	for (const Case &c : cases) {
+		EXPECT_TRUE(g->has(c.key)) << c.key;
+		EXPECT_TRUE(g->get(c.key) == c.value) << c.key;
+	}
+	EXPECT_TRUE(g->has_singleton("Performance"));
+	EXPECT_TRUE(g->has_singleton("VisualServer"));
+	EXPECT_TRUE(g->has_singleton("PS2D"));
+}
+
+TEST_F(StartupTest, StartAndCleanupRefuseWithoutASuccessfulSetup) {
+	ErrorCapture capture;
+	EXPECT_FALSE(Main::start());
+	EXPECT_EQ(capture.last(), "Condition ' !_start_success ' is true. returned: false");
+	Main::cleanup();
+	EXPECT_EQ(capture.last(), "Condition ' !_start_success ' is true.");
+}
