@@ -5,6 +5,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/object.h"
+#include "core/os/input.h"
 #include "core/path_remap.h"
 #include "core/reference.h"
 #include "core/resource.h"
@@ -38,6 +39,7 @@ void register_core_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_binary);
 	resource_saver_binary = memnew(ResourceFormatSaverBinary);
 	ResourceSaver::add_resource_format_saver(resource_saver_binary);
+	ObjectTypeDB::register_virtual_type<Input>();
 }
 
 void unregister_core_types() {

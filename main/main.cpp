@@ -3,6 +3,8 @@
 #include "core/globals.h"
 #include "core/image.h"
 #include "core/input_map.h"
+#include "core/os/input.h"
+#include "main/input_default.h"
 #include "core/io/resource_loader.h"
 #include "core/math/color.h"
 #include "core/io/file_access_network.h"
@@ -641,13 +643,15 @@ error:
 
 // The script-visible core singletons, in their order. Of the script-facing
 // wrappers ("IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS",
-// "Marshalls") and the input singleton ("Input") none is part of the engine
-// yet, so only the objects that exist are registered.
+// "Marshalls") none is part of the engine yet, so only the objects that
+// exist are registered.
 static void _register_core_singletons() {
 	globals->add_singleton(Globals::Singleton("Globals", globals));
 	globals->add_singleton(Globals::Singleton("PathRemap", path_remap));
 	globals->add_singleton(Globals::Singleton("TranslationServer", translation_server));
 	globals->add_singleton(Globals::Singleton("TS", translation_server));
+	if (Input::get_singleton())
+		globals->add_singleton(Globals::Singleton("Input", Input::get_singleton()));
 	globals->add_singleton(Globals::Singleton("InputMap", input_map));
 }
 
@@ -703,10 +707,9 @@ Error Main::setup2() {
 	globals->set_custom_property_info("application/icon", PropertyInfo(Variant::STRING, "application/icon", PROPERTY_HINT_FILE, "*.png,*.webp"));
 
 	if (bool(GLOBAL_DEF("display/emulate_touchscreen", false))) {
-		// Touch emulation lives in the input singleton, which is not part of
-		// the engine yet.
-		if (!OS::get_singleton()->has_touchscreen_ui_hint() && !editor)
-			ERR_PRINT("Touch screen emulation needs the input singleton, which is not available yet.");
+		InputDefault *id = Object::cast_to<InputDefault>(Input::get_singleton());
+		if (!OS::get_singleton()->has_touchscreen_ui_hint() && id && !editor)
+			id->set_emulate_touch(true);
 	}
 
 

@@ -61,7 +61,9 @@ void Input::_bind_methods() {
 }
 
 Input::Input() {
-	singleton = this;
+	// the first one made (the platform's) is the singleton
+	if (!singleton)
+		singleton = this;
 }
 
 Input::~Input() {

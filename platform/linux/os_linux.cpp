@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include "core/os/main_loop.h"
+#include "main/input_default.h"
 #include "core/print_string.h"
 #include "main/main.h"
 #include "servers/audio_server.h"
@@ -65,14 +66,20 @@ void OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_
 	spatial_sound_server->init();
 	spatial_sound_2d_server->init();
 
+	input = memnew(InputDefault);
+
 	_ensure_data_dir();
 }
 
 void OS_Linux::set_main_loop(MainLoop *p_main_loop) {
+	if (input)
+		input->set_main_loop(p_main_loop);
 	main_loop = p_main_loop;
 }
 
 void OS_Linux::delete_main_loop() {
+	if (input)
+		input->set_main_loop(nullptr);
 	if (main_loop)
 		memdelete(main_loop);
 	main_loop = nullptr;
@@ -80,6 +87,10 @@ void OS_Linux::delete_main_loop() {
 
 void OS_Linux::finalize() {
 	delete_main_loop();
+	if (input) {
+		memdelete(input);
+		input = nullptr;
+	}
 
 	if (visual_server) {
 		visual_server->finish();
@@ -111,6 +122,14 @@ void OS_Linux::finalize() {
 		memdelete(physics_2d_server);
 		physics_2d_server = nullptr;
 	}
+}
+
+bool OS_Linux::is_joy_known(int p_device) {
+	return input ? input->is_joy_mapped(p_device) : false;
+}
+
+String OS_Linux::get_joy_guid(int p_device) const {
+	return input ? input->get_joy_guid_remapped(p_device) : String();
 }
 
 MainLoop *OS_Linux::get_main_loop() const {

@@ -3,6 +3,7 @@
 
 #include "drivers/unix/os_unix.h"
 
+class InputDefault;
 class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
@@ -16,6 +17,7 @@ class SpatialSound2DServer;
 // the audio server mixes nothing.
 class OS_Linux : public OS_Unix {
 	MainLoop *main_loop = nullptr;
+	InputDefault *input = nullptr;
 	VideoMode current_videomode;
 	bool force_quit = false;
 
@@ -42,6 +44,8 @@ public:
 	virtual void delete_main_loop() override;
 	virtual void finalize() override;
 	virtual MainLoop *get_main_loop() const override;
+	virtual bool is_joy_known(int p_device) override;
+	virtual String get_joy_guid(int p_device) const override;
 
 	virtual void set_video_mode(const VideoMode &p_video_mode, int p_screen = 0) override;
 	virtual VideoMode get_video_mode(int p_screen = 0) const override;

@@ -4,6 +4,7 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/main_loop.h"
+#include "main/input_default.h"
 #include "core/print_string.h"
 #include "main/main.h"
 #include "servers/audio_server.h"
@@ -136,14 +137,20 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	spatial_sound_server->init();
 	spatial_sound_2d_server->init();
 
+	input = memnew(InputDefault);
+
 	_ensure_data_dir();
 }
 
 void OS_Windows::set_main_loop(MainLoop *p_main_loop) {
+	if (input)
+		input->set_main_loop(p_main_loop);
 	main_loop = p_main_loop;
 }
 
 void OS_Windows::delete_main_loop() {
+	if (input)
+		input->set_main_loop(nullptr);
 	if (main_loop)
 		memdelete(main_loop);
 	main_loop = nullptr;
@@ -151,6 +158,10 @@ void OS_Windows::delete_main_loop() {
 
 void OS_Windows::finalize() {
 	delete_main_loop();
+	if (input) {
+		memdelete(input);
+		input = nullptr;
+	}
 	if (visual_server) {
 		visual_server->finish();
 		memdelete(visual_server);
@@ -402,6 +413,14 @@ String OS_Windows::get_environment(const String &p_var) const {
 
 String OS_Windows::get_name() {
 	return "Windows";
+}
+
+bool OS_Windows::is_joy_known(int p_device) {
+	return input ? input->is_joy_mapped(p_device) : false;
+}
+
+String OS_Windows::get_joy_guid(int p_device) const {
+	return input ? input->get_joy_guid_remapped(p_device) : String();
 }
 
 MainLoop *OS_Windows::get_main_loop() const {

@@ -4,6 +4,7 @@
 #include "core/map.h"
 #include "core/os/os.h"
 
+class InputDefault;
 class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
@@ -17,6 +18,7 @@ class SpatialSound2DServer;
 // simulate and mix nothing.
 class OS_Windows : public OS {
 	MainLoop *main_loop = nullptr;
+	InputDefault *input = nullptr;
 	VideoMode video_mode;
 
 	VisualServer *visual_server = nullptr;
@@ -69,6 +71,8 @@ public:
 	virtual String get_environment(const String &p_var) const override;
 	virtual String get_name() override;
 	virtual MainLoop *get_main_loop() const override;
+	virtual bool is_joy_known(int p_device) override;
+	virtual String get_joy_guid(int p_device) const override;
 
 	virtual Date get_date(bool p_utc = false) const override;
 	virtual Time get_time(bool p_utc = false) const override;
