@@ -5,6 +5,7 @@
 // StringName table and a few other shared tables.
 void _global_lock();
 void _global_unlock();
+bool _global_lock_is_held(); // by the calling thread
 
 struct _GlobalLock {
 	_GlobalLock() { _global_lock(); }

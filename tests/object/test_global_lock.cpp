@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/global_lock.h"
+#include "core/object.h"
+
+// The global lock: recursive for its owner, exclusive between threads, and
+// it wakes threads that went to sleep waiting for it.
+
+TEST(GlobalLock, RecursiveForTheOwner) {
+	EXPECT_FALSE(_global_lock_is_held());
+	_global_lock();
+	_global_lock();
+	_global_lock();
+	EXPECT_TRUE(_global_lock_is_held());
+	_global_unlock();
+	_global_unlock();
+	EXPECT_TRUE(_global_lock_is_held());
+	_global_unlock();
+	EXPECT_FALSE(_global_lock_is_held());
+}
+
+TEST(GlobalLock, NotHeldByOtherThreads) {
+	_GLOBAL_LOCK_
+	bool seen = true;
+	std::thread t([&]() { seen = _global_lock_is_held(); });
+	t.join();
+	EXPECT_FALSE(seen);
+}
+
+TEST(GlobalLock, ExcludesOtherThreads) {
+	// Plain (non-atomic) increments stay exact only if the lock excludes.
+	const int threads = 4;
+	const int rounds = 20000;
+	int64_t counter = 0;
+	std::atomic<int> inside{ 0 };
+	std::atomic<bool> overlap{ false };
+	std::vector<std::thread> pool;
+	for (int t = 0; t < threads; t++) {
+		pool.emplace_back([&]() {
+			for (int i = 0; i < rounds; i++) {
+				_GLOBAL_LOCK_
+				if (inside.fetch_add(1) != 0)
+					overlap = true;
+				{
+					_GLOBAL_LOCK_ // nested, as ObjectDB does inside StringName creation
+					counter++;
+				}
+				inside.fetch_sub(1);
+			}
+		});
+	}
+	for (std::thread &t : pool)
+		t.join();
+	EXPECT_FALSE(overlap.load());
+	EXPECT_EQ(counter, (int64_t)threads * rounds);
+}
+
+TEST(GlobalLock, WaitersAreWokenAfterALongHold) {
+	// Held long enough that the waiters give up spinning and sleep.
+	std::atomic<int> got{ 0 };
+	std::atomic<bool> held{ false };
+	std::atomic<bool> release{ false };
+	std::thread owner([&]() {
+		_global_lock();
+		held = true;
+		while (!release)
+			std::this_thread::yield();
+		_global_unlock();
+	});
+	while (!held)
+		std::this_thread::yield();
+	std::vector<std::thread> waiters;
+	for (int i = 0; i < 3; i++) {
+		waiters.emplace_back([&]() {
+			_GLOBAL_LOCK_
+			got.fetch_add(1);
+		});
+	}
+	for (int i = 0; i < 50; i++)
+		std::this_thread::yield();
+	EXPECT_EQ(got.load(), 0);
+	release = true;
+	owner.join();
+	for (std::thread &t : waiters)
+		t.join();
+	EXPECT_EQ(got.load(), 3);
+	EXPECT_FALSE(_global_lock_is_held());
+}
+
+TEST(GlobalLock, ObjectsFromManyThreadsGetDistinctIds) {
+	const int threads = 4;
+	const int per_thread = 2000;
+	std::vector<std::vector<ObjectID>> ids(threads);
+	std::vector<std::thread> pool;
+	int before = ObjectDB::get_object_count();
+	for (int t = 0; t < threads; t++) {
+		pool.emplace_back([&, t]() {
+			std::vector<Object *> mine;
+			for (int i = 0; i < per_thread; i++) {
+				Object *o = memnew(Object);
+				ids[t].push_back(o->get_instance_ID());
+				mine.push_back(o);
+				if (ObjectDB::get_instance(o->get_instance_ID()) != o)
+					ids[t].push_back(0); // marks a failed lookup
+			}
+			for (Object *o : mine)
+				memdelete(o);
+		});
+	}
+	for (std::thread &t : pool)
+		t.join();
+	std::vector<ObjectID> all;
+	for (auto &v : ids)
+		all.insert(all.end(), v.begin(), v.end());
+	std::sort(all.begin(), all.end());
+	ASSERT_EQ(all.size(), (size_t)threads * per_thread);
+	EXPECT_NE(all.front(), 0u);
+	EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
+	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
