@@ -35,7 +35,11 @@ SceneTree::Group *SceneTree::add_to_group(const StringName &p_group, Node *p_nod
 	if (!E)
 		E = group_map.insert(p_group, Group());
 
-	if (E->get().nodes.find(p_node) != -1) {
+	// A node records the group record it joined, so a second join is found
+	// without searching the members (groups can be large). A node that has
+	// no entry for the group yet is joining it for the first time.
+	const Map<StringName, Node::GroupData>::Element *G = p_node->data.grouped.find(p_group);
+	if (G && G->get().group == &E->get()) {
 		ERR_FAIL_V(&E->get());
 	}
 	E->get().nodes.push_back(p_node);
@@ -229,12 +233,14 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	Node *const *nodes = nodes_copy.ptr();
 	int count = nodes_copy.size();
 
+	// Members of the tree's groups are inside the tree, so while the tree
+	// runs every one of them can process; only a paused tree asks each.
 	call_lock++;
 	for (int i = 0; i < count; i++) {
 		Node *n = nodes[i];
 		if (!call_skip.empty() && call_skip.has(n))
 			continue;
-		if (!n->can_process())
+		if (pause && !n->can_process())
 			continue;
 		n->notification(p_notification);
 	}
