@@ -35,6 +35,28 @@ bool is_editable_under(const Node *p_root, Node *p_node) {
 	return p_root->is_editable_instance(p_node);
 }
 
+// "./A/B" and "A/B" name the same node: lookups compare paths without the
+// "." names.
+NodePath simplified(const NodePath &p_path) {
+	bool has_dot = false;
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		if (p_path.get_name(i) == StringName(".")) {
+			has_dot = true;
+			break;
+		}
+	}
+	if (!has_dot)
+		return p_path;
+	Vector<StringName> names;
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		if (p_path.get_name(i) != StringName("."))
+			names.push_back(p_path.get_name(i));
+	}
+	if (names.empty() && !p_path.is_absolute() && p_path.get_subname_count() == 0)
+		return NodePath(".");
+	return NodePath(names, p_path.get_subnames(), p_path.is_absolute(), p_path.get_property());
+}
+
 struct SignalNameLess {
 	bool operator()(const MethodInfo &p_a, const MethodInfo &p_b) const { return String(p_a.name) < String(p_b.name); }
 };
@@ -168,7 +190,9 @@ Node *SceneState::instance(bool p_edit_state) const {
 			if (parent)
 				node = parent->_get_child_by_name(snames[n.name]);
 			instanced_type = node != nullptr;
-		} else if (ObjectTypeDB::is_type_enabled(snames[n.type])) {
+		} else if (!ObjectTypeDB::type_exists(snames[n.type]) || ObjectTypeDB::is_type_enabled(snames[n.type])) {
+			// An unknown class degrades to a plain node below; only a class
+			// switched off in the class database gives no node.
 			// Only node classes are made from a scene file.
 			Object *obj = nullptr;
 			if (ObjectTypeDB::is_type(snames[n.type], "Node"))
@@ -720,12 +744,12 @@ int SceneState::find_node_by_path(const NodePath &p_node) const {
 	if (node_path_cache.empty() && nodes.size()) {
 		// The paths of the stored nodes, relative to the root.
 		for (int i = 0; i < nodes.size(); i++)
-			node_path_cache[get_node_path(i)] = i;
+			node_path_cache[simplified(get_node_path(i))] = i;
 	}
 
 	Ref<SceneState> base = _base_state_of(variants, base_scene_idx);
 
-	const int *cached = node_path_cache.getptr(p_node);
+	const int *cached = node_path_cache.getptr(simplified(p_node));
 	if (!cached) {
 		if (base.is_valid()) {
 			int idx = base->find_node_by_path(p_node);
@@ -834,7 +858,7 @@ bool SceneState::has_connection(const NodePath &p_node_from, const StringName &p
 		StringName sn_signal = names[c.signal];
 		StringName sn_method = names[c.method];
 
-		if (np_from == p_node_from && sn_signal == p_signal && np_to == p_node_to && sn_method == p_method)
+		if (sn_signal == p_signal && sn_method == p_method && simplified(np_from) == simplified(p_node_from) && simplified(np_to) == simplified(p_node_to))
 			return true;
 	}
 	return false;
