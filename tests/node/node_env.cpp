@@ -54,7 +54,10 @@ void LogNode::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_value", "value"), &LogNode::set_value);
 	ObjectTypeDB::bind_method(_MD("get_value"), &LogNode::get_value);
 	ObjectTypeDB::bind_method(_MD("on_signal", "what"), &LogNode::on_signal);
+	ObjectTypeDB::bind_method(_MD("set_res", "res"), &LogNode::set_res);
+	ObjectTypeDB::bind_method(_MD("get_res"), &LogNode::get_res);
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "res", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_res", "get_res");
 }
 
 LogNode::LogNode() {

@@ -20,6 +20,7 @@ class LogNode : public Node {
 	OBJ_TYPE(LogNode, Node);
 
 	int value = 0;
+	Ref<Resource> res;
 
 protected:
 	void _notification(int p_what);
@@ -31,6 +32,8 @@ public:
 	// Names of nodes whose enter/ready handlers add a child to the node.
 	static std::string add_child_on_enter;
 
+	void set_res(const Ref<Resource> &p_res) { res = p_res; }
+	Ref<Resource> get_res() const { return res; }
 	void set_value(int p_value) { value = p_value; }
 	int get_value() const { return value; }
 	void on_signal(const String &p_what);

@@ -168,6 +168,25 @@ TEST_F(NodeRpcTest, ReceivingFollowsTheMode) {
 	EXPECT_TRUE(n->can_call_rpc("method"));
 }
 
+TEST_F(NodeRpcTest, NetworkModeIsInheritedFromTheNearestSetAncestor) {
+	Node *child = make_node("child");
+	Node *grandchild = make_node("grandchild");
+	n->add_child(child);
+	child->add_child(grandchild);
+	n->set_network_mode(Node::NETWORK_MODE_MASTER);
+	EXPECT_TRUE(grandchild->is_network_master());
+	child->set_network_mode(Node::NETWORK_MODE_SLAVE);
+	EXPECT_FALSE(grandchild->is_network_master());
+	child->set_network_mode(Node::NETWORK_MODE_INHERIT);
+	EXPECT_TRUE(grandchild->is_network_master());
+
+	// With no mode set anywhere the tree decides: without a peer it reports it.
+	n->set_network_mode(Node::NETWORK_MODE_INHERIT);
+	ErrorCapture ec;
+	EXPECT_FALSE(grandchild->is_network_master());
+	EXPECT_EQ(ec.last(), "Condition ' !network_peer.is_valid() ' is true. returned: false");
+}
+
 TEST_F(NodeRpcTest, WithoutAnyModeTheCallIsUnauthorized) {
 	Node *plain = make_node("plain");
 	t.root->add_child(plain);

@@ -213,3 +213,30 @@ TEST_F(NodePathTest, FreeingAnOwnerClearsTheOwnedNodes) {
 	b = nullptr;
 	EXPECT_EQ(main->get_child_count(), 1);
 }
+
+TEST_F(NodePathTest, NodeAndResourceThroughSubNames) {
+	// The sub-names lead to the resource; the last part names a property of it.
+	Ref<Resource> inner = Ref<Resource>(memnew(Resource));
+	inner->set_name("inner");
+	a1->set_res(inner);
+
+	RES r;
+	EXPECT_EQ(main->get_node_and_resource(NodePath("A/A1:res:resource_name"), r), a1);
+	EXPECT_EQ(r, inner);
+	EXPECT_TRUE(main->has_node_and_resource(NodePath("A/A1:res:resource_name")));
+	EXPECT_TRUE(main->has_node_and_resource(NodePath("A/A1")));
+	EXPECT_FALSE(main->has_node_and_resource(NodePath("A/A2:res:resource_name"))); // no resource there
+	EXPECT_FALSE(main->has_node_and_resource(NodePath("A/A3:res:resource_name")));
+	EXPECT_EQ(main->get_node_and_resource(NodePath("A/A2:res:resource_name"), r), nullptr);
+	EXPECT_TRUE(r.is_null());
+}
+
+TEST_F(NodePathTest, EditableInstancesAreKeptByRelativePath) {
+	EXPECT_FALSE(main->is_editable_instance(a1));
+	main->set_editable_instance(a1, true);
+	EXPECT_TRUE(main->is_editable_instance(a1));
+	EXPECT_FALSE(main->is_editable_instance(a2));
+	EXPECT_FALSE(main->is_editable_instance(nullptr));
+	main->set_editable_instance(a1, false);
+	EXPECT_FALSE(main->is_editable_instance(a1));
+}
