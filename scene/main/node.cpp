@@ -703,9 +703,25 @@ bool Node::is_greater_than(const Node *p_node) const {
 	ERR_FAIL_COND_V(data.depth<0, false);
 	ERR_FAIL_COND_V(p_node->data.depth<0, false);
 
-	// The index of each ancestor, from the top of the tree down.
-	int *this_stack = (int *)alloca(sizeof(int) * data.depth);
-	int *that_stack = (int *)alloca(sizeof(int) * p_node->data.depth);
+	// The index of each ancestor, from the top of the tree down (on the stack
+	// for the usual depths).
+	enum {
+		STACK_DEPTH = 64,
+	};
+	int this_local[STACK_DEPTH];
+	int that_local[STACK_DEPTH];
+	Vector<int> this_heap;
+	Vector<int> that_heap;
+	int *this_stack = this_local;
+	int *that_stack = that_local;
+	if (data.depth > STACK_DEPTH) {
+		this_heap.resize(data.depth);
+		this_stack = this_heap.ptrw();
+	}
+	if (p_node->data.depth > STACK_DEPTH) {
+		that_heap.resize(p_node->data.depth);
+		that_stack = that_heap.ptrw();
+	}
 
 	const Node *n = this;
 	int idx = data.depth - 1;

@@ -240,3 +240,22 @@ TEST_F(NodePathTest, EditableInstancesAreKeptByRelativePath) {
 	main->set_editable_instance(a1, false);
 	EXPECT_FALSE(main->is_editable_instance(a1));
 }
+
+TEST_F(NodePathTest, TreeOrderInDeepTrees) {
+	// Deeper than the ancestors kept on the stack.
+	Node *deep = b;
+	std::vector<Node *> chain;
+	for (int i = 0; i < 100; i++) {
+		Node *n = make_node("d");
+		deep->add_child(n);
+		chain.push_back(n);
+		deep = n;
+	}
+	Node *side = make_node("side");
+	chain[80]->add_child(side); // after chain[81] among chain[80]'s children
+	EXPECT_TRUE(deep->is_greater_than(chain[50]));
+	EXPECT_FALSE(chain[50]->is_greater_than(deep));
+	EXPECT_TRUE(side->is_greater_than(deep));
+	EXPECT_FALSE(deep->is_greater_than(side));
+	EXPECT_TRUE(deep->is_greater_than(a11));
+}
