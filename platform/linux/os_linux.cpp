@@ -178,8 +178,15 @@ void OS_Linux::run() {
 	main_loop->init();
 
 	while (!force_quit) {
-		if (quit_signal)
+		if (quit_signal) {
+			// Without a window, SIGINT and SIGTERM stand for closing it: the
+			// main loop hears the quit request and gets one more frame to act
+			// on it (the scene tree ends itself there when it accepts quits).
+			// The process stops after that frame either way.
+			main_loop->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+			Main::iteration();
 			break;
+		}
 		if (Main::iteration())
 			break;
 	}

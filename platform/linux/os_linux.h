@@ -55,7 +55,8 @@ public:
 	virtual String get_name() override;
 
 	// Runs the frame loop until the main loop asks to quit, or the process
-	// is asked to stop (SIGINT, SIGTERM), then finishes the main loop.
+	// is asked to stop (SIGINT, SIGTERM: the main loop is sent the quit
+	// request and runs one more frame), then finishes the main loop.
 	void run();
 	void request_quit() { force_quit = true; }
 
