@@ -12,6 +12,7 @@
 #include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 
@@ -697,26 +698,16 @@ void SceneTree::add_current_scene(Node *p_current) {
 }
 
 Error SceneTree::change_scene(const String &p_path) {
-	Ref<Resource> res = ResourceLoader::load(p_path);
-	if (res.is_null() || !res->is_type("PackedScene"))
+	Ref<PackedScene> new_scene = ResourceLoader::load(p_path);
+	if (new_scene.is_null())
 		return ERR_CANT_OPEN;
-	return change_scene_to(res);
+	return change_scene_to(new_scene);
 }
 
-Error SceneTree::change_scene_to(const Ref<Resource> &p_scene) {
+Error SceneTree::change_scene_to(const Ref<PackedScene> &p_scene) {
 	Node *new_scene = nullptr;
 	if (p_scene.is_valid()) {
-		if (!p_scene->is_type("PackedScene")) {
-			ERR_EXPLAIN(("The resource given to change_scene_to is not a PackedScene: " + p_scene->get_type()).utf8().get_data());
-			ERR_FAIL_V(ERR_INVALID_PARAMETER);
-		}
-		Variant::CallError ce;
-		Ref<Resource> scene = p_scene;
-		Variant inst = scene->call("instance", nullptr, 0, ce);
-		Object *obj = inst;
-		new_scene = Object::cast_to<Node>(obj);
-		if (!new_scene && obj && !Object::cast_to<Reference>(obj))
-			memdelete(obj);
+		new_scene = p_scene->instance();
 		ERR_FAIL_COND_V(!new_scene, ERR_CANT_CREATE);
 	}
 
@@ -893,7 +884,7 @@ void SceneTree::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("get_current_scene:Node"), &SceneTree::_get_current_scene_bind);
 
 	ObjectTypeDB::bind_method(_MD("change_scene", "path"), &SceneTree::change_scene);
-	ObjectTypeDB::bind_method(_MD("change_scene_to", "packed_scene:PackedScene"), &SceneTree::_change_scene_to_bind);
+	ObjectTypeDB::bind_method(_MD("change_scene_to", "packed_scene:PackedScene"), &SceneTree::change_scene_to);
 	ObjectTypeDB::bind_method(_MD("reload_current_scene"), &SceneTree::reload_current_scene);
 	ObjectTypeDB::bind_method(_MD("_change_scene"), &SceneTree::_change_scene_bind);
 

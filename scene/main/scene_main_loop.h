@@ -12,6 +12,7 @@
 #include "core/vector.h"
 
 class Node;
+class PackedScene;
 class Viewport;
 class Mutex;
 
@@ -152,7 +153,6 @@ private:
 	void _set_current_scene_bind(Object *p_scene);
 	void _queue_delete_bind(Object *p_object) { queue_delete(p_object); }
 	void _change_scene_bind(Object *p_to);
-	Error _change_scene_to_bind(const Ref<Resource> &p_scene) { return change_scene_to(p_scene); }
 	void _set_network_peer_bind(const Ref<Reference> &p_peer) { set_network_peer(p_peer); }
 
 	static void _debugger_request_tree(void *p_self);
@@ -235,7 +235,7 @@ public:
 	Node *get_current_scene() const { return current_scene; }
 	void add_current_scene(Node *p_current);
 	Error change_scene(const String &p_path);
-	Error change_scene_to(const Ref<Resource> &p_scene);
+	Error change_scene_to(const Ref<PackedScene> &p_scene);
 	Error reload_current_scene();
 
 	// The debugger's view of the tree: depth, name, class and instance id of

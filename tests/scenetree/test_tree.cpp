@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "core/message_queue.h"
+#include "scene/resources/packed_scene.h"
 #include "tests/harness/error_capture.h"
 #include "tests/scenetree/scenetree_test.h"
 
@@ -276,7 +277,7 @@ TEST(SceneTree, SceneChangeErrors) {
 	t.tree->set_current_scene(a);
 	EXPECT_EQ(t.tree->get_current_scene(), a);
 	// A null packed scene changes to no scene, one flush later.
-	EXPECT_EQ(t.tree->change_scene_to(Ref<Resource>()), OK);
+	EXPECT_EQ(t.tree->change_scene_to(Ref<PackedScene>()), OK);
 	EXPECT_EQ(t.tree->get_current_scene(), a);
 	flush_queue();
 	EXPECT_EQ(t.tree->get_current_scene(), nullptr);
@@ -350,4 +351,40 @@ TEST(SceneTree, ConstructionReadsTheDebugSettings) {
 	EXPECT_TRUE(t.root->get_physics_object_picking());
 	EXPECT_TRUE(t.root->is_audio_listener());
 	EXPECT_TRUE(t.root->is_audio_listener_2d());
+}
+
+TEST(SceneTree, ChangeSceneToAPackedSceneReplacesTheCurrentOneAfterAFlush) {
+	TestTree t;
+	TNode *old_scene = make_node("old");
+	t.tree->add_current_scene(old_scene);
+
+	TNode *source = make_node("level");
+	TNode *child = make_node("child");
+	source->add_child(child);
+	child->set_owner(source);
+	Ref<PackedScene> packed;
+	packed.instance();
+	ASSERT_EQ(packed->pack(source), OK);
+	memdelete(source);
+
+	g_log.clear();
+	EXPECT_EQ(t.tree->change_scene_to(packed), OK);
+	EXPECT_EQ(t.tree->get_current_scene(), old_scene);
+	flush_queue();
+	EXPECT_EQ(g_log, (Log{ "old:predelete" }));
+	Node *now = t.tree->get_current_scene();
+	ASSERT_NE(now, nullptr);
+	EXPECT_EQ(String(now->get_name()), "level");
+	EXPECT_EQ(now->get_parent(), t.root);
+	EXPECT_EQ(now->get_child_count(), 1);
+	EXPECT_EQ(t.tree->get_node_count(), 3);
+}
+
+TEST(SceneTree, ChangeSceneToAnEmptyPackedSceneFailsToCreate) {
+	TestTree t;
+	Ref<PackedScene> empty;
+	empty.instance();
+	ErrorCapture capture;
+	EXPECT_EQ(t.tree->change_scene_to(empty), ERR_CANT_CREATE);
+	EXPECT_EQ(capture.last(), "Condition ' !new_scene ' is true. returned: ERR_CANT_CREATE");
 }
