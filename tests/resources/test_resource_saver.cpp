@@ -43,12 +43,19 @@ void on_saved(const String &p_path) {
 } // namespace
 
 TEST(ResourceSaver, FirstAcceptingSaverWrites) {
+	// The engine's own savers (registered at start-up) take part as well:
+	// count what they accept before adding the test savers.
+	Ref<TestRes> r = Ref<TestRes>(memnew(TestRes));
+	Ref<Resource> plain = Ref<Resource>(memnew(Resource));
+	const bool engine_saves_plain = ResourceSaver::can_save(plain);
+	List<String> engine_exts;
+	ResourceSaver::get_recognized_extensions(r, &engine_exts);
+
 	TestSaver other_ext({ "zzz" });
 	TestSaver failing({ "tst" }, ERR_FILE_CANT_WRITE);
 	TestSaver good({ "tst", "TST2" });
 	ScopedSaver s1(&other_ext), s2(&failing), s3(&good);
 
-	Ref<TestRes> r = Ref<TestRes>(memnew(TestRes));
 	struct Case {
 		const char *path;
 		Error result;
@@ -66,15 +73,14 @@ TEST(ResourceSaver, FirstAcceptingSaverWrites) {
 	EXPECT_EQ(other_ext.saved.size(), 0u);
 	EXPECT_EQ(failing.saved.size(), 1u);
 
-	// A resource no saver accepts.
-	Ref<Resource> plain = Ref<Resource>(memnew(Resource));
+	// A resource no test saver accepts, under an extension no engine saver has.
 	EXPECT_EQ(ResourceSaver::save("res://plain.tst", plain), ERR_FILE_UNRECOGNIZED);
-	EXPECT_FALSE(ResourceSaver::can_save(plain));
+	EXPECT_EQ(ResourceSaver::can_save(plain), engine_saves_plain);
 	EXPECT_TRUE(ResourceSaver::can_save(r));
 
 	List<String> exts;
 	ResourceSaver::get_recognized_extensions(r, &exts);
-	EXPECT_EQ(exts.size(), 4); // zzz, tst (failing), tst and TST2 (good)
+	EXPECT_EQ(exts.size(), engine_exts.size() + 4); // zzz, tst (failing), tst and TST2 (good)
 
 	ErrorCapture ec;
 	EXPECT_EQ(ResourceSaver::save("res://null.tst", Ref<Resource>()), ERR_INVALID_PARAMETER);
