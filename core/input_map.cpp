@@ -58,14 +58,14 @@ void InputMap::add_action(const StringName &p_action) {
 	input_map[p_action] = action;
 	input_id_map[last_id] = p_action;
 	last_id++;
-	_rebuild_index();
+	_index_changed();
 }
 
 void InputMap::erase_action(const StringName &p_action) {
 	ERR_FAIL_COND(!input_map.has(p_action));
 	input_id_map.erase(input_map[p_action].id);
 	input_map.erase(p_action);
-	_rebuild_index();
+	_index_changed();
 }
 
 bool InputMap::_event_matches(const InputEvent &p_bound, const InputEvent &p_event, bool p_ignore_modifiers) {
@@ -117,7 +117,7 @@ void InputMap::action_add_event(const StringName &p_action, const InputEvent &p_
 	if (_find_event(action.inputs, p_event, false))
 		return; // already bound
 	action.inputs.push_back(p_event);
-	_rebuild_index();
+	_index_changed();
 }
 
 bool InputMap::action_has_event(const StringName &p_action, const InputEvent &p_event) {
@@ -131,7 +131,7 @@ void InputMap::action_erase_event(const StringName &p_action, const InputEvent &
 	if (!E)
 		return;
 	input_map[p_action].inputs.erase(E);
-	_rebuild_index();
+	_index_changed();
 }
 
 const List<InputEvent> *InputMap::get_action_list(const StringName &p_action) {
@@ -190,62 +190,104 @@ bool InputMap::_index_key(const InputEvent &p_event, uint64_t &r_key) {
 	}
 }
 
-void InputMap::_rebuild_index() {
-	binding_index.clear();
-	if (batch)
-		return;
+static _FORCE_INLINE_ uint32_t _slot_hash(uint64_t p_key) {
+	return HashMapHasherDefault::hash((unsigned long long)p_key);
+}
+
+void InputMap::_rebuild_index() const {
+	index_dirty = false;
+
+	// bindings per bucket, each bucket in map order
+	HashMap<uint64_t, Vector<Candidate> > buckets;
+	List<uint64_t> keys;
 	for (const Map<StringName, Action>::Element *E = input_map.front(); E; E = E->next()) {
 		Candidate c;
 		c.name = E->key();
-		c.action = &E->get();
+		c.binding.type = InputEvent::ACTION;
+		c.binding.action.action = E->get().id;
 
-		InputEvent as_action;
-		as_action.type = InputEvent::ACTION;
-		as_action.action.action = E->get().id;
-		uint64_t key;
-		_index_key(as_action, key);
-		Vector<Candidate> single;
-		single.push_back(c);
-		binding_index.set(key, single);
-
-		for (const List<InputEvent>::Element *I = E->get().inputs.front(); I; I = I->next()) {
-			if (!_index_key(I->get(), key))
-				continue;
-			Vector<Candidate> *bucket = binding_index.getptr(key);
-			if (!bucket) {
-				binding_index.set(key, Vector<Candidate>());
-				bucket = binding_index.getptr(key);
+		bool first = true;
+		const List<InputEvent>::Element *I = nullptr;
+		while (true) {
+			uint64_t key;
+			if (_index_key(c.binding, key)) { // types that never match have none
+				Vector<Candidate> *bucket = buckets.getptr(key);
+				if (!bucket) {
+					buckets.set(key, Vector<Candidate>());
+					bucket = buckets.getptr(key);
+					keys.push_back(key);
+				}
+				bucket->push_back(c);
 			}
-			// several bindings of one action may share a bucket: list it once
-			if (bucket->size() && (*bucket)[bucket->size() - 1].action == c.action)
-				continue;
-			bucket->push_back(c);
+			I = first ? E->get().inputs.front() : I->next();
+			first = false;
+			if (!I)
+				break;
+			c.binding = I->get();
 		}
+	}
+
+	int size = 8;
+	while (size < keys.size() * 2)
+		size <<= 1;
+	index_slots.resize(size);
+	Slot *slots = index_slots.ptrw();
+	for (int i = 0; i < size; i++) {
+		slots[i].key = 0;
+		slots[i].first = 0;
+		slots[i].count = 0;
+	}
+	index_entries.resize(0);
+	for (const List<uint64_t>::Element *K = keys.front(); K; K = K->next()) {
+		const Vector<Candidate> &bucket = *buckets.getptr(K->get());
+		uint32_t pos = _slot_hash(K->get()) & (size - 1);
+		while (slots[pos].count)
+			pos = (pos + 1) & (size - 1);
+		slots[pos].key = K->get();
+		slots[pos].first = index_entries.size();
+		slots[pos].count = bucket.size();
+		for (int i = 0; i < bucket.size(); i++)
+			index_entries.push_back(bucket[i]);
 	}
 }
 
-const Vector<InputMap::Candidate> *InputMap::get_event_candidates(const InputEvent &p_event) const {
+void InputMap::for_each_action_of_event(const InputEvent &p_event, ActionFunc p_func, void *p_userdata) const {
 	uint64_t key;
 	if (!_index_key(p_event, key))
-		return nullptr;
-	return binding_index.getptr(key);
-}
+		return;
+	if (index_dirty)
+		_rebuild_index();
 
-bool InputMap::candidate_accepts(const Candidate &p_candidate, const InputEvent &p_event) const {
-	if (p_event.type == InputEvent::ACTION)
-		return p_event.action.action == p_candidate.action->id;
-	return _find_event(p_candidate.action->inputs, p_event, !p_event.is_pressed()) != nullptr;
+	const Slot *slots = index_slots.ptr();
+	uint32_t mask = index_slots.size() - 1;
+	uint32_t pos = _slot_hash(key) & mask;
+	while (slots[pos].count && slots[pos].key != key)
+		pos = (pos + 1) & mask;
+	if (!slots[pos].count)
+		return;
+
+	bool is_action = p_event.type == InputEvent::ACTION;
+	bool ignore_modifiers = !p_event.is_pressed();
+	const Candidate *c = index_entries.ptr() + slots[pos].first;
+	int count = slots[pos].count;
+	for (int i = 0; i < count; i++) {
+		bool accepts = is_action ? (c[i].binding.action.action == p_event.action.action) : _event_matches(c[i].binding, p_event, ignore_modifiers);
+		if (!accepts)
+			continue;
+		p_func(p_userdata, c[i].name);
+		// one answer per action: skip its other bindings here
+		while (i + 1 < count && c[i + 1].name == c[i].name)
+			i++;
+	}
 }
 
 void InputMap::load_from_globals() {
 	input_map.clear();
 	input_id_map.clear();
-	_rebuild_index();
+	_index_changed();
 
 	Globals *globals = Globals::get_singleton();
 	ERR_FAIL_COND(!globals);
-
-	batch = true;
 
 	List<PropertyInfo> pinfo;
 	globals->get_property_list(&pinfo);
@@ -268,8 +310,6 @@ void InputMap::load_from_globals() {
 			action_add_event(name, ev);
 		}
 	}
-	batch = false;
-	_rebuild_index();
 }
 
 static InputEvent _key_event(uint32_t p_scancode, bool p_shift = false) {
@@ -302,15 +342,12 @@ void InputMap::load_default() {
 		{ "ui_page_down", KEY_PAGEDOWN, false },
 	};
 
-	batch = true;
 	for (const DefaultBinding &b : bindings) {
 		StringName name = b.action;
 		if (!input_map.has(name))
 			add_action(name);
 		action_add_event(name, _key_event(b.scancode, b.shift));
 	}
-	batch = false;
-	_rebuild_index();
 }
 
 InputMap::InputMap() {

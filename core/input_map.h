@@ -22,11 +22,9 @@ public:
 		List<InputEvent> inputs;
 	};
 
-	// One action that may match an event: found through the binding index.
-	struct Candidate {
-		StringName name;
-		const Action *action;
-	};
+	// Calls p_func(p_userdata, action) for each action that accepts the
+	// event, in map order.
+	typedef void (*ActionFunc)(void *p_userdata, const StringName &p_action);
 
 private:
 	static InputMap *singleton;
@@ -36,14 +34,32 @@ private:
 	Map<int, StringName> input_id_map;
 
 	// Bindings indexed by event type, device and code (scancode, button or
-	// axis with the sign of its value); each bucket lists the actions in map
-	// order, so lookups visit the few actions that can match, in the order a
-	// full walk of the map would.
-	HashMap<uint64_t, Vector<Candidate> > binding_index;
-	bool batch = false; // loading many actions: index once at the end
+	// axis with the sign of its value); each bucket lists the bindings that
+	// fall in it, grouped by action in map order, so a lookup visits only the
+	// few bindings that can match, in the order a full walk of the map would.
+	// Each action's id is indexed too, for ACTION events.
+	struct Candidate {
+		StringName name;
+		InputEvent binding;
+	};
+
+	// Rebuilt on the first lookup after a change, so loading many actions
+	// costs one build.
+	// A flat open-addressed table of buckets (a power of two in size, at
+	// most half full) over one array of bindings: a lookup touches one or two
+	// slots and then consecutive bindings.
+	struct Slot {
+		uint64_t key;
+		int first; // into index_entries
+		int count; // 0: empty slot
+	};
+	mutable Vector<Slot> index_slots;
+	mutable Vector<Candidate> index_entries;
+	mutable bool index_dirty = true;
 
 	static bool _index_key(const InputEvent &p_event, uint64_t &r_key);
-	void _rebuild_index();
+	void _rebuild_index() const;
+	void _index_changed() { index_dirty = true; }
 
 	List<InputEvent>::Element *_find_event(List<InputEvent> &p_list, const InputEvent &p_event, bool p_ignore_modifiers) const;
 	const List<InputEvent>::Element *_find_event(const List<InputEvent> &p_list, const InputEvent &p_event, bool p_ignore_modifiers) const;
@@ -72,11 +88,9 @@ public:
 	const List<InputEvent> *get_action_list(const StringName &p_action);
 	bool event_is_action(const InputEvent &p_event, const StringName &p_action) const;
 
-	// The actions that may accept the event, in map order, or null when
-	// none can. candidate_accepts gives the same answer as event_is_action
-	// for each, without looking the action up again.
-	const Vector<Candidate> *get_event_candidates(const InputEvent &p_event) const;
-	bool candidate_accepts(const Candidate &p_candidate, const InputEvent &p_event) const;
+	// The same answers as event_is_action asked of every action in turn,
+	// found through the index.
+	void for_each_action_of_event(const InputEvent &p_event, ActionFunc p_func, void *p_userdata) const;
 
 	void load_from_globals();
 	void load_default();

@@ -312,6 +312,11 @@ int InputDefault::get_joy_axis_index_from_string(String p_axis) {
 
 /* Events */
 
+struct InputDefault::ActionUpdate {
+	InputDefault *self;
+	bool pressed;
+};
+
 void InputDefault::parse_input_event(const InputEvent &p_event) {
 	MutexLock lock(mutex);
 	_parse_input_event_unlocked(p_event);
@@ -323,7 +328,7 @@ void InputDefault::_parse_input_event_unlocked(const InputEvent &p_event) {
 			if (p_event.key.echo || p_event.key.scancode == 0)
 				break;
 			if (p_event.key.pressed)
-				held_keys.insert(p_event.key.scancode);
+				held_keys.set(p_event.key.scancode, true);
 			else
 				held_keys.erase(p_event.key.scancode);
 		} break;
@@ -367,7 +372,7 @@ void InputDefault::_parse_input_event_unlocked(const InputEvent &p_event) {
 		case InputEvent::JOYSTICK_BUTTON: {
 			int key = _joy_key(p_event.device, p_event.joystick_button.button_index);
 			if (p_event.joystick_button.pressed)
-				held_joy_buttons.insert(key);
+				held_joy_buttons.set(key, true);
 			else
 				held_joy_buttons.erase(key);
 		} break;
@@ -377,23 +382,22 @@ void InputDefault::_parse_input_event_unlocked(const InputEvent &p_event) {
 
 	if (!p_event.is_echo()) {
 		InputMap *map = InputMap::get_singleton();
-		const Vector<InputMap::Candidate> *candidates = map ? map->get_event_candidates(p_event) : nullptr;
-		if (candidates) {
-			bool pressed = p_event.is_pressed();
-			for (int i = 0; i < candidates->size(); i++) {
-				const InputMap::Candidate &c = (*candidates)[i];
-				if (!map->candidate_accepts(c, p_event))
-					continue;
-				const ActionState *s = action_states.getptr(c.name);
-				bool was_pressed = s && s->pressed;
-				if (was_pressed != pressed)
-					_set_action_state(c.name, pressed);
-			}
+		if (map) {
+			ActionUpdate update = { this, p_event.is_pressed() };
+			map->for_each_action_of_event(p_event, _update_action, &update);
 		}
 	}
 
 	if (main_loop)
 		main_loop->input_event(p_event);
+}
+
+void InputDefault::_update_action(void *p_update, const StringName &p_action) {
+	const ActionUpdate *update = (const ActionUpdate *)p_update;
+	const ActionState *s = update->self->action_states.getptr(p_action);
+	bool was_pressed = s && s->pressed;
+	if (was_pressed != update->pressed)
+		update->self->_set_action_state(p_action, update->pressed);
 }
 
 void InputDefault::set_main_loop(MainLoop *p_main_loop) {
@@ -609,9 +613,9 @@ void InputDefault::_release_joystick(int p_device) {
 	main_loop = nullptr;
 
 	Vector<int> buttons;
-	for (Set<int>::Element *E = held_joy_buttons.front(); E; E = E->next()) {
-		if ((E->get() >> 20) == ((int)((uint32_t)p_device << 20) >> 20))
-			buttons.push_back(E->get() & 0xFFFFF);
+	for (const int *K = held_joy_buttons.next(nullptr); K; K = held_joy_buttons.next(K)) {
+		if ((*K >> 20) == ((int)((uint32_t)p_device << 20) >> 20))
+			buttons.push_back(*K & 0xFFFFF);
 	}
 	for (int i = 0; i < buttons.size(); i++) {
 		if (map) {

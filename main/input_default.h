@@ -99,8 +99,14 @@ private:
 
 	mutable Mutex *mutex = nullptr;
 
-	Set<int> held_keys;
-	Set<int> held_joy_buttons;
+	// Hash tables with one entry per bucket on average: every event looks
+	// these up, however many keys, buttons and actions there are.
+	struct KeyHasher { // device-shifted keys differ in their high bits: mix them
+		static _FORCE_INLINE_ uint32_t hash(int p_key) { return HashMapHasherDefault::hash((unsigned long long)(uint32_t)p_key); }
+	};
+	typedef HashMap<int, bool, KeyHasher, HashMapComparatorDefault<int>, 3, 1> HeldSet;
+	HeldSet held_keys; // the set of held scancodes
+	HeldSet held_joy_buttons; // device << 20 | button
 	Map<int, float> joy_axis_values;
 	int mouse_button_mask = 0;
 	Vector2 mouse_pos;
@@ -109,7 +115,10 @@ private:
 	Vector3 magnetometer;
 	Vector3 gyroscope;
 
-	HashMap<StringName, ActionState, StringNameHasher> action_states;
+	struct NameHasher { // by the interned record's address: no read of the record
+		static _FORCE_INLINE_ uint32_t hash(const StringName &p_name) { return HashMapHasherDefault::hash((unsigned long long)(uintptr_t)p_name.data_unique_pointer()); }
+	};
+	HashMap<StringName, ActionState, NameHasher, HashMapComparatorDefault<StringName>, 3, 1> action_states;
 	Map<int, Joystick> joy_names;
 	Vector<JoyDeviceMapping> mapping_db;
 	int fallback_mapping = -1;
@@ -122,6 +131,8 @@ private:
 	MainLoop *main_loop = nullptr;
 
 	void _parse_input_event_unlocked(const InputEvent &p_event);
+	struct ActionUpdate;
+	static void _update_action(void *p_update, const StringName &p_action);
 	void _set_action_state(const StringName &p_action, bool p_pressed);
 	void _release_joystick(int p_device);
 
