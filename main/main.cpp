@@ -36,10 +36,11 @@
 
 // The scene tree main loop (stretch settings, autoloads, the main scene)
 // once the scene system is part of the engine.
-#if __has_include("scene/main/scene_tree.h") && __has_include("scene/main/node.h") && __has_include("scene/resources/packed_scene.h")
+#if __has_include("scene/main/scene_main_loop.h") && __has_include("scene/main/node.h") && __has_include("scene/resources/packed_scene.h")
 #include "core/image.h"
 #include "scene/main/node.h"
-#include "scene/main/scene_tree.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #define VX_MAIN_HAS_SCENE_TREE 1
 #endif
