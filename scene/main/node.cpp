@@ -203,7 +203,10 @@ void Node::propagate_notification(int p_notification) {
 	// once lets the memory system fetch them in parallel.
 	for (int i = 0; i < count; i++)
 		_prefetch_node(children[i]);
-	notification(p_notification);
+	// What Object::notification does, without the extra call per node.
+	_notificationv(p_notification, false);
+	if (get_script_instance())
+		get_script_instance()->notification(p_notification);
 	for (int i = 0; i < data.children.size(); i++)
 		data.children[i]->propagate_notification(p_notification);
 	data.blocked--;
