@@ -350,10 +350,17 @@ void SceneTree::queue_delete(Object *p_object) {
 }
 
 void SceneTree::_flush_delete_queue() {
-	MutexLock lock(tree_lock);
-	while (delete_queue.size()) {
-		ObjectID id = delete_queue.front()->get();
-		delete_queue.pop_front();
+	// The lock covers the queue, not the deletions: an object's clean-up may
+	// wait for a thread that is queueing a deletion itself.
+	while (true) {
+		ObjectID id;
+		{
+			MutexLock lock(tree_lock);
+			if (delete_queue.empty())
+				break;
+			id = delete_queue.front()->get();
+			delete_queue.pop_front();
+		}
 		Object *obj = ObjectDB::get_instance(id);
 		if (obj)
 			memdelete(obj);
@@ -744,8 +751,12 @@ void SceneTree::_change_scene(Node *p_to) {
 			MessageQueue::get_singleton()->push_call(get_instance_ID(), "_change_scene", args, 1);
 			return;
 		}
+		// The old scene leaves the tree now and is freed by the deletion
+		// queue at the end of the next step: this may run from a deferred
+		// call into the old scene's own code, which must be able to return.
 		current_scene = nullptr;
-		memdelete(old);
+		root->remove_child(old);
+		queue_delete(old);
 	}
 
 	if (p_to) {

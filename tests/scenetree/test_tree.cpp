@@ -282,6 +282,7 @@ TEST(SceneTree, SceneChangeErrors) {
 	flush_queue();
 	EXPECT_EQ(t.tree->get_current_scene(), nullptr);
 	EXPECT_EQ(t.root->get_child_count(), 0);
+	EXPECT_TRUE(a->is_queued_for_deletion());
 }
 
 TEST(SceneTree, SceneChangedFromInsideTheSceneFreesItAfterItsCodeReturned) {
@@ -299,9 +300,45 @@ TEST(SceneTree, SceneChangedFromInsideTheSceneFreesItAfterItsCodeReturned) {
 	EXPECT_EQ(t.tree->get_current_scene(), scene);
 	g_log.clear();
 	flush_queue();
-	EXPECT_EQ(g_log, (Log{ "scene:predelete" }));
 	EXPECT_EQ(t.tree->get_current_scene(), next);
 	EXPECT_EQ(next->get_parent(), t.root);
+	EXPECT_FALSE(scene->is_inside_tree());
+	EXPECT_TRUE(g_log.empty());
+	t.tree->idle(0.1f);
+	EXPECT_EQ(g_log, (Log{ "scene:predelete" }));
+}
+
+// Calls the tree's "_change_scene" from a deferred call into the scene.
+class SceneSwitcher : public Node {
+	OBJ_TYPE(SceneSwitcher, Node);
+
+public:
+	Node *next = nullptr;
+	bool alive_after = false;
+	void switch_now() {
+		get_tree()->call("_change_scene", (Object *)next);
+		alive_after = get_parent() == nullptr; // still a valid object here
+	}
+
+protected:
+	static void _bind_methods() { ObjectTypeDB::bind_method(_MD("switch_now"), &SceneSwitcher::switch_now); }
+};
+
+TEST(SceneTree, SceneChangedFromADeferredCallIntoTheSceneOutlivesThatCall) {
+	ObjectTypeDB::register_type<SceneSwitcher>();
+	TestTree t;
+	SceneSwitcher *scene = memnew(SceneSwitcher);
+	scene->set_name("switcher");
+	t.tree->add_current_scene(scene);
+	scene->next = make_node("next");
+	ObjectID id = scene->get_instance_ID();
+	scene->call_deferred("switch_now");
+	flush_queue();
+	ASSERT_NE(ObjectDB::get_instance(id), nullptr);
+	EXPECT_TRUE(scene->alive_after);
+	EXPECT_EQ(String(t.tree->get_current_scene()->get_name()), "next");
+	t.tree->iteration(0.1f);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
 }
 
 TEST(SceneTree, CurrentSceneIsClearedWhenItLeavesTheTree) {
@@ -371,6 +408,7 @@ TEST(SceneTree, ChangeSceneToAPackedSceneReplacesTheCurrentOneAfterAFlush) {
 	EXPECT_EQ(t.tree->change_scene_to(packed), OK);
 	EXPECT_EQ(t.tree->get_current_scene(), old_scene);
 	flush_queue();
+	t.tree->idle(0.1f);
 	EXPECT_EQ(g_log, (Log{ "old:predelete" }));
 	Node *now = t.tree->get_current_scene();
 	ASSERT_NE(now, nullptr);
