@@ -582,7 +582,9 @@ void Node::remove_child(Node *p_child) {
 	remove_child_notify(p_child);
 	p_child->notification(NOTIFICATION_UNPARENTED);
 
-	// The child's callbacks may have moved it.
+	// The child's callbacks may have moved it, or removed it already.
+	if (p_child->data.parent != this)
+		return;
 	idx = p_child->data.pos;
 	_index_remove(p_child);
 	data.children.remove(idx);

@@ -44,6 +44,11 @@ void LogNode::_notification(int p_what) {
 	}
 	if (what)
 		g_log.push_back(name_of(this) + ":" + what);
+	// A node that takes itself out again while it is being removed.
+	if (p_what == NOTIFICATION_UNPARENTED && name_of(this) == "reentrant" && get_parent()) {
+		set_name("reentered"); // once
+		get_parent()->remove_child(this);
+	}
 }
 
 void LogNode::on_signal(const String &p_what) {

@@ -244,3 +244,17 @@ TEST_F(NodeCopyTest, StructureIsBlockedWhileNotifying) {
 	a->disconnect("enter_tree", scene, "add_child");
 	memdelete(late);
 }
+
+TEST_F(NodeCopyTest, ANodeRemovingItselfWhileBeingRemovedLeavesTheListIntact) {
+	Node *r = make_node("reentrant");
+	scene->add_child(r);
+	scene->move_child(r, 0);
+	scene->remove_child(r);
+	EXPECT_EQ(r->get_parent(), nullptr);
+	EXPECT_EQ(r->get_index(), -1);
+	ASSERT_EQ(scene->get_child_count(), 2);
+	EXPECT_EQ(scene->get_child(0), a);
+	EXPECT_EQ(a->get_index(), 0);
+	EXPECT_EQ(b->get_index(), 1);
+	memdelete(r);
+}
