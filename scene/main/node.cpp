@@ -608,9 +608,6 @@ void Node::move_child(Node *p_child, int p_pos) {
 	if (p_pos == data.children.size())
 		p_pos--;
 
-	if (p_child->data.pos == p_pos)
-		return; // nothing changes
-
 	int motion_from = MIN(p_pos, p_child->data.pos);
 	int motion_to = MAX(p_pos, p_child->data.pos);
 

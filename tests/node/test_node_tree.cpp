@@ -105,6 +105,14 @@ TEST_F(NodeSequenceTest, MoveNotifiesEveryChildInNewOrder) {
 	EXPECT_EQ(a2->get_index(), 2);
 }
 
+TEST_F(NodeSequenceTest, MovingInPlaceStillNotifies) {
+	g_log.clear();
+	a2->raise(); // already last
+	Log expected = { "A1:MOVED", "A2:MOVED" };
+	EXPECT_EQ(g_log, expected);
+	EXPECT_EQ(a2->get_index(), 1);
+}
+
 TEST_F(NodeSequenceTest, DuplicateEntersLikeTheOriginal) {
 	t.root->add_child(a);
 	g_log.clear();
