@@ -47,7 +47,9 @@ Variant &Array::operator[](int p_idx) {
 }
 
 const Variant &Array::operator[](int p_idx) const {
-	return _p->array[p_idx];
+	// through the read-only element access: a read never copies a shared block
+	const Vector<Variant> &a = _p->array;
+	return a[p_idx];
 }
 
 void Array::set(int p_idx, const Variant &p_value) {
@@ -123,7 +125,7 @@ Variant Array::pop_back() {
 	int n = _p->array.size();
 	if (n == 0)
 		return Variant();
-	Variant ret = _p->array[n - 1];
+	Variant ret = ((const Vector<Variant> &)_p->array)[n - 1];
 	_p->array.resize(n - 1);
 	return ret;
 }
@@ -131,7 +133,7 @@ Variant Array::pop_back() {
 Variant Array::pop_front() {
 	if (_p->array.empty())
 		return Variant();
-	Variant ret = _p->array[0];
+	Variant ret = ((const Vector<Variant> &)_p->array)[0];
 	_p->array.remove(0);
 	return ret;
 }
@@ -156,12 +158,14 @@ void Array::erase(const Variant &p_value) {
 
 Variant Array::front() const {
 	ERR_FAIL_COND_V(_p->array.empty(), Variant());
-	return _p->array[0];
+	const Vector<Variant> &a = _p->array;
+	return a[0];
 }
 
 Variant Array::back() const {
 	ERR_FAIL_COND_V(_p->array.empty(), Variant());
-	return _p->array[_p->array.size() - 1];
+	const Vector<Variant> &a = _p->array;
+	return a[a.size() - 1];
 }
 
 int Array::find(const Variant &p_value, int p_from) const {

@@ -421,6 +421,30 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return found ? &_p->at(b, sl)->key : nullptr;
 }
 
+bool Dictionary::next_entry(uint64_t &r_pos, const Variant *&r_key, const Variant *&r_value) const {
+	// the position is the bucket in the high word and the slot + 1 in the low
+	// word (0 before the first entry)
+	uint32_t b;
+	int sl;
+	bool found;
+	if (r_pos == 0) {
+		found = _p->first_from(0, b, sl);
+	} else {
+		b = (uint32_t)(r_pos >> 32);
+		sl = (int)(uint32_t)r_pos - 1;
+		if (!_p->buckets || b >= (1u << _p->power) || sl < 0 || sl >= _p->buckets[b].count)
+			return false; // not a position of this map
+		found = _p->next_pos(b, sl);
+	}
+	if (!found)
+		return false;
+	const DictEntry *e = _p->at(b, sl);
+	r_key = &e->key;
+	r_value = &e->value;
+	r_pos = ((uint64_t)b << 32) | (uint64_t)(uint32_t)(sl + 1);
+	return true;
+}
+
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
 	uint32_t b;
 	int sl;

@@ -59,6 +59,12 @@ public:
 	// the last (or when p_key is not in the map).
 	const Variant *next(const Variant *p_key = nullptr) const;
 
+	// In-place iteration in the same order, without a lookup per step and
+	// without building key or value arrays: start with r_pos at 0; each call
+	// moves to the next entry, sets its key and value and returns true, or
+	// returns false after the last one. The map must not change meanwhile.
+	bool next_entry(uint64_t &r_pos, const Variant *&r_key, const Variant *&r_value) const;
+
 	void get_key_list(List<Variant> *p_keys) const;
 	Array keys() const;
 	Array values() const;

@@ -1,7 +1,10 @@
 #ifndef VX_DVECTOR_H
 #define VX_DVECTOR_H
 
+#include <string.h>
+
 #include <new>
+#include <type_traits>
 
 #include "core/error_macros.h"
 #include "core/os/memory_pool_dynamic.h"
@@ -53,8 +56,10 @@ class DVector {
 		Header *h = _header_of(p_data);
 		if (__atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
 			return;
-		for (int i = 0; i < h->size; i++)
-			p_data[i].~T();
+		if (!std::is_trivially_destructible<T>::value) {
+			for (int i = 0; i < h->size; i++)
+				p_data[i].~T();
+		}
 		MemoryPoolDynamic::free(h);
 	}
 
@@ -76,8 +81,13 @@ class DVector {
 		T *nd = _alloc_block(cap);
 		ERR_FAIL_COND_V(!nd, ERR_OUT_OF_MEMORY);
 		int n = h->size;
-		for (int i = 0; i < n; i++)
-			new (&nd[i]) T(_ptr[i]);
+		if (std::is_trivially_copyable<T>::value) {
+			if (n)
+				memcpy((void *)nd, (const void *)_ptr, sizeof(T) * (size_t)n);
+		} else {
+			for (int i = 0; i < n; i++)
+				new (&nd[i]) T(_ptr[i]);
+		}
 		_header_of(nd)->size = n;
 		_unref_block(_ptr);
 		_ptr = nd;
@@ -91,6 +101,17 @@ class DVector {
 		if (cap > 0x7FFFFFF0)
 			cap = 0x7FFFFFF0;
 		return (int)cap;
+	}
+
+	// Value-initialises [p_from, p_to): plain numbers and bytes become zero in
+	// one pass instead of one element at a time.
+	void _construct_range(int p_from, int p_to) {
+		if (std::is_trivially_default_constructible<T>::value && std::is_trivially_copyable<T>::value) {
+			memset((void *)(_ptr + p_from), 0, sizeof(T) * (size_t)(p_to - p_from));
+		} else {
+			for (int i = p_from; i < p_to; i++)
+				new (&_ptr[i]) T();
+		}
 	}
 
 	void _assign(const DVector &p_from) {
@@ -226,15 +247,16 @@ public:
 				if (err != OK)
 					return err;
 			}
-			for (int i = cur; i < p_size; i++)
-				new (&_ptr[i]) T();
+			_construct_range(cur, p_size);
 			_header()->size = p_size;
 		} else {
 			Error err = _copy_on_write(capacity());
 			if (err != OK)
 				return err;
-			for (int i = p_size; i < cur; i++)
-				_ptr[i].~T();
+			if (!std::is_trivially_destructible<T>::value) {
+				for (int i = p_size; i < cur; i++)
+					_ptr[i].~T();
+			}
 			_header()->size = p_size;
 		}
 		return OK;

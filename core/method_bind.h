@@ -98,6 +98,29 @@ struct VariantCaster {
 	}
 };
 
+// Plain numbers: a value of exactly the parameter's type is read in place,
+// anything else goes through the Variant conversion.
+template <>
+struct VariantCaster<int, void> {
+	static _FORCE_INLINE_ int cast(const Variant &p_variant) { return p_variant.get_type() == Variant::INT ? p_variant._int_unchecked() : (int)p_variant; }
+	static _FORCE_INLINE_ bool check(const Variant &p_variant) { return Variant::can_convert(p_variant.get_type(), Variant::INT); }
+};
+template <>
+struct VariantCaster<float, void> {
+	static _FORCE_INLINE_ float cast(const Variant &p_variant) { return p_variant.get_type() == Variant::REAL ? (float)p_variant._real_unchecked() : (float)p_variant; }
+	static _FORCE_INLINE_ bool check(const Variant &p_variant) { return Variant::can_convert(p_variant.get_type(), Variant::REAL); }
+};
+template <>
+struct VariantCaster<double, void> {
+	static _FORCE_INLINE_ double cast(const Variant &p_variant) { return p_variant.get_type() == Variant::REAL ? p_variant._real_unchecked() : (double)p_variant; }
+	static _FORCE_INLINE_ bool check(const Variant &p_variant) { return Variant::can_convert(p_variant.get_type(), Variant::REAL); }
+};
+template <>
+struct VariantCaster<bool, void> {
+	static _FORCE_INLINE_ bool cast(const Variant &p_variant) { return p_variant.get_type() == Variant::BOOL ? p_variant._bool_unchecked() : (bool)p_variant; }
+	static _FORCE_INLINE_ bool check(const Variant &p_variant) { return Variant::can_convert(p_variant.get_type(), Variant::BOOL); }
+};
+
 template <>
 struct VariantCaster<Variant, void> {
 	static _FORCE_INLINE_ const Variant &cast(const Variant &p_variant) { return p_variant; }

@@ -777,8 +777,8 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 	const ObjectID self_id = _instance_ID;
 	const StringName &signal_name = p_name;
 
-	_ObjectSignalDisconnectData disconnect_stack[8];
-	Vector<_ObjectSignalDisconnectData> disconnect_more;
+	// one-shot connections to drop afterwards (rare: made on first use)
+	Vector<_ObjectSignalDisconnectData> disconnect_list;
 	int disconnect_count = 0;
 
 	const Variant *args_stack[16];
@@ -844,10 +844,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 			_ObjectSignalDisconnectData dd;
 			dd.target = target_id;
 			dd.method = c.method;
-			if (disconnect_count < 8)
-				disconnect_stack[disconnect_count] = dd;
-			else
-				disconnect_more.push_back(dd);
+			disconnect_list.push_back(dd);
 			disconnect_count++;
 		}
 
@@ -860,7 +857,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 		return; // the source is gone; its destructor dropped every connection
 
 	for (int i = 0; i < disconnect_count; i++) {
-		const _ObjectSignalDisconnectData &dd = i < 8 ? disconnect_stack[i] : disconnect_more[i - 8];
+		const _ObjectSignalDisconnectData dd = disconnect_list[i];
 		Object *target = ObjectDB::get_instance(dd.target);
 		if (!target)
 			continue; // the target's destructor already dropped the connection

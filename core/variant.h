@@ -160,6 +160,12 @@ private:
 
 public:
 	_FORCE_INLINE_ Type get_type() const { return type; }
+
+	// Straight payload reads for a value already known to hold INT, REAL or
+	// BOOL (the bound-method fast path); the type is not checked.
+	_FORCE_INLINE_ int32_t _int_unchecked() const { return _data._int; }
+	_FORCE_INLINE_ double _real_unchecked() const { return _data._real; }
+	_FORCE_INLINE_ bool _bool_unchecked() const { return _data._bool; }
 	static String get_type_name(Variant::Type p_type);
 	static bool can_convert(Type p_type_from, Type p_type_to);
 	static bool can_convert_strict(Type p_type_from, Type p_type_to);

@@ -1,7 +1,8 @@
 #ifndef VX_VARIANT_INTERNAL_H
 #define VX_VARIANT_INTERNAL_H
 
-// Payload access shared by the Variant sources (not for use elsewhere).
+// Payload access shared by the Variant sources and the binary encoder (not
+// for use elsewhere).
 
 #include "core/array.h"
 #include "core/dictionary.h"

@@ -17,6 +17,7 @@
 #include "core/os/keyboard.h"
 #include "core/rid.h"
 #include "core/variant.h"
+#include "core/variant_internal.h"
 
 #include <string.h>
 
@@ -599,28 +600,31 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 
 namespace {
 
+// Instantiated twice: W false only counts the bytes (the sizing pass), W
+// true also writes them.
+template <bool W>
 struct _Writer {
 	uint8_t *buf; // null while only sizing
 	int64_t len = 0;
 
 	_FORCE_INLINE_ void u32(uint32_t p_v) {
-		if (buf)
+		if (W)
 			encode_uint32(p_v, buf + len);
 		len += 4;
 	}
 	_FORCE_INLINE_ void f32(float p_v) {
-		if (buf)
+		if (W)
 			encode_float(p_v, buf + len);
 		len += 4;
 	}
 	_FORCE_INLINE_ void bytes(const uint8_t *p_src, int64_t p_len) {
-		if (buf && p_len)
+		if (W && p_len)
 			memcpy(buf + len, p_src, p_len);
 		len += p_len;
 	}
 	_FORCE_INLINE_ void pad(int64_t p_count) {
 		for (int64_t i = 0; i < p_count; i++) {
-			if (buf)
+			if (W)
 				buf[len] = 0;
 			len++;
 		}
@@ -628,42 +632,47 @@ struct _Writer {
 };
 
 // UTF-8 of each 16-bit character (1 to 3 bytes), written straight into the
-// buffer without an intermediate copy.
-void _encode_string(_Writer &w, const String &p_string) {
-	int l = p_string.length();
+// buffer without an intermediate copy. The sizing pass counts the bytes; the
+// writing pass (whose buffer the sizing pass measured) encodes in one go and
+// puts the count in front afterwards.
+template <bool W>
+void _encode_string(_Writer<W> &w, const String &p_string) {
+	const int l = p_string.length();
 	const CharType *src = p_string.ptr();
-	int64_t bytes = 0;
-	for (int i = 0; i < l; i++) {
-		CharType c = src[i];
-		bytes += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
-	}
-	w.u32((uint32_t)bytes);
-	if (w.buf) {
-		uint8_t *dst = w.buf + w.len;
-		if (bytes == l) {
-			for (int i = 0; i < l; i++)
-				dst[i] = (uint8_t)src[i];
-		} else {
-			for (int i = 0; i < l; i++) {
-				uint32_t c = src[i];
-				if (c < 0x80) {
-					*dst++ = (uint8_t)c;
-				} else if (c < 0x800) {
-					*dst++ = (uint8_t)(0xC0 | (c >> 6));
-					*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				} else {
-					*dst++ = (uint8_t)(0xE0 | (c >> 12));
-					*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-					*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-				}
+	int64_t bytes;
+	if (!W) {
+		bytes = l;
+		for (int i = 0; i < l; i++) {
+			CharType c = src[i];
+			if (c >= 0x80)
+				bytes += c < 0x800 ? 1 : 2;
+		}
+		w.len += 4;
+	} else {
+		uint8_t *const start = w.buf + w.len + 4;
+		uint8_t *dst = start;
+		for (int i = 0; i < l; i++) {
+			uint32_t c = src[i];
+			if (c < 0x80) {
+				*dst++ = (uint8_t)c;
+			} else if (c < 0x800) {
+				*dst++ = (uint8_t)(0xC0 | (c >> 6));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+			} else {
+				*dst++ = (uint8_t)(0xE0 | (c >> 12));
+				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
 			}
 		}
+		bytes = dst - start;
+		w.u32((uint32_t)bytes);
 	}
 	w.len += bytes;
 	w.pad(_pad4(bytes));
 }
 
-Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
+template <bool W>
+Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 	ENCODE_FAIL_COND(p_depth > MARSHALLS_MAX_DEPTH, "p_depth>MARSHALLS_MAX_DEPTH", ERR_INVALID_DATA);
 
 	Variant::Type type = p_variant.get_type();
@@ -686,7 +695,7 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.f32((float)(double)p_variant);
 		} break;
 		case Variant::STRING: {
-			_encode_string(w, p_variant);
+			_encode_string(w, VariantAccess::get<String>(p_variant));
 		} break;
 		case Variant::VECTOR2: {
 			Vector2 v = p_variant;
@@ -857,33 +866,33 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			}
 		} break;
 		case Variant::DICTIONARY: {
-			// read through a const handle: no copy-on-write of the map
-			const Dictionary d = p_variant;
+			// read in place: no handle copy, no key or value arrays
+			const Dictionary &d = VariantAccess::get<Dictionary>(p_variant);
 			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			// keys and values in the same (iteration) order, without a lookup
-			// per key
-			const Array keys = d.keys();
-			const Array values = d.values();
-			for (int i = 0; i < keys.size(); i++) {
-				Error err = _encode(keys[i], w, p_depth + 1);
+			uint64_t pos = 0;
+			const Variant *key;
+			const Variant *value;
+			while (d.next_entry(pos, key, value)) {
+				Error err = _encode(*key, w, p_depth + 1);
 				if (err)
 					return err;
-				err = _encode(values[i], w, p_depth + 1);
+				err = _encode(*value, w, p_depth + 1);
 				if (err)
 					return err;
 			}
 		} break;
 		case Variant::ARRAY: {
-			const Array v = p_variant;
-			w.u32((uint32_t)v.size() | (v.is_shared() ? 0x80000000 : 0));
-			for (int i = 0; i < v.size(); i++) {
-				Error err = _encode(v.get(i), w, p_depth + 1);
+			const Array &v = VariantAccess::get<Array>(p_variant);
+			const int count = v.size();
+			w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
+			for (int i = 0; i < count; i++) {
+				Error err = _encode(v[i], w, p_depth + 1);
 				if (err)
 					return err;
 			}
 		} break;
 		case Variant::RAW_ARRAY: {
-			DVector<uint8_t> data = p_variant;
+			const DVector<uint8_t> &data = VariantAccess::get<DVector<uint8_t>>(p_variant);
 			int64_t datalen = data.size();
 			w.u32((uint32_t)datalen);
 			if (datalen) {
@@ -893,29 +902,29 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			w.pad(_pad4(datalen));
 		} break;
 		case Variant::INT_ARRAY: {
-			DVector<int> data = p_variant;
+			const DVector<int> &data = VariantAccess::get<DVector<int>>(p_variant);
 			int64_t count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<int>::Read rd = data.read();
-				if (w.buf)
+				if (W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
 		} break;
 		case Variant::REAL_ARRAY: {
-			DVector<float> data = p_variant;
+			const DVector<float> &data = VariantAccess::get<DVector<float>>(p_variant);
 			int64_t count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<float>::Read rd = data.read();
-				if (w.buf)
+				if (W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
 		} break;
 		case Variant::STRING_ARRAY: {
-			DVector<String> data = p_variant;
+			const DVector<String> &data = VariantAccess::get<DVector<String>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
@@ -925,34 +934,34 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 			}
 		} break;
 		case Variant::VECTOR2_ARRAY: {
-			DVector<Vector2> data = p_variant;
+			const DVector<Vector2> &data = VariantAccess::get<DVector<Vector2>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Vector2>::Read rd = data.read();
-				if (w.buf)
+				if (W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 8;
 			}
 		} break;
 		case Variant::VECTOR3_ARRAY: {
-			DVector<Vector3> data = p_variant;
+			const DVector<Vector3> &data = VariantAccess::get<DVector<Vector3>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Vector3>::Read rd = data.read();
-				if (w.buf)
+				if (W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 12;
 			}
 		} break;
 		case Variant::COLOR_ARRAY: {
-			DVector<Color> data = p_variant;
+			const DVector<Color> &data = VariantAccess::get<DVector<Color>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<Color>::Read rd = data.read();
-				if (w.buf)
+				if (W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 16;
 			}
@@ -969,12 +978,22 @@ Error _encode(const Variant &p_variant, _Writer &w, int p_depth) {
 } // namespace
 
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len) {
-	_Writer w;
-	w.buf = r_buffer;
-	Error err = _encode(p_variant, w, 0);
+	Error err;
+	int64_t len;
+	if (r_buffer) {
+		_Writer<true> w;
+		w.buf = r_buffer;
+		err = _encode(p_variant, w, 0);
+		len = w.len;
+	} else {
+		_Writer<false> w;
+		w.buf = nullptr;
+		err = _encode(p_variant, w, 0);
+		len = w.len;
+	}
 	if (err != OK)
 		return err;
-	r_len = (int)w.len;
+	r_len = (int)len;
 	return OK;
 }
 

@@ -96,6 +96,42 @@ TEST(DVector, EditingOperations) {
 	}
 }
 
+// Growing fills the new elements with zeros, also where the block held other
+// values before (shrink, then grow in place) and when a shared block is
+// copied first; the values kept are the old ones.
+template <class T>
+static void check_resize_zeroes(const char *p_name, T p_fill) {
+	DVector<T> v;
+	ASSERT_EQ(v.resize(6), OK);
+	for (int i = 0; i < 6; i++)
+		EXPECT_EQ(v[i], T()) << p_name << " fresh " << i;
+	{
+		typename DVector<T>::Write w = v.write();
+		for (int i = 0; i < 6; i++)
+			w[i] = p_fill;
+	}
+	ASSERT_EQ(v.resize(2), OK); // the capacity stays, the old values stay in memory
+	ASSERT_EQ(v.resize(5), OK);
+	EXPECT_EQ(v[0], p_fill) << p_name;
+	EXPECT_EQ(v[1], p_fill) << p_name;
+	for (int i = 2; i < 5; i++)
+		EXPECT_EQ(v[i], T()) << p_name << " regrown " << i;
+	DVector<T> shared = v;
+	ASSERT_EQ(v.resize(40), OK); // copied out of the shared block, then grown
+	EXPECT_EQ(v[1], p_fill) << p_name;
+	for (int i = 5; i < 40; i++)
+		EXPECT_EQ(v[i], T()) << p_name << " copied " << i;
+	EXPECT_EQ(shared.size(), 5) << p_name;
+	EXPECT_EQ(shared[4], T()) << p_name;
+}
+
+TEST(DVector, GrowingZeroesNewElements) {
+	check_resize_zeroes<uint8_t>("bytes", 0xAB);
+	check_resize_zeroes<int>("ints", -7);
+	check_resize_zeroes<float>("floats", 2.5f);
+	check_resize_zeroes<double>("doubles", -1.25);
+}
+
 TEST(DVector, OutOfRangeIsReported) {
 	DVector<int> v;
 	v.push_back(1);

@@ -124,6 +124,16 @@ TEST(VariantDictionary, IterationOrderMatchesTheTable) {
 			for (size_t i = 0; i < want.size(); i++, k = d.next(k))
 				ASSERT_TRUE(k && *k == want[i]);
 			EXPECT_EQ(k, nullptr);
+			// and so does next_entry(), handing out the stored key and value
+			uint64_t pos = 0;
+			const Variant *ek = nullptr;
+			const Variant *ev = nullptr;
+			for (size_t i = 0; i < want.size(); i++) {
+				ASSERT_TRUE(d.next_entry(pos, ek, ev)) << "step " << step << " index " << i;
+				ASSERT_TRUE(*ek == want[i]);
+				ASSERT_EQ(ev, d.getptr(*ek));
+			}
+			EXPECT_FALSE(d.next_entry(pos, ek, ev));
 		}
 	}
 	// erase everything: the table shrinks back step by step
@@ -172,6 +182,24 @@ TEST(VariantDictionary, Operations) {
 	d.clear();
 	EXPECT_TRUE(d.empty());
 	EXPECT_EQ(d.next(nullptr), nullptr);
+}
+
+TEST(VariantDictionary, NextEntryEnds) {
+	Dictionary d;
+	uint64_t pos = 0;
+	const Variant *k = nullptr;
+	const Variant *v = nullptr;
+	EXPECT_FALSE(d.next_entry(pos, k, v)); // empty
+	d["a"] = 1;
+	ASSERT_TRUE(d.next_entry(pos, k, v));
+	EXPECT_EQ(text_of(*k), "a");
+	EXPECT_EQ((int)*v, 1);
+	EXPECT_FALSE(d.next_entry(pos, k, v));
+	EXPECT_FALSE(d.next_entry(pos, k, v)); // stays at the end
+	uint64_t bogus = ((uint64_t)1000 << 32) | 7; // not a position of this map
+	EXPECT_FALSE(d.next_entry(bogus, k, v));
+	d.clear();
+	EXPECT_FALSE(d.next_entry(pos, k, v)); // a stale position of a cleared map
 }
 
 TEST(VariantDictionary, Json) {
