@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/io/image_packers.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
@@ -22,10 +23,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
+	ImagePackers::install();
 	ObjectTypeDB::register_type<Viewport>();
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
 }
 
 void unregister_scene_types() {
+	ImagePackers::uninstall();
 }

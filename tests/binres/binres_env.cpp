@@ -64,11 +64,14 @@ void BinTestRes::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("get_sub"), &BinTestRes::get_sub);
 	ObjectTypeDB::bind_method(_MD("set_picture", "picture"), &BinTestRes::set_picture);
 	ObjectTypeDB::bind_method(_MD("get_picture"), &BinTestRes::get_picture);
+	ObjectTypeDB::bind_method(_MD("set_photo", "photo"), &BinTestRes::set_photo);
+	ObjectTypeDB::bind_method(_MD("get_photo"), &BinTestRes::get_photo);
 	ObjectTypeDB::bind_method(_MD("set_count", "count"), &BinTestRes::set_count);
 	ObjectTypeDB::bind_method(_MD("get_count"), &BinTestRes::get_count);
 	ADD_PROPERTY(PropertyInfo(Variant::NIL, "data"), "set_data", "get_data");
 	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "sub", PROPERTY_HINT_RESOURCE_TYPE, "Resource"), "set_sub", "get_sub");
 	ADD_PROPERTY(PropertyInfo(Variant::IMAGE, "picture", PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS), "set_picture", "get_picture");
+	ADD_PROPERTY(PropertyInfo(Variant::IMAGE, "photo", PROPERTY_HINT_IMAGE_COMPRESS_LOSSY, "0.9"), "set_photo", "get_photo");
 	ADD_PROPERTYNZ(PropertyInfo(Variant::INT, "count"), "set_count", "get_count");
 }
 

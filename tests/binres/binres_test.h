@@ -22,13 +22,15 @@ void write_bytes(const String &p_path, const std::vector<uint8_t> &p_bytes);
 
 // A resource with one property of any type ("data"), one resource property
 // ("sub"), an image property with the lossless hint ("picture") and a
-// value stored only when it is not zero ("count").
+// value stored only when it is not zero ("count"), and an image with the
+// lossy hint at quality 0.9 ("photo").
 class BinTestRes : public Resource {
 	OBJ_TYPE(BinTestRes, Resource);
 
 	Variant data;
 	Ref<Resource> sub;
 	Image picture;
+	Image photo;
 	int count = 0;
 
 protected:
@@ -41,6 +43,8 @@ public:
 	Ref<Resource> get_sub() const { return sub; }
 	void set_picture(const Image &p_picture) { picture = p_picture; }
 	Image get_picture() const { return picture; }
+	void set_photo(const Image &p_photo) { photo = p_photo; }
+	Image get_photo() const { return photo; }
 	void set_count(int p_count) { count = p_count; }
 	int get_count() const { return count; }
 

@@ -1,0 +1,253 @@
+// Binary resources and packed scenes: instancing a 50-node scene (with
+// properties, groups and connections) against building the same tree
+// directly through the class database; loading a binary resource holding
+// 10 MB of number arrays against reading the same file's bytes.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include "core/globals.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/os/file_access.h"
+#include "core/register_core_types.h"
+#include "platform/linux/os_linux.h"
+#include "scene/main/node.h"
+#include "scene/register_scene_types.h"
+#include "scene/resources/packed_scene.h"
+
+class BNode : public Node {
+	OBJ_TYPE(BNode, Node);
+
+	int value = 0;
+	String label;
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method(_MD("set_value", "value"), &BNode::set_value);
+		ObjectTypeDB::bind_method(_MD("get_value"), &BNode::get_value);
+		ObjectTypeDB::bind_method(_MD("set_label", "label"), &BNode::set_label);
+		ObjectTypeDB::bind_method(_MD("get_label"), &BNode::get_label);
+		ObjectTypeDB::bind_method(_MD("on_ping"), &BNode::on_ping);
+		ADD_SIGNAL(MethodInfo("pinged"));
+		ADD_PROPERTYNZ(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
+		ADD_PROPERTY(PropertyInfo(Variant::STRING, "label"), "set_label", "get_label");
+	}
+
+public:
+	void set_value(int p_value) { value = p_value; }
+	int get_value() const { return value; }
+	void set_label(const String &p_label) { label = p_label; }
+	String get_label() const { return label; }
+	void on_ping() {}
+};
+
+class BRes : public Resource {
+	OBJ_TYPE(BRes, Resource);
+
+	DVector<float> reals;
+	DVector<int> ints;
+
+protected:
+	static void _bind_methods() {
+		ObjectTypeDB::bind_method(_MD("set_reals", "reals"), &BRes::set_reals);
+		ObjectTypeDB::bind_method(_MD("get_reals"), &BRes::get_reals);
+		ObjectTypeDB::bind_method(_MD("set_ints", "ints"), &BRes::set_ints);
+		ObjectTypeDB::bind_method(_MD("get_ints"), &BRes::get_ints);
+		ADD_PROPERTY(PropertyInfo(Variant::REAL_ARRAY, "reals"), "set_reals", "get_reals");
+		ADD_PROPERTY(PropertyInfo(Variant::INT_ARRAY, "ints"), "set_ints", "get_ints");
+	}
+
+public:
+	void set_reals(const DVector<float> &p_reals) { reals = p_reals; }
+	DVector<float> get_reals() const { return reals; }
+	void set_ints(const DVector<int> &p_ints) { ints = p_ints; }
+	DVector<int> get_ints() const { return ints; }
+};
+
+// --- the 50-node tree -------------------------------------------------------
+
+enum {
+	TREE_NODES = 50,
+};
+
+// Builds the tree through the class database: 50 nodes in 10 branches of
+// 5, two properties and one group each, a persistent connection from every
+// node to its branch head. This is also what gets packed.
+// The names and values are made once, as a scene's tables are.
+struct DirectNames {
+	StringName type = "BNode";
+	StringName value = "value";
+	StringName label = "label";
+	StringName group = "all";
+	StringName signal = "pinged";
+	StringName method = "on_ping";
+	StringName root = "Root";
+	Variant root_label = String("root");
+	Variant node_label = String("node");
+	StringName names[TREE_NODES];
+	DirectNames() {
+		for (int i = 0; i < TREE_NODES; i++)
+			names[i] = StringName("N" + itos(i));
+	}
+};
+static DirectNames *direct_names = nullptr;
+
+static Node *build_direct() {
+	const DirectNames &dn = *direct_names;
+	Object *obj = ObjectTypeDB::instance(dn.type);
+	Node *root = Object::cast_to<Node>(obj);
+	root->set(dn.label, dn.root_label);
+	root->_set_name_nocheck(dn.root);
+	Node *head = nullptr;
+	for (int i = 1; i < TREE_NODES; i++) {
+		Node *n = Object::cast_to<Node>(ObjectTypeDB::instance(dn.type));
+		n->set(dn.value, i);
+		n->set(dn.label, dn.node_label);
+		n->add_to_group(dn.group, true);
+		Node *parent = (i % 5 == 1) ? root : head;
+		parent->_add_child_nocheck(n, dn.names[i]);
+		n->_set_owner_nocheck(root);
+		if (i % 5 == 1)
+			head = n;
+		else
+			n->connect(dn.signal, head, dn.method, Vector<Variant>(), Object::CONNECT_PERSIST);
+	}
+	return root;
+}
+
+static Ref<PackedScene> packed_tree;
+
+static void BM_InstanceScene50(benchmark::State &state) {
+	for (auto _ : state) {
+		Node *n = packed_tree->instance();
+		benchmark::DoNotOptimize(n);
+		memdelete(n);
+	}
+	state.SetItemsProcessed(state.iterations() * TREE_NODES);
+}
+BENCHMARK(BM_InstanceScene50)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+
+static void BM_BuildTree50Direct(benchmark::State &state) {
+	for (auto _ : state) {
+		Node *n = build_direct();
+		benchmark::DoNotOptimize(n);
+		memdelete(n);
+	}
+	state.SetItemsProcessed(state.iterations() * TREE_NODES);
+}
+BENCHMARK(BM_BuildTree50Direct)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// --- 10 MB of number arrays ---------------------------------------------------
+
+static String array_path;
+static int64_t array_file_size = 0;
+
+static void BM_LoadNumberArrays10MB(benchmark::State &state) {
+	for (auto _ : state) {
+		RES r = ResourceLoader::load(array_path, "", true);
+		benchmark::DoNotOptimize(r.ptr());
+		if (r.is_null())
+			state.SkipWithError("load failed");
+	}
+	state.SetBytesProcessed(state.iterations() * array_file_size);
+}
+BENCHMARK(BM_LoadNumberArrays10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The floor: reading the same file's bytes into memory.
+static void BM_ReadFile10MB(benchmark::State &state) {
+	Vector<uint8_t> buf;
+	buf.resize(array_file_size);
+	for (auto _ : state) {
+		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
+		int got = f->get_buffer(buf.ptrw(), array_file_size);
+		benchmark::DoNotOptimize(got);
+		memdelete(f);
+	}
+	state.SetBytesProcessed(state.iterations() * array_file_size);
+}
+BENCHMARK(BM_ReadFile10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Reading the bytes into a new engine array, as a load must.
+static void BM_ReadFile10MBIntoNewArray(benchmark::State &state) {
+	for (auto _ : state) {
+		DVector<uint8_t> buf;
+		buf.resize(array_file_size);
+		DVector<uint8_t>::Write w = buf.write();
+		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
+		int got = f->get_buffer(w.ptr(), array_file_size);
+		benchmark::DoNotOptimize(got);
+		memdelete(f);
+	}
+	state.SetBytesProcessed(state.iterations() * array_file_size);
+}
+BENCHMARK(BM_ReadFile10MBIntoNewArray)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// --- set-up -----------------------------------------------------------------
+
+int main(int argc, char **argv) {
+	OS_Linux *os = new OS_Linux;
+	os->initialize_core();
+	ObjectTypeDB::init();
+	register_core_types();
+	Globals *globals = memnew(Globals);
+	MessageQueue *mq = memnew(MessageQueue);
+	register_scene_types();
+	ObjectTypeDB::register_type<BNode>();
+	ObjectTypeDB::register_type<BRes>();
+	ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
+	direct_names = new DirectNames;
+
+	{
+		Node *tree = build_direct();
+		packed_tree = Ref<PackedScene>(memnew(PackedScene));
+		packed_tree->pack(tree);
+		memdelete(tree);
+	}
+
+	char tmpl[] = "/tmp/vx_bench_binres_XXXXXX";
+	char *dir = mkdtemp(tmpl);
+	array_path = String::utf8(dir).plus_file("arrays.res");
+	{
+		Ref<BRes> r = memnew(BRes);
+		const int n = (5 << 20) / 4; // 5 MB of each kind
+		DVector<float> reals;
+		reals.resize(n);
+		DVector<int> ints;
+		ints.resize(n);
+		{
+			DVector<float>::Write wr = reals.write();
+			DVector<int>::Write wi = ints.write();
+			for (int i = 0; i < n; i++) {
+				wr[i] = i * 0.5f;
+				wi[i] = i;
+			}
+		}
+		r->set_reals(reals);
+		r->set_ints(ints);
+		ResourceSaver::save(array_path, r);
+		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
+		array_file_size = f ? f->get_len() : 0;
+		if (f)
+			memdelete(f);
+	}
+
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+
+	packed_tree.unref();
+	delete direct_names;
+	remove(array_path.utf8().get_data());
+	remove(dir);
+	unregister_scene_types();
+	memdelete(mq);
+	memdelete(globals);
+	unregister_core_types();
+	os->finalize_core();
+	delete os;
+	return 0;
+}
