@@ -169,7 +169,8 @@ TEST_F(JoystickTest, RawEventsBecomeEngineEvents) {
 		{ "a mapping without hat binds sends nothing for the hat", XINPUT, { { 'h', 1, 0, 0 } }, {} },
 		// a pad of its own
 		{ "righty:b4, a button to an axis", TESTPAD, { { 'b', 4, 1, 0 }, { 'b', 4, 0, 0 } }, { { A, 3, 1 }, { A, 3, 0 } } },
-		{ "a D-pad on one axis", TESTPAD, { { 'a', 3, -1, -1 }, { 'a', 3, 1, -1 }, { 'a', 3, 0, -1 } }, { { B, 12, 1 }, { B, 12, 0 }, { B, 13, 1 }, { B, 13, 0 } } },
+		{ "a D-pad on one axis", TESTPAD, { { 'a', 3, -1, -1 }, { 'a', 3, 1, -1 }, { 'a', 3, -1, -1 }, { 'a', 3, 0, -1 } },
+				{ { B, 12, 1 }, { B, 12, 0 }, { B, 13, 1 }, { B, 13, 0 }, { B, 12, 1 }, { B, 12, 0 } } },
 		{ "a trigger on a centred axis", TESTPAD, { { 'a', 4, 0.5f, -1 } }, { { A, 6, 0.75f }, { B, 6, 1 } } },
 		{ "a button on a centred axis", TESTPAD, { { 'a', 5, 0.3f, -1 }, { 'a', 5, 0.35f, -1 }, { 'a', 5, -0.3f, -1 } }, { { B, 2, 1 }, { B, 2, 0 } } },
 		{ "dpleft:h0.8", TESTPAD, { { 'h', 8, 0, 0 }, { 'h', 0, 0, 0 } }, { { B, 14, 1 }, { B, 14, 0 } } },
