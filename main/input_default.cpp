@@ -394,10 +394,18 @@ void InputDefault::_parse_input_event_unlocked(const InputEvent &p_event) {
 
 void InputDefault::_update_action(void *p_update, const StringName &p_action) {
 	const ActionUpdate *update = (const ActionUpdate *)p_update;
-	const ActionState *s = update->self->action_states.getptr(p_action);
-	bool was_pressed = s && s->pressed;
-	if (was_pressed != update->pressed)
-		update->self->_set_action_state(p_action, update->pressed);
+	ActionState *s = update->self->action_states.getptr(p_action);
+	if (!s) {
+		if (update->pressed)
+			update->self->_set_action_state(p_action, true);
+		return;
+	}
+	if (s->pressed != update->pressed) {
+		OS *os = OS::get_singleton();
+		s->fixed_frame = os->get_fixed_step_count();
+		s->idle_frame = os->get_idle_frame_count();
+		s->pressed = update->pressed;
+	}
 }
 
 void InputDefault::set_main_loop(MainLoop *p_main_loop) {
