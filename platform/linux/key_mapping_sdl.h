@@ -1,0 +1,18 @@
+#ifndef VX_KEY_MAPPING_SDL_H
+#define VX_KEY_MAPPING_SDL_H
+
+#include "core/typedefs.h"
+
+// SDL key codes to the engine's key codes. The codes are those the desktop
+// virtual-key table gives, so a game sees the same scancodes on every
+// desktop: the Alt keys are KEY_MENU, the logo keys KEY_MASK_META, the
+// keypad Enter is KEY_RETURN; unknown keys give KEY_UNKNOWN.
+class KeyMappingSDL {
+public:
+	static uint32_t get_keysym(int32_t p_sdl_keycode);
+	// The key code a character typed without a key message stands for:
+	// letters in upper case, other Latin-1 characters as they are.
+	static uint32_t get_keysym_for_char(uint32_t p_unicode);
+};
+
+#endif
