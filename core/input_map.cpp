@@ -1,6 +1,7 @@
 #include "core/input_map.h"
 
 #include "core/globals.h"
+#include "core/hash_map.h"
 #include "core/object_type_db.h"
 #include "core/os/keyboard.h"
 

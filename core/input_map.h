@@ -2,7 +2,6 @@
 #define VX_INPUT_MAP_H
 
 #include "core/array.h"
-#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/object.h"
@@ -43,11 +42,10 @@ private:
 		InputEvent binding;
 	};
 
-	// Rebuilt on the first lookup after a change, so loading many actions
-	// costs one build.
 	// A flat open-addressed table of buckets (a power of two in size, at
 	// most half full) over one array of bindings: a lookup touches one or two
-	// slots and then consecutive bindings.
+	// slots and then consecutive bindings. It is rebuilt on the first lookup
+	// after a change, so loading many actions costs one build.
 	struct Slot {
 		uint64_t key;
 		int first; // into index_entries
