@@ -97,6 +97,16 @@ struct VariantAccess {
 	static _FORCE_INLINE_ bool as_bool(const Variant &p_v) { return p_v._data._bool; }
 	static _FORCE_INLINE_ Object *object(const Variant &p_v) { return p_v._get_obj_ptr(); }
 	static _FORCE_INLINE_ uint32_t object_id(const Variant &p_v) { return p_v._object_id; }
+	// Replaces the value with a T built in place from p_args (no temporary
+	// copied in) and returns it; for the types whose payload sits inline.
+	template <class T, class... A>
+	static T &emplace(Variant &p_v, const A &...p_args) {
+		p_v.clear();
+		p_v._object_id = 0;
+		new (p_v._data._mem) T(p_args...);
+		p_v.type = VariantSlot<T>::TYPE;
+		return VariantSlot<T>::get((void *)p_v._data._mem);
+	}
 };
 
 // Text of a float inside a math value.

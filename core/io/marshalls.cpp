@@ -152,9 +152,8 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 		}
 		r_string = e.str;
 	} else {
-		String str;
-		str.parse_utf8((const char *)r.buf, (int)strlen);
-		r_string = str;
+		r_string = String();
+		r_string.parse_utf8((const char *)r.buf, (int)strlen);
 	}
 	r.skip(strlen + _pad4(strlen));
 	return OK;
@@ -224,11 +223,10 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			r_variant = r.f32();
 		} break;
 		case Variant::STRING: {
-			String str;
-			Error err = _read_padded_string(r, str, false);
+			// decoded straight into the value's own String
+			Error err = _read_padded_string(r, VariantAccess::emplace<String>(r_variant), false);
 			if (err)
 				return err;
-			r_variant = str;
 		} break;
 		case Variant::VECTOR2: {
 			DECODE_FAIL_COND(!r.has(4 * 2), "len<(int)4*2");
@@ -421,7 +419,8 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			// every key and every value takes at least its type word
 			DECODE_FAIL_COND(count * 8 > r.len, "(int)count*8>len");
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			Dictionary d(shared);
+			// filled in place, inside the value
+			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared);
 			for (int64_t i = 0; i < count; i++) {
 				Variant key;
 				Error err = _decode(key, r, p_depth + 1);
@@ -436,7 +435,6 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					return err;
 				}
 			}
-			r_variant = d;
 		} break;
 		case Variant::ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
@@ -445,7 +443,9 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			int64_t count = word & 0x7FFFFFFF;
 			DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			Array varr(shared);
+			// filled in place, inside the value (no second handle sharing the
+			// elements)
+			Array &varr = VariantAccess::emplace<Array>(r_variant, shared);
 			varr.resize((int)count);
 			for (int64_t i = 0; i < count; i++) {
 				Error err = _decode(varr[(int)i], r, p_depth + 1);
@@ -454,7 +454,6 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					return err;
 				}
 			}
-			r_variant = varr;
 		} break;
 		case Variant::RAW_ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
