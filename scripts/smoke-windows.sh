@@ -39,7 +39,7 @@ check "help" 255 "Vexel Engine v2.2.alpha.custom_build" "$code" "$out"
 check "help options" 255 "-rfs_pass <password> : Password for Remote FileSystem." "$code" "$out"
 
 PROJECT="$(winepath -w "$ROOT/tests/fixtures/projects/missing_loop_type" 2>/dev/null || echo "Z:${ROOT//\//\\}\\tests\\fixtures\\projects\\missing_loop_type")"
-out="$(timeout 180 "$WINE" "$EXE" -path "$PROJECT" 2>&1 | tr -d '\r')" && code=0 || code=$?
+out="$(timeout 180 "$WINE" "$EXE" -nowindow -path "$PROJECT" 2>&1 | tr -d '\r')" && code=0 || code=$?
 check "project start" 1 "ALERT: vexel: error: MainLoop type doesn't exist: NoSuchLoop" "$code" "$out"
 
 out="$(timeout 180 "$WINE" "$EXE" -r 0x600 2>/dev/null | tr -d '\r')" && code=0 || code=$?

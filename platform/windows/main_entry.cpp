@@ -1,9 +1,6 @@
 #include "main/main.h"
 #include "platform/windows/os_windows.h"
 
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <locale.h>
 #include <shellapi.h>
 #include <stdio.h>
@@ -34,6 +31,11 @@ int main(int, char **) {
 	LocalFree(wc);
 
 	Error err = Main::setup(argv[0], argc - 1, &argv[1]);
+	if (err == OK && os.has_initialize_failed()) {
+		// Without its window or GL context the game cannot run.
+		Main::cleanup();
+		err = ERR_CANT_CREATE;
+	}
 	if (err != OK) {
 		for (int i = 0; i < argc; i++)
 			free(argv[i]);
