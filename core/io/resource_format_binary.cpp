@@ -1023,6 +1023,8 @@ void ResourceInteractiveLoaderBinary::get_dependencies(FileAccess *p_f, List<Str
 
 	for (int i = 0; i < external_resources.size(); i++) {
 		String dep = external_resources[i].path;
+		if (dep.ends_with("*"))
+			dep = ResourceLoader::guess_full_filename(dep, external_resources[i].type);
 
 		if (p_add_types && external_resources[i].type != String())
 			dep += "::" + external_resources[i].type;

@@ -442,3 +442,68 @@ TEST(PackedScene, IndexArgumentsOutOfRange) {
 	EXPECT_EQ(ps->instance(true), nullptr);
 	EXPECT_EQ(ec.last(), "Condition ' p_gen_edit_state ' is true. returned: __null");
 }
+
+TEST(PackedScene, InheritedSceneStoresOnlyWhatItChangesOrAdds) {
+	TempDir dir;
+	Ref<PackedScene> base = make_sub_scene(dir.file("base.scn"));
+	ASSERT_TRUE(base.is_valid());
+
+	// A scene inheriting "base.scn": one base property changed, one node added.
+	Node *root = base->instance();
+	ASSERT_NE(root, nullptr);
+	root->set_scene_inherited_state(base->get_state());
+	BinTestNode *inner = Object::cast_to<BinTestNode>(root->get_node(NodePath("Inner")));
+	ASSERT_NE(inner, nullptr);
+	inner->set_label("mine");
+	BinTestNode *added = make_node("Added", root, root);
+	added->set_value(8);
+
+	Ref<PackedScene> ps = pack(root);
+	memdelete(root);
+	Ref<SceneState> st = ps->get_state();
+	ASSERT_EQ(st->get_node_count(), 3);
+	EXPECT_EQ(st->get_node_instance(0).ptr(), base.ptr()); // the base scene
+	EXPECT_EQ(st->get_node_property_count(0), 0); // the root's value 3 comes from the base
+	EXPECT_EQ(String(st->get_node_type(1)), "");
+	ASSERT_EQ(st->get_node_property_count(1), 1);
+	EXPECT_EQ(to_std(String(st->get_node_property_value(1, 0))), "mine");
+	EXPECT_EQ(String(st->get_node_type(2)), "BinTestNode");
+
+	Ref<PackedScene> back = save_and_reload(ps, dir.file("inherits.scn"));
+	ASSERT_TRUE(back.is_valid());
+	Node *inst = back->instance();
+	ASSERT_NE(inst, nullptr);
+	EXPECT_EQ(Object::cast_to<BinTestNode>(inst)->get_value(), 3);
+	BinTestNode *ii = Object::cast_to<BinTestNode>(inst->get_node(NodePath("Inner")));
+	BinTestNode *ia = Object::cast_to<BinTestNode>(inst->get_node(NodePath("Added")));
+	ASSERT_TRUE(ii && ia);
+	EXPECT_EQ(to_std(ii->get_label()), "mine");
+	EXPECT_EQ(ia->get_value(), 8);
+	EXPECT_EQ(inst->get_child_count(), 2);
+	memdelete(inst);
+}
+
+TEST(PackedScene, TruncatedSceneFilesFailAtEveryLength) {
+	TempDir dir;
+	BinTestNode *root = make_node("Root");
+	BinTestNode *a = make_node("A", root, root);
+	a->set_value(2);
+	a->add_to_group("g", true);
+	make_node("B", a, root)->set_label("b");
+	a->connect("pinged", root, "on_ping", varray(1), Object::CONNECT_PERSIST);
+	Ref<PackedScene> ps = pack(root);
+	memdelete(root);
+	String path = dir.file("scene.scn");
+	ASSERT_EQ(ResourceSaver::save(path, ps), OK);
+	std::vector<uint8_t> b = read_bytes(path);
+	String cut = dir.file("cut.scn");
+	for (size_t len = 0; len + 4 < b.size(); len++) {
+		SCOPED_TRACE(len);
+		write_bytes(cut, std::vector<uint8_t>(b.begin(), b.begin() + len));
+		ErrorCapture ec;
+		Error err = OK;
+		Ref<Resource> r = ResourceLoader::load(cut, "", true, &err);
+		EXPECT_TRUE(r.is_null());
+		EXPECT_NE(err, OK);
+	}
+}
