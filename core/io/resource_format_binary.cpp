@@ -1172,7 +1172,6 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		memdelete(da);
 		ERR_FAIL_V(ERR_CANT_CREATE);
 	}
-	da->remove(p_path);
 	err = da->rename(depren_file, p_path);
 	memdelete(da);
 	return err;
@@ -1810,10 +1809,9 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	memdelete(f);
 	f = nullptr;
 
+	// Renaming replaces the old file in one step.
 	DirAccess *da = DirAccess::create_for_path(p_path);
 	ERR_FAIL_COND_V(!da, ERR_CANT_CREATE);
-	if (FileAccess::exists(p_path))
-		da->remove(p_path);
 	err = da->rename(write_path, p_path);
 	if (err != OK) {
 		da->remove(write_path);

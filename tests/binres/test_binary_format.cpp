@@ -533,3 +533,45 @@ TEST(BinaryFormat, DeeplyNestedValuesInAFileAreRefused) {
 	EXPECT_TRUE(r.is_null());
 	EXPECT_TRUE(ec.has("Values nest too deeply"));
 }
+
+TEST(BinaryFormat, RawImageWithAbsurdSizeGivesAnEmptyImage) {
+	TempDir dir;
+	auto saved_packer = Image::lossless_packer;
+	Image::lossless_packer = nullptr;
+	DVector<uint8_t> px;
+	for (int i = 0; i < 4; i++)
+		px.push_back(0xAB);
+	Ref<BinTestRes> r = make_res(Variant());
+	r->set_picture(Image(2, 2, 0, Image::FORMAT_GRAYSCALE, px));
+	String path = dir.file("big.res");
+	ASSERT_EQ(ResourceSaver::save(path, r), OK);
+	Image::lossless_packer = saved_packer;
+	std::vector<uint8_t> b = read_bytes(path);
+	// Raw: width 2, height 2, mipmaps 0, format 0, length 4.
+	std::vector<uint8_t> header = { 2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0 };
+	auto it = std::search(b.begin(), b.end(), header.begin(), header.end());
+	ASSERT_NE(it, b.end());
+	struct Case {
+		const char *name;
+		size_t at;
+		uint8_t value;
+	};
+	const Case cases[] = {
+		{ "huge width", 3, 0x7f },
+		{ "huge height", 7, 0x7f },
+		{ "huge mipmap count", 11, 0x7f },
+		{ "unknown format code", 12, 25 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<uint8_t> bad = b;
+		bad[(it - b.begin()) + c.at] = c.value;
+		write_bytes(path, bad);
+		ErrorCapture ec;
+		Ref<BinTestRes> back = ResourceLoader::load(path, "", true);
+		if (back.is_valid())
+			EXPECT_TRUE(back->get_picture().empty());
+		else
+			EXPECT_TRUE(ec.has("Method/Function Failed, returning: ERR_FILE_CORRUPT"));
+	}
+}

@@ -507,3 +507,55 @@ TEST(PackedScene, TruncatedSceneFilesFailAtEveryLength) {
 		EXPECT_NE(err, OK);
 	}
 }
+
+TEST(PackedScene, FailuresWhileInstancingFreeWhatWasBuilt) {
+	const int I = 0x7FFFFFFF;
+	std::vector<String> names = { "Node", "Root", "Kid", "Lost", "BinTestNode" };
+	struct Case {
+		const char *name;
+		Array variants;
+		std::vector<int> nodes;
+		Array node_paths;
+		bool makes_root;
+		const char *message;
+	};
+	Array not_a_scene;
+	not_a_scene.push_back(5);
+	Array missing_path;
+	missing_path.push_back(NodePath("Nowhere"));
+	std::vector<Case> cases = {
+		{ "an instance that is not a scene", not_a_scene, { -1, -1, 4, 1, -1, 0, 0, 0, 0, 4, 2, -1, 0, 0, 1, 0, I, 2, 0, 0, 0 }, Array(), false, "Condition ' !sdata.is_valid() ' is true. returned: __null" },
+		{ "a parent path that names nothing", Array(), { -1, -1, 4, 1, -1, 0, 0, (1 << 30) | 0, 0, 4, 3, -1, 0, 0 }, missing_path, true, "" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Dictionary d = bundled(names, c.variants, 0, {});
+		int count = 0;
+		for (size_t i = 0; i < c.nodes.size(); count++) {
+			i += 5;
+			int pc = c.nodes[i];
+			i += 1 + 2 * pc;
+			int gc = c.nodes[i];
+			i += 1 + gc;
+		}
+		d["node_count"] = count;
+		DVector<int> nodes;
+		for (int v : c.nodes)
+			nodes.push_back(v);
+		d["nodes"] = nodes;
+		d["node_paths"] = c.node_paths;
+		Ref<PackedScene> ps = memnew(PackedScene);
+		ps->set("_bundled", d);
+		ASSERT_TRUE(ps->can_instance());
+		ErrorCapture ec;
+		Node *n = ps->instance();
+		if (c.makes_root) {
+			ASSERT_NE(n, nullptr);
+			EXPECT_EQ(n->get_child_count(), 0); // the lost node was freed
+			memdelete(n);
+		} else {
+			EXPECT_EQ(n, nullptr);
+			EXPECT_TRUE(ec.has(c.message));
+		}
+	}
+}
