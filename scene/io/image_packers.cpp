@@ -14,6 +14,7 @@
 
 namespace ImagePackers {
 
+#if defined(VEXEL_HAS_PNG) || defined(VEXEL_HAS_WEBP)
 // The first mipmap level in one of the formats the packers take: the
 // format as it is when it is grayscale, grayscale-alpha, RGB or RGBA,
 // otherwise converted to RGBA. Empty when the format cannot be converted.
@@ -37,6 +38,7 @@ static Image _base_level(const Image &p_image, bool p_gray_ok) {
 		data.resize(base);
 	return Image(img.get_width(), img.get_height(), 0, img.get_format(), data);
 }
+#endif
 
 #ifdef VEXEL_HAS_PNG
 
