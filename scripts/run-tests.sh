@@ -13,6 +13,7 @@ JOBS="${VEXEL_JOBS:-$(nproc)}"
 status=0
 if "$ROOT/scripts/build-windows.sh"; then
 	"$ROOT/scripts/smoke-windows.sh" || status=$?
+	"$ROOT/scripts/test-windows.sh" || status=$?
 else
 	status=1
 fi

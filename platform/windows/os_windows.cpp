@@ -282,6 +282,11 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	borderless = p_desired.borderless_window;
 	window_failed = false;
 
+	// A debugging aid: every input event and window notification this
+	// platform delivers is printed.
+	Globals *g = Globals::get_singleton();
+	print_input_events = g && g->has("debug/print_input_events") && bool(g->get("debug/print_input_events"));
+
 	if (!is_no_window_mode_enabled()) {
 		if (!_create_window(p_desired)) {
 			// The servers below are still made so the rest of start-up and
@@ -399,13 +404,19 @@ void OS_Windows::finalize() {
 }
 
 void OS_Windows::_deliver(const InputEvent &p_event) {
-	if (main_loop && input)
-		input->parse_input_event(p_event);
+	if (!main_loop || !input)
+		return;
+	if (print_input_events)
+		print_line("input event: " + String(p_event));
+	input->parse_input_event(p_event);
 }
 
 void OS_Windows::_notify(int p_what) {
-	if (main_loop)
-		main_loop->notification(p_what);
+	if (!main_loop)
+		return;
+	if (print_input_events)
+		print_line("window notification: " + itos(p_what));
+	main_loop->notification(p_what);
 }
 
 InputModifierState OS_Windows::_mouse_mod(WPARAM p_wparam) const {

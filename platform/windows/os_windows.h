@@ -64,6 +64,7 @@ private:
 	WNDPROC user_proc = nullptr; // the previous procedure of an adopted window
 	ContextGL_Win *gl_context = nullptr;
 	bool window_failed = false;
+	bool print_input_events = false;
 
 	Vector<MonitorInfo> monitor_info;
 

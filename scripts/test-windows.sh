@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs the Windows platform tests under wine: the cross-built unit tests
+# (window messages fed to the window procedure, drivers) on a virtual X
+# display, then vexel.exe on a fixture project, typed at with xdotool, whose
+# input events must arrive and whose window must close on request.
+# Skips (successfully, with a message) when wine is not installed.
+#   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${VEXEL_WIN_BUILD_DIR:-$ROOT/build-windows}"
+JOBS="${VEXEL_JOBS:-$(nproc)}"
+
+WINE=""
+for w in wine64 /usr/lib/wine/wine64 wine; do
+	if command -v "$w" >/dev/null 2>&1; then
+		WINE="$w"
+		break
+	fi
+done
+if [ -z "$WINE" ]; then
+	echo "test-windows: skipped: wine is not installed"
+	exit 0
+fi
+for tool in xvfb-run xdotool; do
+	if ! command -v "$tool" >/dev/null 2>&1; then
+		echo "test-windows: skipped: $tool is not installed"
+		exit 0
+	fi
+done
+
+if [ ! -f "$BUILD/build.ninja" ]; then
+	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+fi
+ninja -C "$BUILD" -j "$JOBS" vexel test_windows
+
+PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
+trap 'end_session; rm -rf "$PREFIX"' EXIT
+export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINESERVER="$(dirname "$(command -v "$WINE")")/wineserver"
+[ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo true)"
+timeout 120 "$WINE" wineboot -i >/dev/null 2>&1 || true
+# Each run gets its own display: the wine session of the last one must end
+# first, or its desktop process would stay on the display that is gone.
+end_session() { timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true; }
+end_session
+
+failed=0
+
+# Unit tests (their own display).
+OUT="$PREFIX/unit.txt"
+if timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$WINE" "$BUILD/tests/windows/test_windows.exe" >"$OUT" 2>&1; then
+	tr -d '\r' <"$OUT" | grep -E '^\[  (PASSED|FAILED)' || true
+else
+	tr -d '\r' <"$OUT" | grep -v '^X connection' >&2
+	echo "test-windows: unit tests failed" >&2
+	failed=$((failed + 1))
+fi
+
+end_session
+
+# End to end: type into the window, then close it with Alt+F4.
+cat >"$PREFIX/e2e.sh" <<'E2E'
+set -u
+"$WINE" "$EXE" -path "$PROJECT" >"$LOG" 2>&1 &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --name "Input Echo" | head -1)"
+if [ -z "$wid" ]; then
+	echo "no window appeared" >&2
+	kill "$pid" 2>/dev/null
+	exit 1
+fi
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+xdotool type --delay 30 "vx"
+xdotool key shift+z
+sleep 0.5
+xdotool key alt+F4
+for _ in $(seq 1 100); do
+	kill -0 "$pid" 2>/dev/null || break
+	sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+	echo "the window did not close on request" >&2
+	kill "$pid"
+	exit 1
+fi
+wait "$pid"
+E2E
+export WINE EXE="$BUILD/platform/vexel.exe" LOG="$PREFIX/e2e.txt" \
+	PROJECT="Z:${ROOT//\//\\}\\tests\\windows\\fixtures\\input_echo"
+e2e_code=0
+timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/e2e.sh" || e2e_code=$?
+log="$(tr -d '\r' <"$PREFIX/e2e.txt" 2>/dev/null || true)"
+expect() { # description, text that must be in the log
+	if ! grep -qF -- "$2" <<<"$log"; then
+		echo "test-windows: e2e: $1 missing (\"$2\")" >&2
+		failed=$((failed + 1))
+	fi
+}
+if [ "$e2e_code" -ne 0 ]; then
+	echo "test-windows: e2e run failed (exit $e2e_code)" >&2
+	failed=$((failed + 1))
+fi
+expect "typed v" "Unicode: v Scan: 86 Echo: False Pressed: True"
+expect "typed x" "Unicode: x Scan: 88 Echo: False Pressed: True"
+expect "shifted Z" "Unicode: Z Scan: 90 Echo: False Pressed: True Mod: S"
+expect "close request" "window notification: 7"
+if [ "$failed" -ne 0 ]; then
+	echo "$log" | head -40 >&2
+	echo "test-windows: $failed check(s) did not succeed" >&2
+	exit 1
+fi
+echo "test-windows: unit tests and the end-to-end run under wine succeeded"

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "core/globals.h"
+#include "core/input_map.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/register_core_types.h"
+
+#include "tests/windows/windows_test.h"
+
+static OS_Windows *os_instance = nullptr;
+static RecordingLoop *loop_instance = nullptr;
+
+OS_Windows *win_os() {
+	return os_instance;
+}
+
+RecordingLoop *win_loop() {
+	return loop_instance;
+}
+
+void RecordingLoop::input_event(const InputEvent &p_event) {
+	events.push_back(p_event);
+}
+
+void RecordingLoop::_notification(int p_what) {
+	notifications.push_back(p_what);
+}
+
+void RecordingLoop::drop_files(const Vector<String> &p_files, int p_from_screen) {
+}
+
+// The engine's core, then the platform with a real window (the tests run on
+// a display), and a main loop that records what reaches it.
+class WindowsEnvironment : public ::testing::Environment {
+	Globals *globals = nullptr;
+	MessageQueue *message_queue = nullptr;
+	InputMap *input_map = nullptr;
+
+public:
+	void SetUp() override {
+		os_instance = new OS_Windows;
+		os_instance->initialize_core();
+		ObjectTypeDB::init();
+		register_core_types();
+		ObjectTypeDB::register_type<RecordingLoop>();
+		globals = memnew(Globals);
+		input_map = memnew(InputMap);
+		message_queue = memnew(MessageQueue);
+		os_instance->initialize(OS::VideoMode(640, 480, false, true, false), 0, 0);
+		loop_instance = memnew(RecordingLoop);
+		os_instance->set_main_loop(loop_instance);
+	}
+	void TearDown() override {
+		os_instance->finalize(); // deletes the main loop
+		loop_instance = nullptr;
+		memdelete(message_queue);
+		memdelete(input_map);
+		memdelete(globals);
+		unregister_core_types();
+		os_instance->finalize_core();
+		delete os_instance;
+		os_instance = nullptr;
+	}
+};
+
+static ::testing::Environment *const windows_env = ::testing::AddGlobalTestEnvironment(new WindowsEnvironment);

@@ -1,0 +1,35 @@
+#ifndef VX_TESTS_WINDOWS_TEST_H
+#define VX_TESTS_WINDOWS_TEST_H
+
+#include <vector>
+
+#include "core/os/input_event.h"
+#include "core/os/main_loop.h"
+#include "main/input_default.h"
+
+#include "platform/windows/os_windows.h"
+
+// Keeps every event and notification the platform delivers.
+class RecordingLoop : public MainLoop {
+	OBJ_TYPE(RecordingLoop, MainLoop);
+
+protected:
+	void _notification(int p_what);
+
+public:
+	std::vector<InputEvent> events;
+	std::vector<int> notifications;
+
+	virtual void input_event(const InputEvent &p_event) override;
+	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0) override;
+
+	void clear() {
+		events.clear();
+		notifications.clear();
+	}
+};
+
+OS_Windows *win_os();
+RecordingLoop *win_loop();
+
+#endif
