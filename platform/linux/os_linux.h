@@ -125,6 +125,7 @@ public:
 
 	// Whether a real window exists (false in no-window mode).
 	bool has_window() const { return window != nullptr; }
+	SDL_Window *get_sdl_window() const { return window; }
 
 	// Polls the window and the joysticks and delivers what happened.
 	void process_events();
