@@ -262,6 +262,31 @@ public:
 		return OK;
 	}
 
+	// Replaces the contents with a copy of p_count elements from p_src (which
+	// must not point into this array); plain types are copied in one block,
+	// without first filling the new storage.
+	Error assign_from(const T *p_src, int p_count) {
+		ERR_FAIL_COND_V(p_count < 0 || (p_count && !p_src), ERR_INVALID_PARAMETER);
+		ERR_FAIL_COND_V(_is_locked(), ERR_LOCKED);
+		if (p_count == 0) {
+			_unref_block(_ptr);
+			_ptr = nullptr;
+			return OK;
+		}
+		T *nd = _alloc_block(p_count);
+		ERR_FAIL_COND_V(!nd, ERR_OUT_OF_MEMORY);
+		if (std::is_trivially_copyable<T>::value) {
+			memcpy((void *)nd, (const void *)p_src, sizeof(T) * (size_t)p_count);
+		} else {
+			for (int i = 0; i < p_count; i++)
+				new (&nd[i]) T(p_src[i]);
+		}
+		_header_of(nd)->size = p_count;
+		_unref_block(_ptr);
+		_ptr = nd;
+		return OK;
+	}
+
 	// Returns true on failure.
 	bool push_back(const T &p_val) {
 		T tmp(p_val);

@@ -460,14 +460,11 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			int64_t count = (int32_t)r.u32();
 			DECODE_FAIL_COND(count < 0 || count > r.len, "(int)count>len");
 			DECODE_FAIL_COND(count + _pad4(count) > r.len, "(int)count+pad>len");
-			DVector<uint8_t> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<uint8_t>::Write w = data.write();
-				memcpy(&w[0], r.buf, count);
-			}
+			// copied straight into the value's own array
+			DVector<uint8_t> &data = VariantAccess::emplace<DVector<uint8_t>>(r_variant);
+			if (count && data.assign_from(r.buf, (int)count) != OK)
+				return ERR_OUT_OF_MEMORY;
 			r.skip(count + _pad4(count));
-			r_variant = data;
 		} break;
 		case Variant::INT_ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");

@@ -12,6 +12,7 @@
 #include "core/list.h"
 #include "core/map.h"
 #include "core/set.h"
+#include "core/ustring.h"
 #include "tests/harness/error_capture.h"
 
 /* DVector */
@@ -130,6 +131,40 @@ TEST(DVector, GrowingZeroesNewElements) {
 	check_resize_zeroes<int>("ints", -7);
 	check_resize_zeroes<float>("floats", 2.5f);
 	check_resize_zeroes<double>("doubles", -1.25);
+}
+
+TEST(DVector, AssignFromCopiesAndLeavesOtherCopiesAlone) {
+	const int src[] = { 4, 5, 6, 7 };
+	DVector<int> v;
+	v.push_back(1);
+	DVector<int> keep = v;
+	ASSERT_EQ(v.assign_from(src, 4), OK);
+	ASSERT_EQ(v.size(), 4);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(v[i], src[i]);
+	EXPECT_EQ(keep.size(), 1);
+	EXPECT_EQ(keep[0], 1);
+
+	DVector<String> s;
+	const String texts[] = { "a", "bc" };
+	ASSERT_EQ(s.assign_from(texts, 2), OK);
+	EXPECT_TRUE(s[1] == "bc");
+	ASSERT_EQ(s.assign_from(nullptr, 0), OK);
+	EXPECT_EQ(s.size(), 0);
+
+	{
+		DVector<int>::Write w = v.write();
+		ErrorCapture capture;
+		EXPECT_EQ(v.assign_from(src, 2), ERR_LOCKED); // a live writer pins the size
+		EXPECT_EQ(capture.last(), "Condition ' _is_locked() ' is true. returned: ERR_LOCKED");
+	}
+	EXPECT_EQ(v.size(), 4);
+	ErrorCapture capture;
+	EXPECT_EQ(v.assign_from(nullptr, 3), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.last(), "Condition ' p_count < 0 || (p_count && !p_src) ' is true. returned: ERR_INVALID_PARAMETER");
+	EXPECT_EQ(v.assign_from(src, -1), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.count(), 2u);
+	EXPECT_EQ(v.size(), 4); // left as it was
 }
 
 TEST(DVector, OutOfRangeIsReported) {
