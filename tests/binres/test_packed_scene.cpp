@@ -2,7 +2,10 @@
 
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/message_queue.h"
 #include "scene/main/instance_placeholder.h"
+#include "scene/main/scene_main_loop.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
 #include "tests/harness/error_capture.h"
 
@@ -558,4 +561,41 @@ TEST(PackedScene, FailuresWhileInstancingFreeWhatWasBuilt) {
 			EXPECT_TRUE(ec.has(c.message));
 		}
 	}
+}
+
+TEST(PackedScene, PlaceholderIsReplacedByTheSceneWithItsStoredValues) {
+	TempDir dir;
+	Ref<PackedScene> sub = make_sub_scene(dir.file("later.scn"));
+	ASSERT_TRUE(sub.is_valid());
+
+	BinTestNode *root = make_node("Main");
+	make_node("First", root, root);
+	Node *child = sub->instance();
+	child->set_scene_instance_load_placeholder(true);
+	root->add_child(child);
+	child->set_owner(root);
+	Object::cast_to<BinTestNode>(child)->set_label("kept");
+	make_node("Last", root, root);
+	Ref<PackedScene> ps = pack(root);
+	memdelete(root);
+
+	SceneTree *tree = memnew(SceneTree);
+	tree->init();
+	Node *inst = ps->instance();
+	ASSERT_NE(inst, nullptr);
+	tree->get_root()->add_child(inst);
+	InstancePlaceholder *ip = Object::cast_to<InstancePlaceholder>(inst->get_node(NodePath("Sub")));
+	ASSERT_NE(ip, nullptr);
+	EXPECT_EQ(to_std(String(Dictionary(ip->get_stored_values())["label"])), "kept");
+	ip->replace_by_instance();
+	BinTestNode *real = Object::cast_to<BinTestNode>(inst->get_node(NodePath("Sub")));
+	ASSERT_NE(real, nullptr);
+	EXPECT_EQ(real->get_index(), 1); // in the placeholder's place
+	EXPECT_EQ(to_std(real->get_label()), "kept");
+	EXPECT_EQ(real->get_value(), 3);
+	EXPECT_TRUE(real->has_node(NodePath("Inner")));
+	tree->iteration(0.1f); // frees the placeholder
+	tree->finish();
+	memdelete(tree);
+	MessageQueue::get_singleton()->flush();
 }
