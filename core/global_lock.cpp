@@ -103,3 +103,7 @@ void _global_unlock() {
 bool _global_lock_is_held() {
 	return state().owner.load(std::memory_order_relaxed) == self_tag();
 }
+
+int _global_lock_sleepers() {
+	return (int)state().sleepers.load(std::memory_order_relaxed);
+}

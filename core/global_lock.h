@@ -6,6 +6,7 @@
 void _global_lock();
 void _global_unlock();
 bool _global_lock_is_held(); // by the calling thread
+int _global_lock_sleepers(); // threads asleep waiting for it (for tests)
 
 struct _GlobalLock {
 	_GlobalLock() { _global_lock(); }

@@ -81,7 +81,8 @@ TEST(GlobalLock, WaitersAreWokenAfterALongHold) {
 			got.fetch_add(1);
 		});
 	}
-	for (int i = 0; i < 50; i++)
+	// every waiter gives up spinning and goes to sleep while the lock is held
+	while (_global_lock_sleepers() < 3)
 		std::this_thread::yield();
 	EXPECT_EQ(got.load(), 0);
 	release = true;
