@@ -206,6 +206,7 @@ bool OS_Windows::_create_window(const VideoMode &p_desired) {
 		MessageBoxW(nullptr, L"Failed To Register The Window Class.", L"ERROR", MB_OK | MB_ICONEXCLAMATION);
 		return false;
 	}
+	class_registered = true;
 
 	_enum_monitors();
 	print_line("DETECTED MONITORS: " + itos(monitor_info.size()));
@@ -239,6 +240,7 @@ bool OS_Windows::_create_window(const VideoMode &p_desired) {
 	if (!window_id.empty()) {
 		// Adopt a window made by someone else (an embedding editor).
 		hWnd = (HWND)(uintptr_t)wcstoull(_w(window_id), nullptr, 0);
+		window_adopted = true;
 		SetLastError(0);
 		user_proc = (WNDPROC)GetWindowLongPtrW(hWnd, GWLP_WNDPROC);
 		SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)_wnd_proc);
@@ -399,6 +401,13 @@ void OS_Windows::finalize() {
 	if (gl_context) {
 		memdelete(gl_context);
 		gl_context = nullptr;
+	}
+	if (hWnd && !window_adopted)
+		DestroyWindow(hWnd);
+	hWnd = nullptr;
+	if (class_registered) {
+		UnregisterClassW(L"Engine", hInstance ? hInstance : GetModuleHandleW(nullptr));
+		class_registered = false;
 	}
 	monitor_info.clear();
 }
@@ -1423,6 +1432,7 @@ Error OS_Windows::shell_open(String p_uri) {
 OS_Windows::OS_Windows(HINSTANCE p_hInstance) {
 	hInstance = p_hInstance;
 	ZeroMemory(&pre_fs_rect, sizeof(pre_fs_rect));
+	pre_fs_valid = true; // a window that starts framed has a rectangle to go back to
 }
 
 OS_Windows::~OS_Windows() {

@@ -64,6 +64,8 @@ private:
 	WNDPROC user_proc = nullptr; // the previous procedure of an adopted window
 	ContextGL_Win *gl_context = nullptr;
 	bool window_failed = false;
+	bool window_adopted = false; // made by someone else: never destroyed here
+	bool class_registered = false;
 	bool print_input_events = false;
 
 	Vector<MonitorInfo> monitor_info;
