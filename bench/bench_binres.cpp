@@ -143,8 +143,10 @@ BENCHMARK(BM_BuildTree50Direct)->Iterations(1000)->Repetitions(5)->ReportAggrega
 
 // --- 10 MB of number arrays ---------------------------------------------------
 
-static String array_path;
+static String array_path; // 5 MB of reals and 5 MB of ints
 static int64_t array_file_size = 0;
+static String single_array_path; // one array of 10 MB of reals
+static int64_t single_array_file_size = 0;
 
 static void BM_LoadNumberArrays10MB(benchmark::State &state) {
 	for (auto _ : state) {
@@ -156,6 +158,19 @@ static void BM_LoadNumberArrays10MB(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * array_file_size);
 }
 BENCHMARK(BM_LoadNumberArrays10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The same amount in one array: the allocator then keeps reusing one block
+// instead of faulting fresh pages in for two.
+static void BM_LoadOneNumberArray10MB(benchmark::State &state) {
+	for (auto _ : state) {
+		RES r = ResourceLoader::load(single_array_path, "", true);
+		benchmark::DoNotOptimize(r.ptr());
+		if (r.is_null())
+			state.SkipWithError("load failed");
+	}
+	state.SetBytesProcessed(state.iterations() * single_array_file_size);
+}
+BENCHMARK(BM_LoadOneNumberArray10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The floor: reading the same file's bytes into memory.
 static void BM_ReadFile10MB(benchmark::State &state) {
@@ -234,6 +249,24 @@ int main(int argc, char **argv) {
 		if (f)
 			memdelete(f);
 	}
+	single_array_path = String::utf8(dir).plus_file("one_array.res");
+	{
+		Ref<BRes> r = memnew(BRes);
+		const int n = (10 << 20) / 4;
+		DVector<float> reals;
+		reals.resize(n);
+		{
+			DVector<float>::Write wr = reals.write();
+			for (int i = 0; i < n; i++)
+				wr[i] = i * 0.25f;
+		}
+		r->set_reals(reals);
+		ResourceSaver::save(single_array_path, r);
+		FileAccess *f = FileAccess::open(single_array_path, FileAccess::READ);
+		single_array_file_size = f ? f->get_len() : 0;
+		if (f)
+			memdelete(f);
+	}
 
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
@@ -242,6 +275,7 @@ int main(int argc, char **argv) {
 	packed_tree.unref();
 	delete direct_names;
 	remove(array_path.utf8().get_data());
+	remove(single_array_path.utf8().get_data());
 	remove(dir);
 	unregister_scene_types();
 	memdelete(mq);

@@ -1418,7 +1418,7 @@ Ref<SceneState> PackedScene::get_state() const {
 }
 
 void PackedScene::_bind_methods() {
-	ObjectTypeDB::bind_method(_MD("pack", "path:Node"), &PackedScene::pack);
+	ObjectTypeDB::bind_method(_MD("pack", "node:Node"), &PackedScene::pack);
 	ObjectTypeDB::bind_method(_MD("instance:Node", "gen_edit_state"), &PackedScene::_instance_bind, DEFVAL(false));
 	ObjectTypeDB::bind_method(_MD("can_instance"), &PackedScene::can_instance);
 	ObjectTypeDB::bind_method(_MD("_set_bundled_scene"), &PackedScene::_set_bundled_scene);
