@@ -1,6 +1,8 @@
 #include "platform/linux/os_linux.h"
 
 #include <signal.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <SDL2/SDL.h>
 
@@ -56,12 +58,32 @@ bool OS_Linux::_create_window() {
 	// The process keeps its own SIGINT/SIGTERM handling (see run).
 	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 	SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+	// Without a display to connect to there is no window: SDL is not even
+	// asked (it would fall back to an invisible off-screen "display").
+	const char *requested = getenv("SDL_VIDEODRIVER");
+	bool driver_requested = requested && *requested;
+	if (!driver_requested) {
+		const char *x11 = getenv("DISPLAY");
+		const char *wayland = getenv("WAYLAND_DISPLAY");
+		if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+			if (is_stdout_verbose())
+				print_line("No display: running in no-window mode.");
+			return false;
+		}
+	}
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
 		if (is_stdout_verbose())
 			print_line(String("Cannot open a display (") + SDL_GetError() + "): running in no-window mode.");
 		return false;
 	}
 	sdl_started = true;
+	const char *driver = SDL_GetCurrentVideoDriver();
+	if (!driver_requested && driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+		if (is_stdout_verbose())
+			print_line("No display: running in no-window mode.");
+		return false;
+	}
 
 	ContextGL_SDL::set_window_attributes();
 	Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
