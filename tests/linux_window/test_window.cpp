@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/image.h"
 #include "core/os/main_loop.h"
 #include "platform/linux/os_linux.h"
 #include "tests/harness/error_capture.h"
@@ -159,4 +160,19 @@ TEST(WindowTest, WarpInCapturedModeMovesOnlyTheVirtualPosition) {
 	// Visible: the pointer itself moves, and the motion comes back as an event.
 	os->warp_mouse_pos(Point2(30, 40));
 	EXPECT_TRUE(pump_until([&]() { return os->get_mouse_pos() == Point2(30, 40); }));
+}
+
+TEST(WindowTest, IconReachesTheWindowProperties) {
+	REQUIRE_X_SERVER();
+	unsigned long w = x_window();
+	ASSERT_NE(w, 0ul);
+	DVector<uint8_t> data;
+	const uint8_t pixels[] = { 255, 0, 0, 255, 0, 0, 255, 128 }; // opaque red, half-transparent blue
+	for (uint8_t b : pixels)
+		data.push_back(b);
+	window_os()->set_icon(Image(2, 1, 0, Image::FORMAT_RGBA, data));
+	window_os()->process_events();
+	// Width, height, then each pixel as ARGB.
+	std::string props = x_tool("xprop", { "-id", hex(w), "-notype", "32c", "_NET_WM_ICON" });
+	EXPECT_NE(props.find("2, 1, 4294901760, 2147483903"), std::string::npos) << props;
 }
