@@ -599,3 +599,53 @@ TEST(PackedScene, PlaceholderIsReplacedByTheSceneWithItsStoredValues) {
 	memdelete(tree);
 	MessageQueue::get_singleton()->flush();
 }
+
+TEST(PackedScene, EditableInstanceStoresChangesInsideItAndParentsByPath) {
+	TempDir dir;
+	Ref<PackedScene> sub;
+	{
+		BinTestNode *s = make_node("Sub");
+		BinTestNode *inner = make_node("Inner", s, s);
+		make_node("Deep", inner, s)->set_label("deep");
+		Ref<PackedScene> ps = pack(s);
+		memdelete(s);
+		ASSERT_EQ(ResourceSaver::save(dir.file("ed.scn"), ps), OK);
+		sub = ResourceLoader::load(dir.file("ed.scn"));
+	}
+	ASSERT_TRUE(sub.is_valid());
+
+	BinTestNode *root = make_node("Main");
+	Node *child = sub->instance();
+	root->add_child(child);
+	child->set_owner(root);
+	root->set_editable_instance(child, true);
+	Object::cast_to<BinTestNode>(child->get_node(NodePath("Inner/Deep")))->set_label("changed deep");
+
+	Ref<PackedScene> ps = pack(root);
+	memdelete(root);
+	Ref<SceneState> st = ps->get_state();
+	// Main, Sub and Deep; Inner is unchanged and not stored, so Deep's
+	// parent is given by path.
+	ASSERT_EQ(st->get_node_count(), 3);
+	EXPECT_EQ(to_std(String(st->get_node_path(2))), "Sub/Inner/Deep");
+	EXPECT_EQ(String(st->get_node_type(2)), "");
+	ASSERT_EQ(st->get_node_property_count(2), 1);
+	EXPECT_EQ(to_std(String(st->get_node_property_value(2, 0))), "changed deep");
+	Dictionary d = ps->get("_bundled");
+	Array node_paths = d["node_paths"];
+	ASSERT_EQ(node_paths.size(), 1);
+	EXPECT_EQ(to_std(String(NodePath(node_paths[0]))), "Sub/Inner");
+	Array editable = d["editable_instances"];
+	ASSERT_EQ(editable.size(), 1);
+	EXPECT_EQ(to_std(String(NodePath(editable[0]))), "Sub");
+
+	Ref<PackedScene> back = save_and_reload(ps, dir.file("uses_ed.scn"));
+	ASSERT_TRUE(back.is_valid());
+	Node *inst = back->instance();
+	ASSERT_NE(inst, nullptr);
+	BinTestNode *deep = Object::cast_to<BinTestNode>(inst->get_node(NodePath("Sub/Inner/Deep")));
+	ASSERT_NE(deep, nullptr);
+	EXPECT_EQ(to_std(deep->get_label()), "changed deep");
+	EXPECT_TRUE(inst->is_editable_instance(inst->get_node(NodePath("Sub"))));
+	memdelete(inst);
+}
