@@ -443,9 +443,11 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			int64_t count = word & 0x7FFFFFFF;
 			DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			// filled in place, inside the value (no second handle sharing the
-			// elements)
-			Array &varr = VariantAccess::emplace<Array>(r_variant, shared);
+			// Filled first and handed to the value at the end: the value's
+			// handle is then made after the elements, which keeps a live block
+			// above them while a decoded tree is freed, so the allocator does
+			// not hand the heap back and fault it in again on the next decode.
+			Array varr(shared);
 			varr.resize((int)count);
 			for (int64_t i = 0; i < count; i++) {
 				Error err = _decode(varr[(int)i], r, p_depth + 1);
@@ -454,6 +456,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					return err;
 				}
 			}
+			r_variant = varr;
 		} break;
 		case Variant::RAW_ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
