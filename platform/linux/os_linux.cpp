@@ -438,7 +438,7 @@ void OS_Linux::set_window_fullscreen(bool p_enabled) {
 bool OS_Linux::is_window_fullscreen() const {
 	if (!window)
 		return false;
-	return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0 || current_videomode.fullscreen;
+	return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
 void OS_Linux::set_window_resizable(bool p_enabled) {

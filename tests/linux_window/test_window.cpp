@@ -176,3 +176,16 @@ TEST(WindowTest, IconReachesTheWindowProperties) {
 	std::string props = x_tool("xprop", { "-id", hex(w), "-notype", "32c", "_NET_WM_ICON" });
 	EXPECT_NE(props.find("2, 1, 4294901760, 2147483903"), std::string::npos) << props;
 }
+
+TEST(WindowTest, PositionMovesTheWindow) {
+	REQUIRE_X_SERVER();
+	unsigned long w = x_window();
+	ASSERT_NE(w, 0ul);
+	window_os()->set_window_position(Point2(50, 60));
+	std::string info;
+	ASSERT_TRUE(pump_until([&]() {
+		info = x_tool("xwininfo", { "-id", hex(w) });
+		return info.find("Absolute upper-left X:  50\n") != std::string::npos && info.find("Absolute upper-left Y:  60\n") != std::string::npos;
+	})) << info;
+	EXPECT_TRUE(pump_until([]() { return window_os()->get_window_position() == Point2(50, 60); }));
+}
