@@ -602,7 +602,6 @@ LRESULT OS_Windows::WndProc(HWND p_hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
 
 			InputEvent event;
 			event.type = InputEvent::MOUSE_MOTION;
-			event.ID = ++last_id;
 			InputEventMouseMotion &mm = event.mouse_motion;
 			mm.mod = _mouse_mod(wParam);
 			mm.button_mask = _button_mask(wParam);
@@ -629,6 +628,8 @@ LRESULT OS_Windows::WndProc(HWND p_hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
 			}
 			mm.global_x = mm.x;
 			mm.global_y = mm.y;
+			// numbered only now: the dropped warp motion takes no id
+			event.ID = ++last_id;
 
 			if (input) {
 				input->set_mouse_pos(Point2(mm.x, mm.y));

@@ -21,13 +21,31 @@ RecordingLoop *win_loop() {
 
 void RecordingLoop::input_event(const InputEvent &p_event) {
 	events.push_back(p_event);
+	Entry e;
+	e.kind = Entry::EVENT;
+	e.event = p_event;
+	e.what = 0;
+	log.push_back(e);
 }
 
 void RecordingLoop::_notification(int p_what) {
 	notifications.push_back(p_what);
+	Entry e;
+	e.kind = Entry::NOTIFICATION;
+	e.what = p_what;
+	log.push_back(e);
 }
 
 void RecordingLoop::drop_files(const Vector<String> &p_files, int p_from_screen) {
+	Entry e;
+	e.kind = Entry::DROP;
+	e.what = p_from_screen;
+	for (int i = 0; i < p_files.size(); i++) {
+		if (i)
+			e.files += "\n";
+		e.files += p_files[i].utf8().get_data();
+	}
+	log.push_back(e);
 }
 
 // The engine's core, then the platform with a real window (the tests run on

@@ -1,6 +1,7 @@
 #ifndef VX_TESTS_WINDOWS_TEST_H
 #define VX_TESTS_WINDOWS_TEST_H
 
+#include <string>
 #include <vector>
 
 #include "core/os/input_event.h"
@@ -19,6 +20,14 @@ protected:
 public:
 	std::vector<InputEvent> events;
 	std::vector<int> notifications;
+	// Both kinds in arrival order, with dropped files as a third kind.
+	struct Entry {
+		enum Kind { EVENT, NOTIFICATION, DROP } kind;
+		InputEvent event;
+		int what;
+		std::string files; // joined with '\n'
+	};
+	std::vector<Entry> log;
 
 	virtual void input_event(const InputEvent &p_event) override;
 	virtual void drop_files(const Vector<String> &p_files, int p_from_screen = 0) override;
@@ -26,6 +35,7 @@ public:
 	void clear() {
 		events.clear();
 		notifications.clear();
+		log.clear();
 	}
 };
 
