@@ -536,9 +536,7 @@ LRESULT OS_Windows::WndProc(HWND p_hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam
 				}
 			}
 
-			if (key_event_pos >= KEY_EVENT_BUFFER_SIZE) {
-				ERR_FAIL_COND_V(key_event_pos >= KEY_EVENT_BUFFER_SIZE, 0);
-			}
+			ERR_FAIL_COND_V(key_event_pos >= KEY_EVENT_BUFFER_SIZE, 0);
 			KeyEvent ke;
 			ke.shift = (wParam != VK_SHIFT) ? shift_mem : false;
 			ke.alt = (wParam != VK_MENU) ? alt_mem : false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/image.h"
 #include "core/os/keyboard.h"
 #include "tests/harness/error_capture.h"
 #include "tests/windows/windows_test.h"
@@ -348,4 +349,34 @@ TEST(WindowsWindow, ClipboardRoundTrip) {
 		win_os()->set_clipboard(s);
 		EXPECT_EQ(win_os()->get_clipboard(), s);
 	}
+}
+
+TEST(WindowsWindow, IconFromAnImage) {
+	struct {
+		int w, h;
+		Image::Format format;
+	} table[] = { { 16, 16, Image::FORMAT_RGBA }, { 32, 20, Image::FORMAT_RGB } };
+	HWND hwnd = win_os()->get_window_handle();
+	for (const auto &t : table) {
+		SCOPED_TRACE(t.w);
+		SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0);
+		SendMessageW(hwnd, WM_SETICON, ICON_SMALL, 0);
+		Image img(t.w, t.h, false, t.format);
+		win_os()->set_icon(img);
+		EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+		EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), 0);
+	}
+	ErrorCapture capture;
+	win_os()->set_icon(Image());
+	EXPECT_EQ(capture.count(), 1u);
+}
+
+TEST(WindowsWindow, FullscreenAndBack) {
+	Size2 windowed = win_os()->get_window_size();
+	win_os()->set_window_fullscreen(true);
+	EXPECT_TRUE(win_os()->is_window_fullscreen());
+	EXPECT_EQ(win_os()->get_window_size(), win_os()->get_screen_size(win_os()->get_current_screen()));
+	win_os()->set_window_fullscreen(false);
+	EXPECT_FALSE(win_os()->is_window_fullscreen());
+	EXPECT_EQ(win_os()->get_window_size(), windowed);
 }
