@@ -1023,7 +1023,11 @@ OS::VideoMode OS_Windows::get_video_mode(int p_screen) const {
 void OS_Windows::get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const {
 }
 
+// Without a window (no-window mode) the screen answers are the neutral ones
+// of the base platform: one screen of the window's size at 72 dpi.
 int OS_Windows::get_screen_count() const {
+	if (!hWnd)
+		return OS::get_screen_count();
 	return monitor_info.size();
 }
 
@@ -1039,22 +1043,30 @@ int OS_Windows::get_current_screen() const {
 }
 
 void OS_Windows::set_current_screen(int p_screen) {
+	if (!hWnd)
+		return;
 	ERR_FAIL_INDEX(p_screen, monitor_info.size());
 	Vector2 ofs = get_window_position() - get_screen_position(get_current_screen());
 	set_window_position(ofs + get_screen_position(p_screen));
 }
 
 Point2 OS_Windows::get_screen_position(int p_screen) const {
+	if (!hWnd)
+		return OS::get_screen_position(p_screen);
 	ERR_FAIL_INDEX_V(p_screen, monitor_info.size(), Point2());
 	return monitor_info[p_screen].pos;
 }
 
 Size2 OS_Windows::get_screen_size(int p_screen) const {
+	if (!hWnd)
+		return OS::get_screen_size(p_screen);
 	ERR_FAIL_INDEX_V(p_screen, monitor_info.size(), Size2());
 	return monitor_info[p_screen].size;
 }
 
 int OS_Windows::get_screen_dpi(int p_screen) const {
+	if (!hWnd)
+		return OS::get_screen_dpi(p_screen);
 	ERR_FAIL_INDEX_V(p_screen, monitor_info.size(), 72);
 	return monitor_info[p_screen].dpi;
 }
