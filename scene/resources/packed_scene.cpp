@@ -291,8 +291,13 @@ Node *SceneState::instance(bool p_edit_state) const {
 					}
 					owner = built[n.owner & FLAG_MASK];
 				}
-				if (owner && owner != node)
-					node->_set_owner_nocheck(owner);
+				// A node of an inherited scene already has the root as its owner.
+				if (owner && owner != node && node->get_owner() != owner) {
+					if (!node->get_owner())
+						node->_set_owner_nocheck(owner);
+					else
+						node->set_owner(owner);
+				}
 			}
 		}
 	}
@@ -731,8 +736,19 @@ void SceneState::clear() {
 // ---------------------------------------------------------------------------
 // Lookups
 
+// How many base scenes deep the current lookup is: a chain of base scenes
+// that leads back to itself ends here instead of recursing.
+static thread_local int base_lookup_depth = 0;
+
+namespace {
+struct BaseLookup {
+	BaseLookup() { base_lookup_depth++; }
+	~BaseLookup() { base_lookup_depth--; }
+};
+} // namespace
+
 static Ref<SceneState> _base_state_of(const Vector<Variant> &p_variants, int p_idx) {
-	if (p_idx < 0 || p_idx >= p_variants.size())
+	if (p_idx < 0 || p_idx >= p_variants.size() || base_lookup_depth >= 64)
 		return Ref<SceneState>();
 	Ref<PackedScene> ps = p_variants[p_idx];
 	if (ps.is_null())
@@ -741,6 +757,7 @@ static Ref<SceneState> _base_state_of(const Vector<Variant> &p_variants, int p_i
 }
 
 int SceneState::find_node_by_path(const NodePath &p_node) const {
+	BaseLookup lookup;
 	if (node_path_cache.empty() && nodes.size()) {
 		// The paths of the stored nodes, relative to the root.
 		for (int i = 0; i < nodes.size(); i++)
@@ -775,6 +792,7 @@ int SceneState::find_node_by_path(const NodePath &p_node) const {
 }
 
 Variant SceneState::get_property_value(int p_node, const StringName &p_property, bool &found) const {
+	BaseLookup lookup;
 	found = false;
 	ERR_FAIL_COND_V(p_node<0, Variant());
 
@@ -798,6 +816,7 @@ Variant SceneState::get_property_value(int p_node, const StringName &p_property,
 }
 
 bool SceneState::is_node_in_group(int p_node, const StringName &p_group) const {
+	BaseLookup lookup;
 	ERR_FAIL_COND_V(p_node<0, false);
 
 	if (p_node < nodes.size()) {
@@ -818,6 +837,7 @@ bool SceneState::is_node_in_group(int p_node, const StringName &p_group) const {
 }
 
 bool SceneState::is_connection(int p_node, const StringName &p_signal, int p_to_node, const StringName &p_to_method) const {
+	BaseLookup lookup;
 	ERR_FAIL_COND_V(p_node<0, false);
 	ERR_FAIL_COND_V(p_to_node<0, false);
 

@@ -244,12 +244,16 @@ TEST(BinaryFormat, AResourceHoldingItselfIsSavedOnce) {
 	String path = dir.file("cycle.res");
 	EXPECT_EQ(ResourceSaver::save(path, main), OK);
 	a->set_sub(Ref<Resource>()); // break the cycle so both can be freed
+	// The main resource is read last, so the reference back to it from the
+	// sub-resource cannot be restored: it reads as null, with the report.
+	ErrorCapture ec;
 	Ref<BinTestRes> back = load_res(path);
 	ASSERT_TRUE(back.is_valid());
 	Ref<BinTestRes> ba = back->get_sub();
 	ASSERT_TRUE(ba.is_valid());
 	EXPECT_EQ(int(ba->get_data()), 2);
-	ba->set_sub(Ref<Resource>());
+	EXPECT_TRUE(ba->get_sub().is_null());
+	EXPECT_TRUE(ec.has("Couldn't load resource: "));
 }
 
 TEST(BinaryFormat, CachedMainPathLoadsWithoutAPath) {

@@ -320,14 +320,21 @@ TEST(PackedScene, BadStatesAreRefusedWhenSet) {
 	}
 
 	// The same records, well formed, are accepted.
+	names.push_back("renamed");
+	names.push_back("print_tree");
 	Ref<PackedScene> ok = memnew(PackedScene);
-	ok->set("_bundled", bundled(names, vals, 2, { -1, -1, 0, 1, -1, 0, 0, 0, 0, 0, 2, -1, 1, 3, 0, 0 }, 1, { 1, 0, 3, 3, 0, 1, 0 }));
+	ok->set("_bundled", bundled(names, vals, 2, { -1, -1, 0, 1, -1, 0, 0, 0, 0, 0, 2, -1, 1, 3, 0, 0 }, 1, { 1, 0, 4, 5, 0, 1, 0 }));
 	ASSERT_TRUE(ok->can_instance());
 	Node *n = ok->instance();
 	ASSERT_NE(n, nullptr);
 	ASSERT_EQ(n->get_child_count(), 1);
 	EXPECT_EQ(String(n->get_child(0)->get_name()), "Kid");
 	EXPECT_EQ(n->get_child(0)->get_owner(), n);
+	List<Object::Connection> conns;
+	n->get_child(0)->get_signal_connection_list("renamed", &conns);
+	ASSERT_EQ(conns.size(), 1);
+	EXPECT_EQ(conns.front()->get().target, n);
+	EXPECT_EQ(conns.front()->get().flags, (uint32_t)Object::CONNECT_PERSIST);
 	memdelete(n);
 }
 
@@ -388,7 +395,24 @@ TEST(PackedScene, ASceneThatInstancesItselfIsRefused) {
 		EXPECT_TRUE(ec.has("Scene instances itself"));
 	}
 	SceneState::set_disable_placeholders(false);
+
+	// A scene that inherits from itself: lookups end, instancing is refused.
+	Dictionary inherits_self = bundled({ "Node", "Root" }, vals, 1, { -1, -1, 0x7FFFFFFF, 1, -1, 0, 0 });
+	inherits_self["base_scene"] = 0;
+	ps->set("_bundled", inherits_self);
+	ASSERT_TRUE(ps->can_instance());
+	EXPECT_EQ(ps->get_state()->find_node_by_path(NodePath("Nowhere")), -1);
+	bool found = true;
+	ps->get_state()->get_property_value(0, "value", found);
+	EXPECT_FALSE(found);
+	{
+		ErrorCapture ec;
+		EXPECT_EQ(ps->instance(), nullptr);
+		EXPECT_TRUE(ec.has("Scene instances itself"));
+	}
+
 	// With placeholders on, the placeholder stands in for the scene.
+	ps->set("_bundled", bundled({ "Node", "Root", "Me" }, pvals, 2, { -1, -1, 0, 1, -1, 0, 0, 0, 0, 0x7FFFFFFF, 2, (1 << 30) | 0, 0, 0 }));
 	Node *n = ps->instance();
 	ASSERT_NE(n, nullptr);
 	InstancePlaceholder *ip = Object::cast_to<InstancePlaceholder>(n->get_node(NodePath("Me")));
