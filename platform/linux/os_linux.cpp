@@ -21,6 +21,35 @@
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+static int _pin_gl_driver(struct dl_phdr_info *p_info, size_t, void *) {
+	const char *name = p_info->dlpi_name;
+	if (name && (strstr(name, "_dri.so") || strstr(name, "libgallium")))
+		dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+	return 0;
+}
+
+// Keeps the GL driver mapped after the context goes, so that what it keeps
+// until exit is still known to come from it.
+static void _pin_gl_drivers() {
+	dl_iterate_phdr(_pin_gl_driver, nullptr);
+}
+
+// Leak checking: the desktop libraries under SDL (the session-bus client,
+// the GL driver's one-time set-up, which is unloaded with the context) keep
+// allocations they never free. They are not the engine's.
+extern "C" const char *__lsan_default_suppressions() {
+	return "leak:libdbus-1.so\n"
+		   "leak:__pthread_once_slow\n"
+		   "leak:libGLX_mesa.so\n"
+		   "leak:_dri.so\n"
+		   "leak:libgallium\n";
+}
+#endif
+
 int OS_Linux::get_video_driver_count() const {
 	return 1;
 }
@@ -111,6 +140,9 @@ bool OS_Linux::_create_window() {
 		return false;
 	}
 	context_gl->set_use_vsync(use_vsync);
+#if defined(__SANITIZE_ADDRESS__)
+	_pin_gl_drivers();
+#endif
 
 	int count = SDL_GetNumVideoDisplays();
 	for (int i = 0; i < count; i++) {
@@ -153,7 +185,8 @@ void OS_Linux::_destroy_window() {
 	}
 	monitor_info.clear();
 	if (sdl_started) {
-		SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK);
+		// All of SDL: its session-bus connection goes too.
+		SDL_Quit();
 		sdl_started = false;
 	}
 }
@@ -646,3 +679,4 @@ void OS_Linux::run() {
 
 OS_Linux::OS_Linux() {
 }
+
