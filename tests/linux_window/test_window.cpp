@@ -73,8 +73,7 @@ TEST(WindowTest, SizeIsTheClientAreaBothWays) {
 
 TEST(WindowTest, ClipboardIsTheDesktopClipboard) {
 	REQUIRE_X_SERVER();
-	if (find_program("xclip").empty())
-		GTEST_SKIP() << "xclip is not installed";
+	ASSERT_FALSE(find_program("xclip").empty()) << "xclip is not installed";
 	// The engine's text, read by another client while the engine serves it.
 	window_os()->set_clipboard(String::utf8("from the engine \xe2\x9c\x93"));
 	BackgroundProcess reader;

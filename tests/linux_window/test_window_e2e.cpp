@@ -60,8 +60,7 @@ static int find_line(const std::vector<std::string> &p_lines, size_t p_from, con
 TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	REQUIRE_X_SERVER();
 	for (const char *tool : { "xdotool", "xwininfo" }) {
-		if (find_program(tool).empty())
-			GTEST_SKIP() << tool << " is not installed";
+		ASSERT_FALSE(find_program(tool).empty()) << tool << " is not installed (x11-utils, xdotool)";
 	}
 	std::string dir = make_temp_dir("vexel-window-e2e");
 	ASSERT_FALSE(dir.empty());
