@@ -48,6 +48,10 @@ std::vector<InputEvent> LogLoop::events() const {
 
 static OS_Linux *os_instance = nullptr;
 
+OS_Linux *test_os() {
+	return os_instance;
+}
+
 InputDefault *test_input() {
 	return static_cast<InputDefault *>(Input::get_singleton());
 }

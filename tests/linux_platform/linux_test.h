@@ -8,6 +8,7 @@
 #include "core/vector.h"
 
 class InputDefault;
+class OS_Linux;
 
 // A main loop that keeps, in order, every event, notification and drop that
 // reaches it.
@@ -37,5 +38,7 @@ public:
 
 // The input singleton the test platform made (no window).
 InputDefault *test_input();
+// The platform, started in no-window mode.
+OS_Linux *test_os();
 
 #endif
