@@ -629,10 +629,8 @@ void Object::call_deferred(const StringName &p_method, VARIANT_ARG_DECLARE) {
 // ---------------------------------------------------------------------------
 // Notifications
 
-void Object::notification(int p_notification, bool p_reversed) {
-	_notificationv(p_notification, p_reversed);
-	if (script_instance)
-		script_instance->notification(p_notification);
+void Object::_script_notification(int p_notification) {
+	script_instance->notification(p_notification);
 }
 
 // ---------------------------------------------------------------------------

@@ -138,6 +138,30 @@ struct MethodInfo {
 	MethodInfo(Variant::Type ret, const String &p_name, const PropertyInfo &p_param1, const PropertyInfo &p_param2, const PropertyInfo &p_param3, const PropertyInfo &p_param4, const PropertyInfo &p_param5);
 };
 
+// Whether a member function pointer type names a function declared in the
+// class C itself (and not inherited): lets the class chain drop the levels
+// without a handler of their own at compile time.
+template <class T, class C>
+struct _ObjectDeclaresOwn {
+	static constexpr bool value = false;
+};
+template <class C, class R, class... A>
+struct _ObjectDeclaresOwn<R (C::*)(A...), C> {
+	static constexpr bool value = true;
+};
+template <class C, class R, class... A>
+struct _ObjectDeclaresOwn<R (C::*)(A...) const, C> {
+	static constexpr bool value = true;
+};
+template <class C, class R, class... A>
+struct _ObjectDeclaresOwn<R (C::*)(A...) noexcept, C> {
+	static constexpr bool value = true;
+};
+template <class C, class R, class... A>
+struct _ObjectDeclaresOwn<R (C::*)(A...) const noexcept, C> {
+	static constexpr bool value = true;
+};
+
 // The class-chain macro. Every class derived from Object declares itself and
 // its parent with it; it supplies the class name and identity, is_type and
 // the chains of _set (base first), _get (most-derived first), the property
@@ -235,7 +259,7 @@ protected:                                                                      
 	virtual void _notificationv(int p_notification, bool p_reversed) override {                                                          \
 		if (!p_reversed)                                                                                                                  \
 			m_inherits::_notificationv(p_notification, p_reversed);                                                                       \
-		if (m_type::_get_notification() != m_inherits::_get_notification()) {                                                            \
+		if constexpr (_ObjectDeclaresOwn<decltype(&m_type::_notification), m_type>::value) {                                              \
 			_notification(p_notification);                                                                                                \
 		}                                                                                                                                 \
 		if (p_reversed)                                                                                                                   \
@@ -308,6 +332,9 @@ private:
 		VMap<Target, Slot> slot_map;
 	};
 
+	// Read by every notification: kept next to the class table pointer, so
+	// that both share a cache line.
+	ScriptInstance *script_instance = nullptr;
 	// Signals of this object that have (or had) connections, plus user signals.
 	VMap<StringName, Signal> signal_map;
 	// Connections whose target is this object (created on first use).
@@ -318,7 +345,6 @@ private:
 	int _predelete_ok = 0; // 0 constructed, 1 being deleted, 2 destroyed
 	ObjectID _instance_ID = 0;
 	bool _can_translate = true;
-	ScriptInstance *script_instance = nullptr;
 	RefPtr script;
 	Dictionary *metadata = nullptr; // created on first use
 	mutable const StringName *_type_ptr = nullptr;
@@ -344,6 +370,8 @@ private:
 	// Releases every connection in both directions (the destructor).
 	void _disconnect_all();
 	MethodBind *_get_bound_method(const StringName &p_method) const;
+	// The script instance's part of a notification (kept out of line).
+	void _script_notification(int p_notification);
 
 protected:
 	virtual bool _use_builtin_script() const { return false; }
@@ -451,7 +479,11 @@ public:
 
 	// Notifications: base class first, or most-derived first when reversed;
 	// then the script instance.
-	void notification(int p_notification, bool p_reversed = false);
+	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
+		_notificationv(p_notification, p_reversed);
+		if (script_instance)
+			_script_notification(p_notification);
+	}
 
 	// Script.
 	void set_script(const RefPtr &p_script);
