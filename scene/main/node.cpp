@@ -64,14 +64,19 @@ String _get_name_num_separator() {
 
 } // namespace
 
-// Brings the start of a node towards the cache: the object header, the
-// tree fields and, past the node's own data, the first fields of the
-// node's class, which its notification handler reads.
+// Brings the parts of a node a propagation reads towards the cache: the
+// object header (class table pointer, script instance), the tree fields
+// that follow it (children, blocked) and, past the node's own data, the
+// first fields of the node's class, which its notification handler reads.
 static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
 #if defined(__GNUC__)
 	const char *p = (const char *)p_node;
-	for (int i = 0; i < (int)sizeof(Node) + 64; i += 64)
-		__builtin_prefetch(p + i);
+	__builtin_prefetch(p);
+	__builtin_prefetch(p + 64);
+	__builtin_prefetch(p + sizeof(Object) + 15);
+	__builtin_prefetch(p + sizeof(Node));
+#else
+	(void)p_node;
 #endif
 }
 
@@ -97,7 +102,7 @@ struct Node::ChildIndex {
 // ---------------------------------------------------------------------------
 // Notifications
 
-void Node::_notification(int p_notification) {
+void Node::_handle_notification(int p_notification) {
 	switch (p_notification) {
 		case NOTIFICATION_PROCESS: {
 			if (get_script_instance()) {
@@ -195,20 +200,60 @@ void Node::_join_viewport_group(const char *p_prefix, bool p_join) {
 		remove_from_group(group);
 }
 
-void Node::propagate_notification(int p_notification) {
-	data.blocked++;
-	int count = data.children.size();
-	Node *const *children = data.children.ptr();
-	// The children are independent of each other: asking for all of them at
-	// once lets the memory system fetch them in parallel.
+// The child list of a node, towards the cache.
+static _FORCE_INLINE_ void _prefetch_child_list(const Vector<Node *> &p_children) {
+#if defined(__GNUC__)
+	const char *p = (const char *)p_children.ptr();
+	if (!p)
+		return;
+	int bytes = p_children.size() * (int)sizeof(Node *);
+	for (int i = 0; i < bytes; i += 64)
+		__builtin_prefetch(p + i);
+	__builtin_prefetch(p + bytes - 1);
+#else
+	(void)p_children;
+#endif
+}
+
+// The children of a node, towards the cache (its child list must be there).
+static _FORCE_INLINE_ void _prefetch_children(const Vector<Node *> &p_children) {
+	int count = p_children.size();
+	Node *const *children = p_children.ptr();
 	for (int i = 0; i < count; i++)
 		_prefetch_node(children[i]);
-	// What Object::notification does, without the extra call per node.
-	_notificationv(p_notification, false);
-	if (get_script_instance())
-		get_script_instance()->notification(p_notification);
-	for (int i = 0; i < data.children.size(); i++)
-		data.children[i]->propagate_notification(p_notification);
+}
+
+void Node::propagate_notification(int p_notification) {
+	// The walk below fetches two levels ahead: the children of the next
+	// sibling and the child list of the one after it. Start the same way.
+	_prefetch_children(data.children);
+	if (data.children.size())
+		_prefetch_child_list(data.children[0]->data.children);
+	_propagate_notification_walk(p_notification);
+}
+
+void Node::_propagate_notification_walk(int p_notification) {
+	data.blocked++;
+	notification(p_notification);
+	int count = data.children.size();
+	if (count) {
+		// While one child's subtree is walked, the next child's own
+		// children and the child list after that are on their way: the
+		// memory system fetches them in parallel with the walk.
+		Node *const *children = data.children.ptr();
+		if (count > 1)
+			_prefetch_child_list(children[1]->data.children);
+		_prefetch_children(children[0]->data.children);
+		for (int i = 0; i < data.children.size(); i++) {
+			children = data.children.ptr();
+			count = data.children.size();
+			if (i + 1 < count)
+				_prefetch_children(children[i + 1]->data.children);
+			if (i + 2 < count)
+				_prefetch_child_list(children[i + 2]->data.children);
+			children[i]->_propagate_notification_walk(p_notification);
+		}
+	}
 	data.blocked--;
 }
 

@@ -147,6 +147,7 @@ private:
 	String _generate_serial_child_name(Node *p_child);
 
 	void _propagate_reverse_notification(int p_notification);
+	void _propagate_notification_walk(int p_notification);
 	void _propagate_deferred_notification(int p_notification, bool p_reverse);
 	void _propagate_enter_tree();
 	void _propagate_ready();
@@ -183,7 +184,21 @@ protected:
 	void _block() { data.blocked++; }
 	void _unblock() { data.blocked--; }
 
-	void _notification(int p_notification);
+	// Most notifications pass through a node untouched, and the process
+	// ones only matter to a script: both cases return here, without a call.
+	_FORCE_INLINE_ void _notification(int p_notification) {
+		enum : uint32_t {
+			HANDLED = (1u << NOTIFICATION_POSTINITIALIZE) | (1u << NOTIFICATION_PREDELETE) | (1u << NOTIFICATION_ENTER_TREE) |
+					(1u << NOTIFICATION_EXIT_TREE) | (1u << NOTIFICATION_READY) | (1u << NOTIFICATION_FIXED_PROCESS) |
+					(1u << NOTIFICATION_PROCESS) | (1u << NOTIFICATION_PATH_CHANGED),
+		};
+		if ((uint32_t)p_notification >= 32 || !((1u << p_notification) & HANDLED))
+			return;
+		if ((p_notification == NOTIFICATION_PROCESS || p_notification == NOTIFICATION_FIXED_PROCESS) && !get_script_instance())
+			return;
+		_handle_notification(p_notification);
+	}
+	void _handle_notification(int p_notification);
 
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);

@@ -219,6 +219,25 @@ void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, cons
 	_end_walk();
 }
 
+// How far ahead of the walk a group's members are brought towards the
+// cache: the members are independent objects, so their loads can overlap.
+enum {
+	NOTIFY_PREFETCH_DISTANCE = 12,
+};
+
+// The lines a notification reads: the object header (class table pointer
+// and script instance, which share a line) and the first fields past the
+// node, where the node's class keeps its own data.
+static _FORCE_INLINE_ void _prefetch_for_notification(const Node *p_node) {
+#if defined(__GNUC__)
+	const char *p = (const char *)p_node;
+	__builtin_prefetch(p);
+	__builtin_prefetch(p + sizeof(Node));
+#else
+	(void)p_node;
+#endif
+}
+
 void SceneTree::_notify_group_pause(const StringName &p_group, int p_notification) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E)
@@ -238,6 +257,8 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	// runs every one of them can process; only a paused tree asks each.
 	call_lock++;
 	for (int i = 0; i < count; i++) {
+		if (i + NOTIFY_PREFETCH_DISTANCE < count)
+			_prefetch_for_notification(nodes[i + NOTIFY_PREFETCH_DISTANCE]);
 		Node *n = nodes[i];
 		if (!call_skip.empty() && call_skip.has(n))
 			continue;
