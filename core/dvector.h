@@ -103,10 +103,11 @@ class DVector {
 		return (int)cap;
 	}
 
-	// Value-initialises [p_from, p_to): plain numbers and bytes become zero in
-	// one pass instead of one element at a time.
+	// Value-initialises [p_from, p_to): numbers, bytes and pointers (whose
+	// zero is all zero bits) are cleared in one pass instead of one element
+	// at a time.
 	void _construct_range(int p_from, int p_to) {
-		if (std::is_trivially_default_constructible<T>::value && std::is_trivially_copyable<T>::value) {
+		if (std::is_arithmetic<T>::value || std::is_enum<T>::value || std::is_pointer<T>::value) {
 			memset((void *)(_ptr + p_from), 0, sizeof(T) * (size_t)(p_to - p_from));
 		} else {
 			for (int i = p_from; i < p_to; i++)
