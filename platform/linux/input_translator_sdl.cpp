@@ -413,9 +413,10 @@ void InputTranslatorSDL::process_key_events() {
 			}
 			ev.key.echo = e.pressed && e.repeat;
 		} else {
-			// A character without a key message of its own.
+			// A character without a key message of its own: no key code, since
+			// no release would ever come for it and the key would stay held.
 			ev.key.pressed = true;
-			ev.key.scancode = KeyMappingSDL::get_keysym_for_char(e.unicode);
+			ev.key.scancode = 0;
 			ev.key.unicode = e.unicode;
 			ev.key.echo = false;
 		}

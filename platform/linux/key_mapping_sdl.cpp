@@ -117,14 +117,3 @@ uint32_t KeyMappingSDL::get_keysym(int32_t p_sdl_keycode) {
 	return KEY_UNKNOWN;
 }
 
-uint32_t KeyMappingSDL::get_keysym_for_char(uint32_t p_unicode) {
-	if (p_unicode >= 'a' && p_unicode <= 'z')
-		return p_unicode - ('a' - 'A');
-	// Latin-1 small letters (not the division sign, not y with diaeresis,
-	// whose capital is outside Latin-1 and which has its own key code).
-	if (p_unicode >= 0xE0 && p_unicode <= 0xFE && p_unicode != 0xF7)
-		return p_unicode - 0x20;
-	if ((p_unicode >= 32 && p_unicode < 127) || (p_unicode >= 160 && p_unicode <= 255))
-		return p_unicode;
-	return KEY_UNKNOWN;
-}

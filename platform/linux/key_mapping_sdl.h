@@ -10,9 +10,6 @@
 class KeyMappingSDL {
 public:
 	static uint32_t get_keysym(int32_t p_sdl_keycode);
-	// The key code a character typed without a key message stands for:
-	// letters in upper case, other Latin-1 characters as they are.
-	static uint32_t get_keysym_for_char(uint32_t p_unicode);
 };
 
 #endif

@@ -132,7 +132,7 @@ const _WinTranslatePair _vk_to_keycode[] = {
 	{ KEY_LAUNCH1, 0xB7 },
 	{ KEY_SEMICOLON, 0xBA },
 	{ KEY_EQUAL, 0xBB },
-	{ KEY_COLON, 0xBC },
+	{ KEY_COMMA, 0xBC }, // the comma key (VK_OEM_COMMA)
 	{ KEY_MINUS, 0xBD },
 	{ KEY_PERIOD, 0xBE },
 	{ KEY_SLASH, 0xBF },

@@ -135,12 +135,14 @@ static const Scenario scenarios[] = {
 	{ "an automatic repeat is an echo",
 			{ { STEP_KEY_DOWN, K_A }, { STEP_TEXT, 0, 0, 0, 0, "a" }, { STEP_KEY_REPEAT, K_A }, { STEP_TEXT, 0, 0, 0, 0, "a" }, { STEP_POLL } },
 			{ P_KEY(1, KEY_A, true, 'a', "", false), P_KEY(2, KEY_A, true, 'a', "", true) } },
+	// A character without a key message carries no key code: a key code there
+	// would be held down with no release ever coming.
 	{ "text without a key message is a press of its own; further characters too",
 			{ { STEP_TEXT, 0, 0, 0, 0, "\xc3\xa9z" }, { STEP_POLL } },
-			{ P_KEY(1, 0xC9, true, 0xE9, "", false), P_KEY(2, KEY_Z, true, 'z', "", false) } },
+			{ P_KEY(1, 0, true, 0xE9, "", false), P_KEY(2, 0, true, 'z', "", false) } },
 	{ "a press typing two characters carries the first; the second is its own event",
 			{ { STEP_KEY_DOWN, K_A }, { STEP_TEXT, 0, 0, 0, 0, "ab" }, { STEP_POLL } },
-			{ P_KEY(1, KEY_A, true, 'a', "", false), P_KEY(2, KEY_B, true, 'b', "", false) } },
+			{ P_KEY(1, KEY_A, true, 'a', "", false), P_KEY(2, 0, true, 'b', "", false) } },
 	{ "keys with the desktop key codes",
 			{ { STEP_KEY_DOWN, K_RETURN }, { STEP_KEY_DOWN, K_KP_ENTER }, { STEP_KEY_DOWN, K_BACKSPACE }, { STEP_KEY_DOWN, K_LOGO }, { STEP_KEY_DOWN, K_SEMICOLON }, { STEP_KEY_DOWN, K_COMMA }, { STEP_KEY_DOWN, K_APPLICATION }, { STEP_KEY_DOWN, K_KP_5 }, { STEP_KEY_DOWN, K_ESCAPE }, { STEP_POLL } },
 			{ P_KEY(1, KEY_RETURN, true, 0, "", false), P_KEY(2, KEY_RETURN, true, 0, "", false), P_KEY(3, KEY_BACKSPACE, true, 0, "", false), P_KEY(4, KEY_MASK_META, true, 0, "", false), P_KEY(5, KEY_SEMICOLON, true, 0, "", false), P_KEY(6, KEY_COMMA, true, 0, "", false), P_KEY(7, KEY_UNKNOWN, true, 0, "", false), P_KEY(8, KEY_KP_5, true, 0, "", false), P_KEY(9, KEY_ESCAPE, true, 0, "", false) } },

@@ -223,22 +223,6 @@ std::string _mods(const InputModifierState &m) {
 	return s;
 }
 
-// Where Windows gives a different answer by design, the expectation is
-// adjusted here (and nowhere else).
-void _windows_differences(const parity::Scenario &p_s, std::vector<parity::Expect> &r_expect) {
-	std::string name = p_s.name;
-	for (parity::Expect &e : r_expect) {
-		if (e.kind != parity::EXPECT_KEY)
-			continue;
-		// A character without its own key message has no key code here:
-		// the character code is not a virtual key.
-		if (name.find("text without a key message") == 0 || (name.find("a press typing two characters") == 0 && e.id == 2))
-			e.code = 0;
-		// The comma key's virtual key is the one the key table names COLON.
-		if (e.code == KEY_COMMA)
-			e.code = KEY_COLON;
-	}
-}
 
 } // namespace
 
@@ -269,7 +253,6 @@ TEST(WindowsParity, NeutralScenariosThroughTheWindowProcedure) {
 				break;
 			expect.push_back(e);
 		}
-		_windows_differences(sc, expect);
 
 		std::vector<RecordingLoop::Entry> got = win_loop()->log;
 		// Windows learns that the pointer is inside from its first motion: the
