@@ -34,16 +34,12 @@
 #include "servers/spatial_sound_server.h"
 #include "servers/visual_server.h"
 
-// The scene tree main loop (stretch settings, autoloads, the main scene)
-// once the scene system is part of the engine.
-#if __has_include("scene/main/scene_main_loop.h") && __has_include("scene/main/node.h") && __has_include("scene/resources/packed_scene.h")
+// The scene tree main loop (stretch settings, autoloads, the main scene).
 #include "core/image.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/packed_scene.h"
-#define VX_MAIN_HAS_SCENE_TREE 1
-#endif
 
 
 // Module state of the start-up driver.
@@ -747,7 +743,6 @@ Error Main::setup2() {
 	return OK;
 }
 
-#ifdef VX_MAIN_HAS_SCENE_TREE
 // An absolute path: at least one character, and "/" first or ":" second.
 static bool _is_absolute(const String &p_path) {
 	return p_path.length() > 0 && (p_path[0] == '/' || (p_path.length() > 1 && p_path[1] == ':'));
@@ -915,7 +910,6 @@ static bool _setup_scene_tree(SceneTree *sml, String &scene_path, const String &
 	}
 	return true;
 }
-#endif
 
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
@@ -1062,20 +1056,11 @@ bool Main::start() {
 		}
 	}
 
-#ifdef VX_MAIN_HAS_SCENE_TREE
 	SceneTree *sml = Object::cast_to<SceneTree>(main_loop);
 	if (sml && !_setup_scene_tree(sml, scene_path, script, editor_run, project_manager_request)) {
 		memdelete(main_loop);
 		return false;
 	}
-#else
-	// The scene path, the autoloads and the stretch settings apply to a scene
-	// tree main loop; the scene tree is not part of the engine yet, so no
-	// main loop here can be one.
-	VX_UNUSED(project_manager_request);
-	VX_UNUSED(debug_collisions);
-	VX_UNUSED(debug_navigation);
-#endif
 
 	OS::get_singleton()->set_main_loop(main_loop);
 	return true;
