@@ -72,7 +72,7 @@ static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
 #if defined(__GNUC__)
 	const char *p = (const char *)p_node;
 	__builtin_prefetch(p);
-	__builtin_prefetch(p + 64);
+	__builtin_prefetch(p + sizeof(Object));
 	__builtin_prefetch(p + sizeof(Object) + 15);
 	__builtin_prefetch(p + sizeof(Node));
 #else
@@ -223,12 +223,15 @@ static _FORCE_INLINE_ void _prefetch_children(const Vector<Node *> &p_children) 
 		_prefetch_node(children[i]);
 }
 
+// How far ahead of the walk, in siblings, the next nodes are fetched: the
+// children of the sibling PROPAGATE_AHEAD places on, and the child list of
+// the one after it (its node was fetched with its siblings).
+enum {
+	PROPAGATE_AHEAD = 2,
+};
+
 void Node::propagate_notification(int p_notification) {
-	// The walk below fetches two levels ahead: the children of the next
-	// sibling and the child list of the one after it. Start the same way.
 	_prefetch_children(data.children);
-	if (data.children.size())
-		_prefetch_child_list(data.children[0]->data.children);
 	_propagate_notification_walk(p_notification);
 }
 
@@ -237,21 +240,32 @@ void Node::_propagate_notification_walk(int p_notification) {
 	notification(p_notification);
 	int count = data.children.size();
 	if (count) {
-		// While one child's subtree is walked, the next child's own
-		// children and the child list after that are on their way: the
-		// memory system fetches them in parallel with the walk.
+		// While one child's subtree is walked, the children of the next
+		// ones and their child lists are on their way: the memory system
+		// fetches them in parallel with the walk.
 		Node *const *children = data.children.ptr();
-		if (count > 1)
-			_prefetch_child_list(children[1]->data.children);
-		_prefetch_children(children[0]->data.children);
+		for (int k = 0; k <= PROPAGATE_AHEAD && k < count; k++)
+			_prefetch_child_list(children[k]->data.children);
+		for (int k = 0; k < PROPAGATE_AHEAD && k < count; k++)
+			_prefetch_children(children[k]->data.children);
 		for (int i = 0; i < data.children.size(); i++) {
 			children = data.children.ptr();
 			count = data.children.size();
-			if (i + 1 < count)
-				_prefetch_children(children[i + 1]->data.children);
-			if (i + 2 < count)
-				_prefetch_child_list(children[i + 2]->data.children);
-			children[i]->_propagate_notification_walk(p_notification);
+			if (i + 4 < count)
+				_prefetch_node(children[i + 4]);
+			if (i + PROPAGATE_AHEAD < count)
+				_prefetch_children(children[i + PROPAGATE_AHEAD]->data.children);
+			if (i + PROPAGATE_AHEAD + 1 < count)
+				_prefetch_child_list(children[i + PROPAGATE_AHEAD + 1]->data.children);
+			Node *child = children[i];
+			if (child->data.children.empty()) {
+				// A leaf: the same steps as the walk below, without the call.
+				child->data.blocked++;
+				child->notification(p_notification);
+				child->data.blocked--;
+			} else {
+				child->_propagate_notification_walk(p_notification);
+			}
 		}
 	}
 	data.blocked--;
