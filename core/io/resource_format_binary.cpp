@@ -144,6 +144,28 @@ bool ResourceInteractiveLoaderBinary::_read_numbers(void *p_dst, uint32_t p_coun
 	return true;
 }
 
+// A packed array of 32-bit numbers: a count, then the element's numbers
+// (one for int and float, two for Vector2, three for Vector3, four for Color). The count is checked against the bytes left before anything is
+// allocated.
+template <class T>
+Error ResourceInteractiveLoaderBinary::_read_number_array(Variant &r_v, const char *p_too_long) {
+	static_assert(sizeof(T) % 4 == 0, "elements are made of 32-bit numbers");
+	uint32_t len = f->get_32();
+	if (f->eof_reached() || (uint64_t)len * sizeof(T) > _remaining()) {
+		ERR_EXPLAIN(p_too_long);
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	DVector<T> array;
+	array.resize(len);
+	if (len) {
+		typename DVector<T>::Write w = array.write();
+		if (!_read_numbers(w.ptr(), len * (uint32_t)(sizeof(T) / 4), 4))
+			ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	r_v = array;
+	return OK;
+}
+
 // A relative path (no "://") is relative to the folder of the file being read.
 String ResourceInteractiveLoaderBinary::_resolve_external(const String &p_path) const {
 	String path = p_path;
@@ -488,34 +510,14 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 			r_v = array;
 		} break;
 		case VARIANT_INT_ARRAY: {
-			uint32_t len = f->get_32();
-			if (f->eof_reached() || (uint64_t)len * 4 > _remaining()) {
-				ERR_EXPLAIN("Integer array longer than the file");
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			DVector<int> array;
-			array.resize(len);
-			if (len) {
-				DVector<int>::Write w = array.write();
-				if (!_read_numbers(w.ptr(), len, 4))
-					ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			r_v = array;
+			Error err = _read_number_array<int>(r_v, "Integer array longer than the file");
+			if (err != OK)
+				return err;
 		} break;
 		case VARIANT_REAL_ARRAY: {
-			uint32_t len = f->get_32();
-			if (f->eof_reached() || (uint64_t)len * 4 > _remaining()) {
-				ERR_EXPLAIN("Real array longer than the file");
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			DVector<float> array;
-			array.resize(len);
-			if (len) {
-				DVector<float>::Write w = array.write();
-				if (!_read_numbers(w.ptr(), len, 4))
-					ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			r_v = array;
+			Error err = _read_number_array<float>(r_v, "Real array longer than the file");
+			if (err != OK)
+				return err;
 		} break;
 		case VARIANT_STRING_ARRAY: {
 			uint32_t len = f->get_32();
@@ -535,52 +537,19 @@ Error ResourceInteractiveLoaderBinary::parse_variant(Variant &r_v) {
 			r_v = array;
 		} break;
 		case VARIANT_VECTOR2_ARRAY: {
-			uint32_t len = f->get_32();
-			if (f->eof_reached() || (uint64_t)len * 8 > _remaining()) {
-				ERR_EXPLAIN("Vector2 array longer than the file");
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			DVector<Vector2> array;
-			array.resize(len);
-			if (len) {
-				DVector<Vector2>::Write w = array.write();
-				static_assert(sizeof(Vector2) == 8, "Vector2 is two 32-bit reals");
-				if (!_read_numbers(w.ptr(), len * 2, 4))
-					ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			r_v = array;
+			Error err = _read_number_array<Vector2>(r_v, "Vector2 array longer than the file");
+			if (err != OK)
+				return err;
 		} break;
 		case VARIANT_VECTOR3_ARRAY: {
-			uint32_t len = f->get_32();
-			if (f->eof_reached() || (uint64_t)len * 12 > _remaining()) {
-				ERR_EXPLAIN("Vector3 array longer than the file");
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			DVector<Vector3> array;
-			array.resize(len);
-			if (len) {
-				DVector<Vector3>::Write w = array.write();
-				static_assert(sizeof(Vector3) == 12, "Vector3 is three 32-bit reals");
-				if (!_read_numbers(w.ptr(), len * 3, 4))
-					ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			r_v = array;
+			Error err = _read_number_array<Vector3>(r_v, "Vector3 array longer than the file");
+			if (err != OK)
+				return err;
 		} break;
 		case VARIANT_COLOR_ARRAY: {
-			uint32_t len = f->get_32();
-			if (f->eof_reached() || (uint64_t)len * 16 > _remaining()) {
-				ERR_EXPLAIN("Color array longer than the file");
-				ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			DVector<Color> array;
-			array.resize(len);
-			if (len) {
-				DVector<Color>::Write w = array.write();
-				static_assert(sizeof(Color) == 16, "Color is four 32-bit reals");
-				if (!_read_numbers(w.ptr(), len * 4, 4))
-					ERR_FAIL_V(ERR_FILE_CORRUPT);
-			}
-			r_v = array;
+			Error err = _read_number_array<Color>(r_v, "Color array longer than the file");
+			if (err != OK)
+				return err;
 		} break;
 		default: {
 			ERR_FAIL_V(ERR_FILE_CORRUPT);

@@ -57,6 +57,8 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	bool _read_string(String &r_string);
 	void _advance_padding(uint32_t p_len);
 	bool _read_numbers(void *p_dst, uint32_t p_count, int p_elem_size);
+	template <class T>
+	Error _read_number_array(Variant &r_v, const char *p_too_long);
 	String _resolve_external(const String &p_path) const;
 	Error _parse_image(Variant &r_v);
 	Error parse_variant(Variant &r_v);
