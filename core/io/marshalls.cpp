@@ -126,6 +126,27 @@ void _write_words(uint8_t *r_dst, const T *p_src, int64_t p_count) {
 #endif
 }
 
+// A packed array of 32-bit words: a count, then the elements. The count is
+// checked against the bytes left before anything is allocated.
+template <class T>
+Error _decode_word_array(_Reader &r, Variant &r_variant, const char *p_count_error) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	int64_t count = (int32_t)r.u32();
+	if (count < 0 || count * (int64_t)sizeof(T) > r.len) {
+		_err_print_error("decode_variant", __FILE__, __LINE__, p_count_error);
+		return ERR_INVALID_DATA;
+	}
+	DVector<T> data;
+	if (count) {
+		data.resize((int)count);
+		typename DVector<T>::Write w = data.write();
+		_read_words(w.ptr(), r.buf, count);
+	}
+	r.skip(count * (int64_t)sizeof(T));
+	r_variant = data;
+	return OK;
+}
+
 // Reads a padded string (count, UTF-8 bytes, padding).
 Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 	if (p_node_path) {
@@ -470,30 +491,14 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			r.skip(count + _pad4(count));
 		} break;
 		case Variant::INT_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count * 4 > r.len, "(int)count*4>len");
-			DVector<int> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<int>::Write w = data.write();
-				_read_words(w.ptr(), r.buf, count);
-			}
-			r.skip(count * 4);
-			r_variant = data;
+			Error err = _decode_word_array<int>(r, r_variant, "Condition ' " "(int)count*4>len" " ' is true. returned: ERR_INVALID_DATA");
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::REAL_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count * 4 > r.len, "(int)count*4>len");
-			DVector<float> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<float>::Write w = data.write();
-				_read_words(w.ptr(), r.buf, count);
-			}
-			r.skip(count * 4);
-			r_variant = data;
+			Error err = _decode_word_array<float>(r, r_variant, "Condition ' " "(int)count*4>len" " ' is true. returned: ERR_INVALID_DATA");
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::STRING_ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
@@ -515,43 +520,19 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			r_variant = strings;
 		} break;
 		case Variant::VECTOR2_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count * 4 * 2 > r.len, "(int)count*4*2>len");
-			DVector<Vector2> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<Vector2>::Write w = data.write();
-				_read_words(w.ptr(), r.buf, count);
-			}
-			r.skip(count * 8);
-			r_variant = data;
+			Error err = _decode_word_array<Vector2>(r, r_variant, "Condition ' " "(int)count*4*2>len" " ' is true. returned: ERR_INVALID_DATA");
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::VECTOR3_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count * 4 * 3 > r.len, "(int)count*4*3>len");
-			DVector<Vector3> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<Vector3>::Write w = data.write();
-				_read_words(w.ptr(), r.buf, count);
-			}
-			r.skip(count * 12);
-			r_variant = data;
+			Error err = _decode_word_array<Vector3>(r, r_variant, "Condition ' " "(int)count*4*3>len" " ' is true. returned: ERR_INVALID_DATA");
+			if (err != OK)
+				return err;
 		} break;
 		case Variant::COLOR_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count * 4 * 4 > r.len, "(int)count*4*4>len");
-			DVector<Color> data;
-			if (count) {
-				data.resize((int)count);
-				DVector<Color>::Write w = data.write();
-				_read_words(w.ptr(), r.buf, count);
-			}
-			r.skip(count * 16);
-			r_variant = data;
+			Error err = _decode_word_array<Color>(r, r_variant, "Condition ' " "(int)count*4*4>len" " ' is true. returned: ERR_INVALID_DATA");
+			if (err != OK)
+				return err;
 		} break;
 		default: {
 			ERR_FAIL_V(ERR_BUG);
