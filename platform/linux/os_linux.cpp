@@ -1,5 +1,7 @@
 #include "platform/linux/os_linux.h"
 
+#include "servers/server_lifetime.h"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -262,36 +264,12 @@ void OS_Linux::finalize() {
 		input = nullptr;
 	}
 
-	if (visual_server) {
-		visual_server->finish();
-		memdelete(visual_server);
-		visual_server = nullptr;
-	}
-	if (spatial_sound_server) {
-		spatial_sound_server->finish();
-		memdelete(spatial_sound_server);
-		spatial_sound_server = nullptr;
-	}
-	if (spatial_sound_2d_server) {
-		spatial_sound_2d_server->finish();
-		memdelete(spatial_sound_2d_server);
-		spatial_sound_2d_server = nullptr;
-	}
-	if (audio_server) {
-		audio_server->finish();
-		memdelete(audio_server);
-		audio_server = nullptr;
-	}
-	if (physics_server) {
-		physics_server->finish();
-		memdelete(physics_server);
-		physics_server = nullptr;
-	}
-	if (physics_2d_server) {
-		physics_2d_server->finish();
-		memdelete(physics_2d_server);
-		physics_2d_server = nullptr;
-	}
+	finish_and_delete_server(visual_server);
+	finish_and_delete_server(spatial_sound_server);
+	finish_and_delete_server(spatial_sound_2d_server);
+	finish_and_delete_server(audio_server);
+	finish_and_delete_server(physics_server);
+	finish_and_delete_server(physics_2d_server);
 	_destroy_window();
 }
 

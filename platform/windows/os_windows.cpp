@@ -15,6 +15,7 @@
 #include "platform/windows/joystick_windows.h"
 #include "platform/windows/key_mapping_windows.h"
 #include "platform/windows/locale_table_windows.h"
+#include "servers/server_lifetime.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -364,40 +365,16 @@ void OS_Windows::finalize() {
 		memdelete(input);
 		input = nullptr;
 	}
-	if (visual_server) {
-		visual_server->finish();
-		memdelete(visual_server);
-		visual_server = nullptr;
-	}
+	finish_and_delete_server(visual_server);
 	if (user_proc && hWnd) {
 		SetWindowLongPtrW(hWnd, GWLP_WNDPROC, (LONG_PTR)user_proc);
 		user_proc = nullptr;
 	}
-	if (spatial_sound_server) {
-		spatial_sound_server->finish();
-		memdelete(spatial_sound_server);
-		spatial_sound_server = nullptr;
-	}
-	if (spatial_sound_2d_server) {
-		spatial_sound_2d_server->finish();
-		memdelete(spatial_sound_2d_server);
-		spatial_sound_2d_server = nullptr;
-	}
-	if (audio_server) {
-		audio_server->finish();
-		memdelete(audio_server);
-		audio_server = nullptr;
-	}
-	if (physics_server) {
-		physics_server->finish();
-		memdelete(physics_server);
-		physics_server = nullptr;
-	}
-	if (physics_2d_server) {
-		physics_2d_server->finish();
-		memdelete(physics_2d_server);
-		physics_2d_server = nullptr;
-	}
+	finish_and_delete_server(spatial_sound_server);
+	finish_and_delete_server(spatial_sound_2d_server);
+	finish_and_delete_server(audio_server);
+	finish_and_delete_server(physics_server);
+	finish_and_delete_server(physics_2d_server);
 	if (gl_context) {
 		memdelete(gl_context);
 		gl_context = nullptr;
