@@ -31,6 +31,15 @@ _FORCE_INLINE_ const _ObjNames &_n() {
 }
 } // namespace
 
+// The registry's sequence number (see ObjectDB below): it moves by two on
+// every removal of an object. An emission that sees it unchanged since it
+// began knows that no target (and not the source) can have been deleted.
+static uint32_t db_seq = 0; // odd while a writer moves entries
+
+static _FORCE_INLINE_ uint32_t _object_deletions() {
+	return __atomic_load_n(&db_seq, __ATOMIC_ACQUIRE);
+}
+
 // Releases the cached names at shutdown (before the name table goes).
 void _object_names_cleanup() {
 	_ObjNames *&n = _names_ptr();
@@ -221,13 +230,27 @@ Object::Connection::Connection(const Variant &p_variant) {
 // ---------------------------------------------------------------------------
 // Construction and deletion
 
-Object::Object() {
-	_instance_ID = ObjectDB::add_instance(this);
+Object::Extra *Object::_get_extra() {
+	if (!_extra)
+		_extra = memnew(Extra);
+	return _extra;
+}
+
+void Object::_free_extra() {
+	Extra *e = _extra;
+	_extra = nullptr;
+	if (e->connections)
+		memdelete(e->connections);
+	if (e->metadata)
+		memdelete(e->metadata);
+	memdelete(e);
 }
 
 void Object::_disconnect_all() {
-	if (signal_map.empty() && !connections)
+	Extra *e = _extra;
+	if (!e || (e->signal_map.empty() && !e->connections))
 		return;
+	const VMap<StringName, Signal> &signal_map = e->signal_map;
 	// Outgoing connections: collect first, as disconnecting edits the maps.
 	List<Connection> sconnections;
 	for (int i = 0; i < signal_map.size(); i++) {
@@ -241,63 +264,30 @@ void Object::_disconnect_all() {
 		disconnect(c.signal, c.target, c.method);
 	}
 	// Incoming connections: each source disconnects its own.
-	while (connections && !connections->empty()) {
-		Connection c = connections->front()->get();
+	while (e->connections && !e->connections->empty()) {
+		Connection c = e->connections->front()->get();
 		c.source->disconnect(c.signal, c.target, c.method);
 	}
 }
 
-// Counts object deletions (bumped by ObjectDB::remove_instance, under the
-// global lock). An emission that sees it unchanged since it began knows that
-// no target (and not the source) can have been deleted.
-static uint32_t _object_deletions = 0;
-
-Object::~Object() {
+void Object::_destroy_extras() {
 	if (script_instance)
 		memdelete(script_instance);
 	script_instance = nullptr;
-
-	if (!signal_map.empty() || connections)
+	if (_extra) {
 		_disconnect_all();
-	if (connections) {
-		memdelete(connections);
-		connections = nullptr;
+		_free_extra();
 	}
-
-	if (metadata) {
-		memdelete(metadata);
-		metadata = nullptr;
-	}
-
-	ObjectDB::remove_instance(this);
-	_instance_ID = 0;
-	_predelete_ok = 2;
 }
 
-void postinitialize_handler(Object *p_object) {
-	p_object->_type_ptr = p_object->_get_type_namev();
-	p_object->_initialize_typev();
-	p_object->notification(Object::NOTIFICATION_POSTINITIALIZE);
-}
+bool Object::_type_initialized = false;
 
-bool predelete_handler(Object *p_object) {
-	p_object->_predelete_ok = 1;
-	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
-	if (p_object->_predelete_ok) {
-		// destructors see the class of the level being destroyed
-		p_object->_type_ptr = nullptr;
-		p_object->_type_info = nullptr;
-	}
-	return p_object->_predelete_ok != 0;
-}
-
-void Object::initialize_type() {
-	static bool initialized = false;
-	if (initialized)
+void Object::_initialize_type_first() {
+	if (_type_initialized)
 		return;
 	ObjectTypeDB::_add_type<Object>();
 	_bind_methods();
-	initialized = true;
+	_type_initialized = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -330,14 +320,15 @@ void Object::set(const StringName &p_name, const Variant &p_value, bool *r_valid
 	} else if (p_name == _n().meta) {
 		Dictionary d = p_value;
 		if (d.empty()) {
-			if (metadata) {
-				memdelete(metadata);
-				metadata = nullptr;
+			if (_extra && _extra->metadata) {
+				memdelete(_extra->metadata);
+				_extra->metadata = nullptr;
 			}
 		} else {
-			if (!metadata)
-				metadata = memnew(Dictionary);
-			*metadata = d;
+			Extra *e = _get_extra();
+			if (!e->metadata)
+				e->metadata = memnew(Dictionary);
+			*e->metadata = d;
 		}
 		if (r_valid)
 			*r_valid = true;
@@ -373,7 +364,7 @@ Variant Object::get(const StringName &p_name, bool *r_valid) const {
 	}
 
 	if (p_name == _n().script_script) {
-		ret = script;
+		ret = get_script();
 		if (r_valid)
 			*r_valid = true;
 		return ret;
@@ -419,7 +410,7 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 
 	if (!is_type("Script"))
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "script/script", PROPERTY_HINT_RESOURCE_TYPE, "Script", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_STORE_IF_NONZERO));
-	if (metadata && !metadata->empty())
+	if (_extra && _extra->metadata && !_extra->metadata->empty())
 		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO));
 	if (script_instance && !p_reversed) {
 		p_list->push_back(PropertyInfo(Variant::NIL, "Script Variables", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_CATEGORY));
@@ -637,7 +628,7 @@ void Object::_script_notification(int p_notification) {
 // Script
 
 void Object::set_script(const RefPtr &p_script) {
-	if (script == p_script)
+	if (get_script() == p_script)
 		return;
 
 	if (script_instance) {
@@ -645,6 +636,7 @@ void Object::set_script(const RefPtr &p_script) {
 		script_instance = nullptr;
 	}
 
+	RefPtr &script = _get_extra()->script;
 	script = p_script;
 	Ref<Script> s(script);
 	if (!s.is_null() && s->can_instance()) {
@@ -655,7 +647,7 @@ void Object::set_script(const RefPtr &p_script) {
 }
 
 RefPtr Object::get_script() const {
-	return script;
+	return _extra ? _extra->script : RefPtr();
 }
 
 void Object::set_script_instance(ScriptInstance *p_instance) {
@@ -665,9 +657,9 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 		memdelete(script_instance);
 	script_instance = p_instance;
 	if (p_instance)
-		script = p_instance->get_script().get_ref_ptr();
-	else
-		script = RefPtr();
+		_get_extra()->script = p_instance->get_script().get_ref_ptr();
+	else if (_extra)
+		_extra->script = RefPtr();
 }
 
 // ---------------------------------------------------------------------------
@@ -675,22 +667,23 @@ void Object::set_script_instance(ScriptInstance *p_instance) {
 
 const Dictionary &Object::_get_metadata() const {
 	static const Dictionary empty; // never written
-	return metadata ? *metadata : empty;
+	return (_extra && _extra->metadata) ? *_extra->metadata : empty;
 }
 
 bool Object::has_meta(const String &p_name) const {
-	return metadata && metadata->has(p_name);
+	return _extra && _extra->metadata && _extra->metadata->has(p_name);
 }
 
 void Object::set_meta(const String &p_name, const Variant &p_value) {
 	if (p_value.get_type() == Variant::NIL) {
-		if (metadata)
-			metadata->erase(p_name);
+		if (_extra && _extra->metadata)
+			_extra->metadata->erase(p_name);
 		return;
 	}
-	if (!metadata)
-		metadata = memnew(Dictionary);
-	(*metadata)[p_name] = p_value;
+	Extra *e = _get_extra();
+	if (!e->metadata)
+		e->metadata = memnew(Dictionary);
+	(*e->metadata)[p_name] = p_value;
 }
 
 Variant Object::get_meta(const String &p_name) const {
@@ -721,6 +714,7 @@ Vector<String> Object::_get_meta_list_bind() const {
 void Object::add_user_signal(const MethodInfo &p_signal) {
 	ERR_FAIL_COND(p_signal.name == "");
 	ERR_FAIL_COND(ObjectTypeDB::has_signal(get_type_name(),p_signal.name ));
+	VMap<StringName, Signal> &signal_map = _get_extra()->signal_map;
 	ERR_FAIL_COND(signal_map.has(p_signal.name));
 	Signal s;
 	s.user = p_signal;
@@ -728,7 +722,9 @@ void Object::add_user_signal(const MethodInfo &p_signal) {
 }
 
 bool Object::has_user_signal(const StringName &p_name) const {
-	const Signal *s = signal_map.getptr(p_name);
+	if (!_extra)
+		return false;
+	const Signal *s = _extra->signal_map.getptr(p_name);
 	if (!s)
 		return false;
 	return s->user.name.length() > 0;
@@ -759,10 +755,10 @@ struct _ObjectSignalDisconnectData {
 };
 
 void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
-	if (_block_signals)
+	if (_block_signals || !_extra)
 		return;
 
-	const Signal *s = signal_map.getptr(p_name);
+	const Signal *s = _extra->signal_map.getptr(p_name);
 	if (!s)
 		return; // declared without connections, or not a signal at all: nothing to do
 
@@ -781,7 +777,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 
 	const Variant *args_stack[16];
 
-	const uint32_t deletions = __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE);
+	const uint32_t deletions = _object_deletions();
 
 	for (int i = 0; i < ssize; i++) {
 		const Connection &c = slots[i].value.conn;
@@ -789,7 +785,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 
 		// A handler may have deleted this target: unless no object at all was
 		// deleted since the emission began, look it up before calling.
-		const bool none_deleted = __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) == deletions;
+		const bool none_deleted = _object_deletions() == deletions;
 		Object *target = none_deleted ? c.target : ObjectDB::get_instance(target_id);
 		if (target) {
 			const Variant **args = p_args;
@@ -847,11 +843,11 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 		}
 
 		// A handler may have deleted the source: nothing more may touch it.
-		if (i + 1 < ssize && __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) != deletions && ObjectDB::get_instance(self_id) != this)
+		if (i + 1 < ssize && _object_deletions() != deletions && ObjectDB::get_instance(self_id) != this)
 			return;
 	}
 
-	if (disconnect_count && __atomic_load_n(&_object_deletions, __ATOMIC_ACQUIRE) != deletions && ObjectDB::get_instance(self_id) != this)
+	if (disconnect_count && _object_deletions() != deletions && ObjectDB::get_instance(self_id) != this)
 		return; // the source is gone; its destructor dropped every connection
 
 	for (int i = 0; i < disconnect_count; i++) {
@@ -859,7 +855,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 		Object *target = ObjectDB::get_instance(dd.target);
 		if (!target)
 			continue; // the target's destructor already dropped the connection
-		const Signal *cs = signal_map.getptr(signal_name);
+		const Signal *cs = _extra->signal_map.getptr(signal_name);
 		if (!cs || !cs->slot_map.has(Signal::Target(dd.target, dd.method)))
 			continue; // a handler already disconnected it
 		disconnect(signal_name, target, dd.method);
@@ -889,12 +885,15 @@ Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::Ca
 }
 
 void Object::get_signal_list(List<MethodInfo> *p_signals) const {
-	if (!script.is_null()) {
-		Ref<Script> s(script);
+	if (_extra && !_extra->script.is_null()) {
+		Ref<Script> s(_extra->script);
 		if (s.is_valid())
 			s->get_script_signal_list(p_signals);
 	}
 	ObjectTypeDB::get_signal_list(get_type_name(), p_signals);
+	if (!_extra)
+		return;
+	const VMap<StringName, Signal> &signal_map = _extra->signal_map;
 	for (int i = 0; i < signal_map.size(); i++) {
 		const Signal &s = signal_map.getv(i);
 		if (s.user.name != "")
@@ -912,7 +911,9 @@ Array Object::_get_signal_list() const {
 }
 
 void Object::get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const {
-	const Signal *s = signal_map.getptr(p_signal);
+	if (!_extra)
+		return;
+	const Signal *s = _extra->signal_map.getptr(p_signal);
 	if (!s)
 		return;
 	for (int i = 0; i < s->slot_map.size(); i++)
@@ -929,6 +930,9 @@ Array Object::_get_signal_connection_list(const String &p_signal) const {
 }
 
 void Object::get_all_signal_connections(List<Connection> *p_connections) const {
+	if (!_extra)
+		return;
+	const VMap<StringName, Signal> &signal_map = _extra->signal_map;
 	for (int i = 0; i < signal_map.size(); i++) {
 		const Signal &s = signal_map.getv(i);
 		for (int j = 0; j < s.slot_map.size(); j++)
@@ -937,13 +941,16 @@ void Object::get_all_signal_connections(List<Connection> *p_connections) const {
 }
 
 void Object::get_signals_connected_to_this(List<Connection> *p_connections) const {
-	if (!connections)
+	if (!_extra || !_extra->connections)
 		return;
-	for (const List<Connection>::Element *E = connections->front(); E; E = E->next())
+	for (const List<Connection>::Element *E = _extra->connections->front(); E; E = E->next())
 		p_connections->push_back(E->get());
 }
 
 bool Object::has_persistent_signal_connections() const {
+	if (!_extra)
+		return false;
+	const VMap<StringName, Signal> &signal_map = _extra->signal_map;
 	for (int i = 0; i < signal_map.size(); i++) {
 		const Signal &s = signal_map.getv(i);
 		for (int j = 0; j < s.slot_map.size(); j++) {
@@ -957,8 +964,8 @@ bool Object::has_persistent_signal_connections() const {
 bool Object::_signal_is_declared(const StringName &p_signal) const {
 	if (ObjectTypeDB::has_signal(get_type_name(), p_signal))
 		return true;
-	if (!script.is_null()) {
-		Ref<Script> scr(script);
+	if (_extra && !_extra->script.is_null()) {
+		Ref<Script> scr(_extra->script);
 		if (scr.is_valid() && scr->has_script_signal(p_signal))
 			return true;
 	}
@@ -968,10 +975,11 @@ bool Object::_signal_is_declared(const StringName &p_signal) const {
 Error Object::connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds, uint32_t p_flags) {
 	ERR_FAIL_NULL_V(p_to_object, ERR_INVALID_PARAMETER);
 
-	Signal *s = signal_map.getptr(p_signal);
+	Signal *s = _extra ? _extra->signal_map.getptr(p_signal) : nullptr;
 	if (!s) {
 		bool signal_is_valid = _signal_is_declared(p_signal);
 		ERR_FAIL_COND_V(!signal_is_valid, ERR_INVALID_PARAMETER);
+		VMap<StringName, Signal> &signal_map = _get_extra()->signal_map;
 		signal_map.insert(p_signal, Signal());
 		s = signal_map.getptr(p_signal);
 	}
@@ -988,9 +996,10 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 	conn.flags = p_flags;
 	conn.binds = p_binds;
 	slot.conn = conn;
-	if (!p_to_object->connections)
-		p_to_object->connections = memnew(List<Connection>);
-	slot.cE = p_to_object->connections->push_back(conn);
+	Extra *te = p_to_object->_get_extra();
+	if (!te->connections)
+		te->connections = memnew(List<Connection>);
+	slot.cE = te->connections->push_back(conn);
 	if (p_to_object->_type_ptr && p_to_method != _n().free_) {
 		// An object's class is final once it is post-initialised: when that
 		// class keeps Object's `call`, a call by name ends at this binder
@@ -1005,7 +1014,7 @@ Error Object::connect(const StringName &p_signal, Object *p_to_object, const Str
 
 bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const {
 	ERR_FAIL_NULL_V(p_to_object, false);
-	const Signal *s = signal_map.getptr(p_signal);
+	const Signal *s = _extra ? _extra->signal_map.getptr(p_signal) : nullptr;
 	if (!s) {
 		if (_signal_is_declared(p_signal))
 			return false;
@@ -1017,7 +1026,7 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 
 void Object::disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) {
 	ERR_FAIL_NULL(p_to_object);
-	Signal *s = signal_map.getptr(p_signal);
+	Signal *s = _extra ? _extra->signal_map.getptr(p_signal) : nullptr;
 	ERR_FAIL_COND(!s);
 	Signal::Target target(p_to_object->get_instance_ID(), p_to_method);
 	int idx = s->slot_map.find(target);
@@ -1026,18 +1035,19 @@ void Object::disconnect(const StringName &p_signal, Object *p_to_object, const S
 	}
 
 	Signal::Slot &slot = s->slot_map.getv(idx);
-	if (p_to_object->connections) {
-		p_to_object->connections->erase(slot.cE);
-		if (p_to_object->connections->empty()) {
-			memdelete(p_to_object->connections);
-			p_to_object->connections = nullptr;
+	Extra *te = p_to_object->_extra;
+	if (te && te->connections) {
+		te->connections->erase(slot.cE);
+		if (te->connections->empty()) {
+			memdelete(te->connections);
+			te->connections = nullptr;
 		}
 	}
 	s->slot_map.erase(target);
 
 	if (s->slot_map.empty() && ObjectTypeDB::has_signal(get_type_name(), p_signal)) {
 		// a class signal without connections keeps no entry (user signals do)
-		signal_map.erase(p_signal);
+		_extra->signal_map.erase(p_signal);
 	}
 }
 
@@ -1083,11 +1093,12 @@ StringName Object::tr(const StringName &p_message) const {
 // Other
 
 void Object::add_change_receptor(Object *p_receptor) {
-	change_receptors.insert(p_receptor, true);
+	_get_extra()->change_receptors.insert(p_receptor, true);
 }
 
 void Object::remove_change_receptor(Object *p_receptor) {
-	change_receptors.erase(p_receptor);
+	if (_extra)
+		_extra->change_receptors.erase(p_receptor);
 }
 
 void Object::_set_bind(const String &p_set, const Variant &p_value) {
@@ -1237,9 +1248,11 @@ void Object::_bind_methods() {
 
 // ---------------------------------------------------------------------------
 // ObjectDB: an open-addressing table from instance id to object (linear
-// probing, deletion by backward shift). Writers hold the global lock and
-// bump a sequence number around every change; readers take no lock: they
-// retry when the sequence number was odd or moved while they looked. A table
+// probing, deletion by backward shift). Writers hold the global lock. Readers
+// take no lock. An insertion only fills an empty slot (the object pointer
+// first, then, released, the id), which a reader either sees whole or not at
+// all; a removal moves entries around, so it bumps the sequence number before
+// and after: readers retry when it was odd or moved while they looked. A table
 // replaced by a bigger one stays allocated until cleanup, so a reader never
 // touches freed memory (the tables only double, so that is at most as much
 // again as the current one).
@@ -1252,13 +1265,13 @@ struct _ObjectSlot {
 
 struct _ObjectTable {
 	_ObjectSlot *slots;
-	uint32_t capacity; // power of two
+	uint32_t mask; // capacity - 1 (a power of two)
 	_ObjectTable *retired; // the table this one replaced
 };
 
 _ObjectTable *db_table = nullptr;
-uint32_t db_seq = 0; // odd while a writer changes the table
 uint32_t db_count = 0;
+uint32_t db_limit = 0; // db_count may grow up to this before the table doubles
 ObjectID instance_counter = 0;
 bool counter_wrapped = false;
 
@@ -1267,11 +1280,11 @@ _FORCE_INLINE_ uint32_t _db_hash(ObjectID p_id) {
 }
 
 _FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) {
-	uint32_t mask = p_table->capacity - 1;
+	const uint32_t mask = p_table->mask;
 	uint32_t i = _db_hash(p_id) & mask;
 	for (uint32_t n = 0; n <= mask; n++) {
 		_ObjectSlot *s = &p_table->slots[i];
-		ObjectID sid = __atomic_load_n(&s->id, __ATOMIC_RELAXED);
+		ObjectID sid = __atomic_load_n(&s->id, __ATOMIC_ACQUIRE);
 		if (sid == p_id)
 			return s;
 		if (sid == 0)
@@ -1297,11 +1310,11 @@ _FORCE_INLINE_ void _db_write_end() {
 
 _FORCE_INLINE_ void _db_set(_ObjectSlot *p_slot, ObjectID p_id, Object *p_obj) {
 	__atomic_store_n(&p_slot->obj, p_obj, __ATOMIC_RELAXED);
-	__atomic_store_n(&p_slot->id, p_id, __ATOMIC_RELAXED);
+	__atomic_store_n(&p_slot->id, p_id, __ATOMIC_RELEASE);
 }
 
-void _db_insert_slot(_ObjectTable *p_table, ObjectID p_id, Object *p_obj) {
-	uint32_t mask = p_table->capacity - 1;
+_FORCE_INLINE_ void _db_insert_slot(_ObjectTable *p_table, ObjectID p_id, Object *p_obj) {
+	const uint32_t mask = p_table->mask;
 	uint32_t i = _db_hash(p_id) & mask;
 	while (p_table->slots[i].id != 0)
 		i = (i + 1) & mask;
@@ -1309,7 +1322,7 @@ void _db_insert_slot(_ObjectTable *p_table, ObjectID p_id, Object *p_obj) {
 }
 
 bool _db_grow() {
-	uint32_t old_capacity = db_table ? db_table->capacity : 0;
+	uint32_t old_capacity = db_table ? db_table->mask + 1 : 0;
 	uint32_t new_capacity = old_capacity ? old_capacity * 2 : 1024;
 	ERR_FAIL_COND_V(new_capacity == 0, false);
 	_ObjectTable *nt = (_ObjectTable *)memalloc(sizeof(_ObjectTable));
@@ -1319,7 +1332,7 @@ bool _db_grow() {
 		memfree(nt);
 		ERR_FAIL_V(false);
 	}
-	nt->capacity = new_capacity;
+	nt->mask = new_capacity - 1;
 	nt->retired = db_table;
 	for (uint32_t i = 0; i < new_capacity; i++) {
 		nt->slots[i].id = 0;
@@ -1330,28 +1343,30 @@ bool _db_grow() {
 			_db_insert_slot(nt, db_table->slots[i].id, db_table->slots[i].obj);
 	}
 	__atomic_store_n(&db_table, nt, __ATOMIC_RELEASE); // readers see a complete table
+	db_limit = new_capacity / 2;
 	return true;
 }
 
 void _db_erase_slot(_ObjectSlot *p_slot) {
 	_ObjectTable *t = db_table;
-	uint32_t mask = t->capacity - 1;
+	const uint32_t mask = t->mask;
 	uint32_t hole = (uint32_t)(p_slot - t->slots);
 	uint32_t j = hole;
 	while (true) {
 		j = (j + 1) & mask;
-		if (t->slots[j].id == 0)
+		const ObjectID jid = t->slots[j].id;
+		if (jid == 0)
 			break;
-		uint32_t home = _db_hash(t->slots[j].id) & mask;
+		uint32_t home = _db_hash(jid) & mask;
 		// move j into the hole unless its home lies cyclically in (hole, j]
 		bool keep = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
 		if (!keep) {
-			_db_set(&t->slots[hole], t->slots[j].id, t->slots[j].obj);
+			_db_set(&t->slots[hole], jid, t->slots[j].obj);
 			hole = j;
 		}
 	}
-	_db_set(&t->slots[hole], 0, nullptr);
-	db_count--;
+	__atomic_store_n(&t->slots[hole].id, 0, __ATOMIC_RELAXED);
+	__atomic_store_n(&t->slots[hole].obj, nullptr, __ATOMIC_RELAXED);
 }
 
 void _db_free_tables() {
@@ -1363,13 +1378,14 @@ void _db_free_tables() {
 		t = r;
 	}
 	db_table = nullptr;
+	db_limit = 0;
 }
 
 // Live ids in ascending order (global lock held).
 Vector<ObjectID> _db_sorted_ids() {
 	Vector<ObjectID> ids;
 	if (db_table) {
-		for (uint32_t i = 0; i < db_table->capacity; i++) {
+		for (uint32_t i = 0; i <= db_table->mask; i++) {
 			if (db_table->slots[i].id)
 				ids.push_back(db_table->slots[i].id);
 		}
@@ -1377,33 +1393,75 @@ Vector<ObjectID> _db_sorted_ids() {
 	ids.sort();
 	return ids;
 }
-} // namespace
 
-ObjectID ObjectDB::add_instance(Object *p_object) {
-	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0, 0);
-
-	_GLOBAL_LOCK_
-	_db_write_begin();
-	if (!db_table || (db_count + 1) * 2 > db_table->capacity) {
-		if (!_db_grow()) {
-			_db_write_end();
-			return 0;
-		}
-	}
-	// Ids are never reused within a run: after the counter wraps, 0 and ids
-	// still alive are skipped.
+// The next id after the counter wrapped: 0 and ids still alive are skipped,
+// so that ids are never reused within a run (global lock held).
+ObjectID _db_next_wrapped_id() {
 	do {
 		instance_counter++;
 		if (instance_counter == 0) {
 			counter_wrapped = true;
 			instance_counter = 1;
 		}
-	} while (counter_wrapped && _db_has(instance_counter));
-
-	_db_insert_slot(db_table, instance_counter, p_object);
-	db_count++;
-	_db_write_end();
+	} while (_db_has(instance_counter));
 	return instance_counter;
+}
+
+// Registers an object under the next id; 0 when the table cannot grow.
+_FORCE_INLINE_ ObjectID _db_add(Object *p_object) {
+	_global_lock();
+	if (__builtin_expect(db_count >= db_limit, 0)) {
+		if (!_db_grow()) {
+			_global_unlock();
+			return 0;
+		}
+	}
+	ObjectID id = instance_counter + 1;
+	if (__builtin_expect(id == 0 || counter_wrapped, 0))
+		id = _db_next_wrapped_id();
+	instance_counter = id;
+	_db_insert_slot(db_table, id, p_object);
+	db_count++;
+	_global_unlock();
+	return id;
+}
+
+// Unregisters an object; false when it was not registered.
+_FORCE_INLINE_ bool _db_remove(ObjectID p_id) {
+	_global_lock();
+	_ObjectSlot *slot = db_table ? _db_find_slot(db_table, p_id) : nullptr;
+	if (__builtin_expect(!slot, 0)) {
+		_global_unlock();
+		return false;
+	}
+	_db_write_begin();
+	_db_erase_slot(slot);
+	_db_write_end();
+	db_count--;
+	_global_unlock();
+	return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+Object::Object() {
+	_instance_ID = _db_add(this);
+}
+
+Object::~Object() {
+	if (script_instance || _extra)
+		_destroy_extras();
+	if (__builtin_expect(!_db_remove(_instance_ID), 0))
+		ObjectDB::remove_instance(this); // not registered: reports it
+	_instance_ID = 0;
+	_predelete_ok = 2;
+}
+
+ObjectID ObjectDB::add_instance(Object *p_object) {
+	ERR_FAIL_COND_V(p_object->get_instance_ID()!=0, 0);
+	return _db_add(p_object);
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
@@ -1413,8 +1471,7 @@ void ObjectDB::remove_instance(Object *p_object) {
 	_db_write_begin();
 	_db_erase_slot(slot);
 	_db_write_end();
-	// writers are serialised by the lock: a plain increment is enough
-	__atomic_store_n(&_object_deletions, __atomic_load_n(&_object_deletions, __ATOMIC_RELAXED) + 1, __ATOMIC_RELEASE);
+	db_count--;
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_ID) {

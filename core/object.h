@@ -9,6 +9,8 @@
 #include "core/variant.h"
 #include "core/vmap.h"
 
+#include <type_traits>
+
 #define VARIANT_ARG_LIST const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant()
 #define VARIANT_ARG_PASS p_arg1, p_arg2, p_arg3, p_arg4, p_arg5
 #define VARIANT_ARG_DECLARE const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5
@@ -170,6 +172,7 @@ struct _ObjectDeclaresOwn<R (C::*)(A...) const noexcept, C> {
 private:                                                                                                                                  \
 	void operator=(const m_type &) {}                                                                                                     \
 	friend class ObjectTypeDB;                                                                                                            \
+	friend class Object;                                                                                                                  \
                                                                                                                                           \
 public:                                                                                                                                   \
 	virtual String get_type() const override { return String(#m_type); }                                                                 \
@@ -304,7 +307,6 @@ public:
 private:
 	friend class ObjectTypeDB;
 	friend class ObjectDB;
-	friend void postinitialize_handler(Object *);
 	friend bool predelete_handler(Object *);
 
 	struct Signal {
@@ -332,24 +334,39 @@ private:
 		VMap<Target, Slot> slot_map;
 	};
 
+	// The members that most objects never use (signals, incoming
+	// connections, change receptors, the script resource, metadata) live in
+	// one block made on first use, so that a new object is small and cheap
+	// and the fields of a subclass start close to the class table pointer.
+	struct Extra {
+		// Signals of this object that have (or had) connections, plus user signals.
+		VMap<StringName, Signal> signal_map;
+		// Connections whose target is this object (created on first use).
+		List<Connection> *connections = nullptr;
+		// Change receptors (not read at run time).
+		VMap<Object *, bool> change_receptors;
+		RefPtr script;
+		Dictionary *metadata = nullptr; // created on first use
+	};
+
 	// Read by every notification: kept next to the class table pointer, so
 	// that both share a cache line.
 	ScriptInstance *script_instance = nullptr;
-	// Signals of this object that have (or had) connections, plus user signals.
-	VMap<StringName, Signal> signal_map;
-	// Connections whose target is this object (created on first use).
-	List<Connection> *connections = nullptr;
-	// Change receptors (not read at run time).
-	VMap<Object *, bool> change_receptors;
-	bool _block_signals = false;
-	int _predelete_ok = 0; // 0 constructed, 1 being deleted, 2 destroyed
-	ObjectID _instance_ID = 0;
-	bool _can_translate = true;
-	RefPtr script;
-	Dictionary *metadata = nullptr; // created on first use
+	Extra *_extra = nullptr; // null until one of its members is first used
 	mutable const StringName *_type_ptr = nullptr;
 	mutable const void *_type_info = nullptr; // the class record, cached like the name
+	ObjectID _instance_ID = 0;
+	int8_t _predelete_ok = 0; // 0 constructed, 1 being deleted, 2 destroyed
+	bool _block_signals = false;
+	bool _can_translate = true;
 	bool _is_queued_for_deletion = false;
+
+	Extra *_get_extra();
+	void _free_extra();
+	// The script instance, connections and extras of an object being destroyed.
+	void _destroy_extras();
+	static bool _type_initialized;
+	static void _initialize_type_first();
 
 	void _add_user_signal(const String &p_name, const Array &p_args = Array());
 	bool _has_user_signal(const StringName &p_name) const;
@@ -425,7 +442,10 @@ public:
 		static int ptr;
 		return &ptr;
 	}
-	static void initialize_type();
+	static void initialize_type() {
+		if (!_type_initialized)
+			_initialize_type_first();
+	}
 
 	virtual void _validate_property(PropertyInfo &) const {}
 
@@ -544,13 +564,46 @@ public:
 	bool is_queued_for_deletion() const { return _is_queued_for_deletion; }
 	void _set_queued_for_deletion(bool p_queued) { _is_queued_for_deletion = p_queued; }
 
+	// memnew's post-initialisation of an object of exactly the class T.
+	template <class T>
+	static void _postinitialize(T *p_object);
+
 	Object();
 	virtual ~Object();
 };
 
-// The memnew/memdelete hooks for object classes.
-void postinitialize_handler(Object *p_object);
-bool predelete_handler(Object *p_object);
+// The memdelete hook for object classes: sends the pre-delete notification
+// (most-derived class first) and tells whether the deletion goes ahead.
+_FORCE_INLINE_ bool predelete_handler(Object *p_object) {
+	p_object->_predelete_ok = 1;
+	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
+	if (!p_object->_predelete_ok)
+		return false; // a pre-delete hook kept the object alive
+	// destructors see the class of the level being destroyed
+	p_object->_type_ptr = nullptr;
+	p_object->_type_info = nullptr;
+	return true;
+}
+
+// memnew knows the exact class of the object it made: its name, its
+// registration and the post-initialisation notification are reached without
+// virtual calls.
+template <class T>
+_FORCE_INLINE_ void Object::_postinitialize(T *p_object) {
+	p_object->_type_ptr = &T::get_type_name_static();
+	T::initialize_type();
+	if constexpr (_ObjectDeclaresOwn<decltype(&T::_notificationv), T>::value)
+		p_object->T::_notificationv(Object::NOTIFICATION_POSTINITIALIZE, false);
+	else
+		p_object->_notificationv(Object::NOTIFICATION_POSTINITIALIZE, false);
+	if (p_object->script_instance)
+		p_object->_script_notification(Object::NOTIFICATION_POSTINITIALIZE);
+}
+
+template <class T>
+_FORCE_INLINE_ typename std::enable_if<std::is_base_of<Object, T>::value>::type postinitialize_handler(T *p_object) {
+	Object::_postinitialize<T>(p_object);
+}
 
 // The process-wide registry of live objects, keyed by instance id.
 class ObjectDB {
