@@ -1,68 +1,339 @@
 #include "core/os/memory.h"
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <atomic>
 #include <mutex>
 
-static std::atomic<uint64_t> mem_usage{ 0 };
-static std::atomic<uint64_t> mem_max_usage{ 0 };
+// Every block carries a 16-byte header in front of it that holds the size the
+// caller asked for; the header keeps the 16-byte alignment of the platform
+// allocator.
+//
+// Small blocks (up to SMALL_MAX bytes with the header) come from a pool:
+// 64 size classes, 16 bytes apart. Each thread keeps a free list per class
+// and takes blocks from it without any locked instruction. A thread whose
+// list grows past its cap hands a batch of blocks to a shared depot, and a
+// thread whose list is empty takes a batch back from the depot before it
+// carves new blocks out of a fresh chunk. A block freed on another thread
+// than the one that allocated it simply joins the freeing thread's list.
+// Pool memory is kept for reuse by any thread and goes back to the system
+// only when the process ends; it is bounded by the peak of small blocks in
+// use at once.
+//
+// Sanitizer builds use the platform allocator for every block, so that
+// overruns and uses after free of engine blocks are still caught.
 
-// The allocation count is kept per thread: each thread bumps its own
-// counter with a plain store (no locked instruction on the allocation path),
-// and reading the count adds all counters up. A counter is made on a
-// thread's first allocation and stays in the list when the thread ends (its
-// count still belongs to the total), so it never dangles; that is one small
-// block per thread the process ever ran.
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_SMALL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_SMALL_POOL 0
+#endif
+#endif
+#ifndef VX_SMALL_POOL
+#define VX_SMALL_POOL 1
+#endif
+
 namespace {
-struct ThreadAllocCount {
+
+const size_t HEADER = 16;
+const size_t SMALL_MAX = 1024; // largest pooled block, header included
+const int CLASS_COUNT = SMALL_MAX / 16;
+const size_t CHUNK_BYTES = 64 * 1024;
+// A thread's list of one class holds at most this many bytes of blocks
+// before it hands a batch to the depot.
+const size_t THREAD_LIST_BYTES = 32 * 1024;
+// Usage is counted per thread; a thread folds its count into the shared
+// peak whenever it has moved this far since the last fold.
+const int64_t FOLD_BYTES = 64 * 1024;
+
+// Class 0 is never used: a free block needs room for three words (the
+// list and batch links and the batch length), so the smallest class is 32.
+_FORCE_INLINE_ int _class_of(size_t p_total) {
+	return p_total <= 32 ? 1 : (int)((p_total - 1) >> 4);
+}
+
+_FORCE_INLINE_ size_t _class_size(int p_class) {
+	return ((size_t)p_class + 1) << 4;
+}
+
+// --- per-thread statistics ----------------------------------------------------
+// One record per thread that ever allocated, linked for the readers; records
+// outlive their threads (their counts still belong to the totals), so a
+// reader never meets a dangling one. That is one small block per thread the
+// process ever ran.
+struct ThreadStats {
 	std::atomic<uint64_t> count{ 0 };
-	ThreadAllocCount *next = nullptr;
+	std::atomic<int64_t> usage{ 0 }; // may go below zero: blocks freed here may come from other threads
+	ThreadStats *next = nullptr;
 };
 
-std::mutex &alloc_count_mutex() {
+std::atomic<ThreadStats *> stats_head{ nullptr };
+std::atomic<int64_t> folded_usage{ 0 };
+std::atomic<uint64_t> peak_usage{ 0 };
+
+std::mutex &shared_mutex() {
 	static std::mutex *m = new std::mutex; // never destroyed: threads may allocate after static destruction
 	return *m;
 }
 
-std::atomic<ThreadAllocCount *> alloc_count_head{ nullptr };
-thread_local ThreadAllocCount *thread_alloc_count = nullptr; // trivially initialised: no guard on each use
+// --- the depot ------------------------------------------------------------
+// Batches of free blocks, per class. A batch is a list of blocks linked
+// through their first word; the second word of its first block links the
+// next batch and the third holds the batch's length.
+struct Depot {
+	void *batches[CLASS_COUNT];
+	void *chunks; // every chunk, linked through its first word, so none is ever lost
+};
+Depot depot; // zero-initialised before any code runs
 
-ThreadAllocCount *_claim_alloc_count() {
-	ThreadAllocCount *t = (ThreadAllocCount *)malloc(sizeof(ThreadAllocCount));
+_FORCE_INLINE_ void *&_next_of(void *p_block) {
+	return *(void **)p_block;
+}
+_FORCE_INLINE_ void *&_batch_next_of(void *p_block) {
+	return ((void **)p_block)[1];
+}
+_FORCE_INLINE_ uintptr_t &_batch_len_of(void *p_block) {
+	return ((uintptr_t *)p_block)[2];
+}
+
+// --- the thread cache -------------------------------------------------------
+// Plain data, zero-initialised: reaching it costs no guard.
+struct ThreadCache {
+	void *head[CLASS_COUNT];
+	uint32_t count[CLASS_COUNT];
+	ThreadStats *stats;
+	int64_t unfolded; // usage change since the last fold
+	int64_t unfolded_high; // the highest it reached since the last fold
+	bool dead; // the thread is ending: its lists were handed to the depot
+};
+thread_local ThreadCache thread_cache;
+
+
+void _flush_thread_cache();
+
+// Folds the thread's usage and hands its lists to the depot when the thread
+// ends.
+struct ThreadCacheFlusher {
+	~ThreadCacheFlusher() { _flush_thread_cache(); }
+};
+thread_local ThreadCacheFlusher thread_cache_flusher;
+
+ThreadStats *_claim_stats() {
+	ThreadStats *t = (ThreadStats *)malloc(sizeof(ThreadStats));
 	if (!t)
 		return nullptr;
-	new (t) ThreadAllocCount;
-	std::lock_guard<std::mutex> lk(alloc_count_mutex());
-	t->next = alloc_count_head.load(std::memory_order_relaxed);
-	alloc_count_head.store(t, std::memory_order_release);
-	thread_alloc_count = t;
+	new (t) ThreadStats;
+	{
+		std::lock_guard<std::mutex> lk(shared_mutex());
+		t->next = stats_head.load(std::memory_order_relaxed);
+		stats_head.store(t, std::memory_order_release);
+	}
+	thread_cache.stats = t;
+	// The first use of the flusher on a thread arms its destructor.
+	ThreadCacheFlusher *volatile flusher = &thread_cache_flusher;
+	(void)flusher;
 	return t;
 }
 
-_FORCE_INLINE_ void _bump_alloc_count() {
-	ThreadAllocCount *t = thread_alloc_count;
+void _raise_peak(int64_t p_candidate) {
+	if (p_candidate <= 0)
+		return;
+	uint64_t prev = peak_usage.load(std::memory_order_relaxed);
+	while ((uint64_t)p_candidate > prev && !peak_usage.compare_exchange_weak(prev, (uint64_t)p_candidate, std::memory_order_relaxed)) {
+	}
+}
+
+// The thread's highest point since the last fold, on top of what the other
+// threads had folded, is a peak candidate: exact for a single thread, and
+// off by at most FOLD_BYTES per other thread.
+void _fold_usage(ThreadCache &tc) {
+	int64_t before = folded_usage.fetch_add(tc.unfolded, std::memory_order_relaxed);
+	_raise_peak(before + tc.unfolded_high);
+	tc.unfolded = 0;
+	tc.unfolded_high = 0;
+}
+
+_FORCE_INLINE_ void _account(int64_t p_delta, bool p_new_block) {
+	ThreadCache &tc = thread_cache;
+	ThreadStats *t = tc.stats;
 	if (__builtin_expect(!t, 0)) {
-		t = _claim_alloc_count();
+		t = _claim_stats();
 		if (!t)
 			return;
 	}
-	t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	t->usage.store(t->usage.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
+	if (p_new_block)
+		t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	tc.unfolded += p_delta;
+	if (tc.unfolded > tc.unfolded_high)
+		tc.unfolded_high = tc.unfolded;
+	if (__builtin_expect(tc.unfolded > FOLD_BYTES || tc.unfolded < -FOLD_BYTES, 0))
+		_fold_usage(tc);
 }
+
+#if VX_SMALL_POOL
+
+// The longest list a thread keeps per class.
+struct ListCaps {
+	uint32_t cap[CLASS_COUNT];
+	constexpr ListCaps() :
+			cap() {
+		for (int c = 0; c < CLASS_COUNT; c++) {
+			size_t n = THREAD_LIST_BYTES / (((size_t)c + 1) << 4);
+			cap[c] = n < 16 ? 16 : (uint32_t)n;
+		}
+	}
+};
+constexpr ListCaps list_caps;
+
+// Takes a batch from the depot, or carves a new chunk (depot lock held).
+void *_refill_locked(int p_class, uint32_t &r_count) {
+	void *batch = depot.batches[p_class];
+	if (batch) {
+		depot.batches[p_class] = _batch_next_of(batch);
+		r_count = (uint32_t)_batch_len_of(batch);
+		return batch;
+	}
+	size_t size = _class_size(p_class);
+	size_t blocks = (CHUNK_BYTES - 16) / size;
+	uint8_t *chunk = (uint8_t *)malloc(16 + blocks * size);
+	if (!chunk)
+		return nullptr;
+	_next_of(chunk) = depot.chunks;
+	depot.chunks = chunk;
+	uint8_t *first = chunk + 16;
+	for (size_t i = 0; i + 1 < blocks; i++)
+		_next_of(first + i * size) = first + (i + 1) * size;
+	_next_of(first + (blocks - 1) * size) = nullptr;
+	r_count = (uint32_t)blocks;
+	return first;
+}
+
+__attribute__((noinline)) void *_alloc_slow(int p_class) {
+	ThreadCache &tc = thread_cache;
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	uint32_t count = 0;
+	void *list = _refill_locked(p_class, count);
+	if (!list)
+		return nullptr;
+	if (tc.dead) {
+		// the thread is ending: keep one block, give the rest back
+		void *rest = _next_of(list);
+		if (rest) {
+			_batch_next_of(rest) = depot.batches[p_class];
+			_batch_len_of(rest) = count - 1;
+			depot.batches[p_class] = rest;
+		}
+		return list;
+	}
+	tc.head[p_class] = _next_of(list);
+	tc.count[p_class] = count - 1;
+	return list;
+}
+
+// Hands half of a full list to the depot.
+__attribute__((noinline)) void _spill(int p_class) {
+	ThreadCache &tc = thread_cache;
+	uint32_t keep = tc.count[p_class] / 2;
+	void *last_kept = tc.head[p_class];
+	for (uint32_t i = 1; i < keep; i++)
+		last_kept = _next_of(last_kept);
+	void *batch = _next_of(last_kept);
+	_next_of(last_kept) = nullptr;
+	uint32_t given = tc.count[p_class] - keep;
+	tc.count[p_class] = keep;
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	_batch_next_of(batch) = depot.batches[p_class];
+	_batch_len_of(batch) = given;
+	depot.batches[p_class] = batch;
+}
+
+void _free_dead(void *p_block, int p_class) {
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	_next_of(p_block) = nullptr;
+	_batch_next_of(p_block) = depot.batches[p_class];
+	_batch_len_of(p_block) = 1;
+	depot.batches[p_class] = p_block;
+}
+
+void _flush_thread_cache() {
+	ThreadCache &tc = thread_cache;
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	for (int c = 0; c < CLASS_COUNT; c++) {
+		void *list = tc.head[c];
+		if (!list)
+			continue;
+		_batch_next_of(list) = depot.batches[c];
+		_batch_len_of(list) = tc.count[c];
+		depot.batches[c] = list;
+		tc.head[c] = nullptr;
+		tc.count[c] = 0;
+	}
+	tc.dead = true;
+	_fold_usage(tc);
+}
+
+_FORCE_INLINE_ void *_small_alloc(int p_class) {
+	ThreadCache &tc = thread_cache;
+	void *b = tc.head[p_class];
+	if (__builtin_expect(b != nullptr, 1)) {
+		tc.head[p_class] = _next_of(b);
+		tc.count[p_class]--;
+		return b;
+	}
+	return _alloc_slow(p_class);
+}
+
+_FORCE_INLINE_ void _small_free(void *p_block, int p_class) {
+	ThreadCache &tc = thread_cache;
+	if (__builtin_expect(tc.dead, 0)) {
+		_free_dead(p_block, p_class);
+		return;
+	}
+	_next_of(p_block) = tc.head[p_class];
+	tc.head[p_class] = p_block;
+	if (__builtin_expect(++tc.count[p_class] > list_caps.cap[p_class], 0))
+		_spill(p_class);
+}
+
+#else
+
+void _flush_thread_cache() {
+	_fold_usage(thread_cache);
+}
+
+#endif
+
+_FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
+#if VX_SMALL_POOL
+	if (p_total <= SMALL_MAX)
+		return (uint8_t *)_small_alloc(_class_of(p_total));
+#endif
+	return (uint8_t *)malloc(p_total);
+}
+
+_FORCE_INLINE_ void _raw_free(uint8_t *p_mem, size_t p_total) {
+#if VX_SMALL_POOL
+	if (p_total <= SMALL_MAX) {
+		_small_free(p_mem, _class_of(p_total));
+		return;
+	}
+#endif
+	free(p_mem);
+}
+
 } // namespace
 
-static const size_t HEADER = 16;
-
 void *Memory::alloc_static(size_t p_bytes) {
-	uint8_t *mem = (uint8_t *)malloc(p_bytes + HEADER);
+	if (p_bytes > ((size_t)-1) / 2)
+		return nullptr; // no block can be that large; the header would wrap
+	uint8_t *mem = _raw_alloc(p_bytes + HEADER);
 	if (!mem)
 		return nullptr;
 	*(uint64_t *)mem = p_bytes;
-	uint64_t now = mem_usage.fetch_add(p_bytes, std::memory_order_relaxed) + p_bytes;
-	uint64_t prev = mem_max_usage.load(std::memory_order_relaxed);
-	while (now > prev && !mem_max_usage.compare_exchange_weak(prev, now, std::memory_order_relaxed)) {
-	}
-	_bump_alloc_count();
+	_account((int64_t)p_bytes, true);
 	return mem + HEADER;
 }
 
@@ -73,21 +344,33 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 		free_static(p_memory);
 		return nullptr;
 	}
+	if (p_bytes > ((size_t)-1) / 2)
+		return nullptr; // the old block stays valid
 	uint8_t *mem = (uint8_t *)p_memory - HEADER;
 	uint64_t old = *(uint64_t *)mem;
-	uint8_t *nmem = (uint8_t *)realloc(mem, p_bytes + HEADER);
-	if (!nmem)
-		return nullptr; // the old block stays valid
-	*(uint64_t *)nmem = p_bytes;
-	if (p_bytes >= old) {
-		uint64_t now = mem_usage.fetch_add(p_bytes - old, std::memory_order_relaxed) + (p_bytes - old);
-		uint64_t prev = mem_max_usage.load(std::memory_order_relaxed);
-		while (now > prev && !mem_max_usage.compare_exchange_weak(prev, now, std::memory_order_relaxed)) {
+	size_t old_total = (size_t)old + HEADER;
+	size_t new_total = p_bytes + HEADER;
+	uint8_t *nmem;
+#if VX_SMALL_POOL
+	if (old_total <= SMALL_MAX || new_total <= SMALL_MAX) {
+		if (old_total <= SMALL_MAX && new_total <= SMALL_MAX && _class_of(old_total) == _class_of(new_total)) {
+			nmem = mem; // the block already has room
+		} else {
+			nmem = _raw_alloc(new_total);
+			if (!nmem)
+				return nullptr; // the old block stays valid
+			memcpy(nmem + HEADER, mem + HEADER, old < p_bytes ? (size_t)old : p_bytes);
+			_raw_free(mem, old_total);
 		}
-	} else {
-		mem_usage.fetch_sub(old - p_bytes, std::memory_order_relaxed);
+	} else
+#endif
+	{
+		nmem = (uint8_t *)realloc(mem, new_total);
+		if (!nmem)
+			return nullptr; // the old block stays valid
 	}
-	_bump_alloc_count();
+	*(uint64_t *)nmem = p_bytes;
+	_account((int64_t)p_bytes - (int64_t)old, true);
 	return nmem + HEADER;
 }
 
@@ -95,21 +378,30 @@ void Memory::free_static(void *p_ptr) {
 	if (!p_ptr)
 		return;
 	uint8_t *mem = (uint8_t *)p_ptr - HEADER;
-	mem_usage.fetch_sub(*(uint64_t *)mem, std::memory_order_relaxed);
-	free(mem);
+	uint64_t bytes = *(uint64_t *)mem;
+	_account(-(int64_t)bytes, false);
+	_raw_free(mem, (size_t)bytes + HEADER);
 }
 
 uint64_t Memory::get_mem_usage() {
-	return mem_usage.load(std::memory_order_relaxed);
+	int64_t total = 0;
+	for (ThreadStats *t = stats_head.load(std::memory_order_acquire); t; t = t->next)
+		total += t->usage.load(std::memory_order_relaxed);
+	return total > 0 ? (uint64_t)total : 0;
 }
 
 uint64_t Memory::get_mem_max_usage() {
-	return mem_max_usage.load(std::memory_order_relaxed);
+	// The shared peak, this thread's highest point since its last fold, and
+	// the usage of this moment.
+	ThreadCache &tc = thread_cache;
+	_raise_peak(folded_usage.load(std::memory_order_relaxed) + tc.unfolded_high);
+	_raise_peak((int64_t)get_mem_usage());
+	return peak_usage.load(std::memory_order_relaxed);
 }
 
 uint64_t Memory::get_alloc_count() {
 	uint64_t total = 0;
-	for (ThreadAllocCount *t = alloc_count_head.load(std::memory_order_acquire); t; t = t->next)
+	for (ThreadStats *t = stats_head.load(std::memory_order_acquire); t; t = t->next)
 		total += t->count.load(std::memory_order_relaxed);
 	return total;
 }

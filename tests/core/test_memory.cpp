@@ -1,0 +1,162 @@
+// Engine allocation: usage accounting, resizing across block sizes, blocks
+// handed between threads, and requests that cannot be met.
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <thread>
+#include <vector>
+
+#include "core/os/memory.h"
+
+namespace {
+
+// Fills a block with a pattern that depends on the offset and a seed.
+void fill(uint8_t *p_mem, size_t p_size, uint8_t p_seed) {
+	for (size_t i = 0; i < p_size; i++)
+		p_mem[i] = (uint8_t)(i * 31 + p_seed);
+}
+
+bool holds(const uint8_t *p_mem, size_t p_size, uint8_t p_seed) {
+	for (size_t i = 0; i < p_size; i++) {
+		if (p_mem[i] != (uint8_t)(i * 31 + p_seed))
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+TEST(Memory, UsageCountsTheBytesAskedForAndReturnsToTheStart) {
+	uint64_t before = Memory::get_mem_usage();
+	uint64_t count_before = Memory::get_alloc_count();
+	std::vector<void *> blocks;
+	uint64_t asked = 0;
+	for (size_t size : { 0, 1, 15, 16, 17, 100, 1000, 1008, 1009, 5000, 100000 }) {
+		blocks.push_back(memalloc(size));
+		ASSERT_NE(blocks.back(), nullptr) << size;
+		asked += size;
+	}
+	EXPECT_EQ(Memory::get_mem_usage(), before + asked);
+	EXPECT_EQ(Memory::get_alloc_count(), count_before + blocks.size());
+	EXPECT_GE(Memory::get_mem_max_usage(), before + asked);
+	for (void *b : blocks)
+		memfree(b);
+	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
+
+TEST(Memory, BlocksAreAlignedAndDoNotOverlap) {
+	std::vector<uint8_t *> blocks;
+	for (int i = 0; i < 2000; i++) {
+		size_t size = 1 + (size_t)(i * 37) % 1500;
+		uint8_t *b = (uint8_t *)memalloc(size);
+		ASSERT_NE(b, nullptr);
+		EXPECT_EQ((uintptr_t)b % 16, 0u);
+		fill(b, size, (uint8_t)i);
+		blocks.push_back(b);
+	}
+	for (int i = 0; i < 2000; i++) {
+		size_t size = 1 + (size_t)(i * 37) % 1500;
+		EXPECT_TRUE(holds(blocks[i], size, (uint8_t)i)) << i;
+		memfree(blocks[i]);
+	}
+}
+
+TEST(Memory, ReallocKeepsTheContentsAcrossEverySizeChange) {
+	// small to small in the same and in other size classes, small to large,
+	// large to large and large back to small
+	const size_t sizes[] = { 8, 12, 40, 200, 990, 1010, 3000, 70000, 2000, 500, 24, 1 };
+	uint64_t before = Memory::get_mem_usage();
+	size_t size = 4;
+	uint8_t *b = (uint8_t *)memalloc(size);
+	fill(b, size, 7);
+	for (size_t next : sizes) {
+		uint8_t *n = (uint8_t *)memrealloc(b, next);
+		ASSERT_NE(n, nullptr) << next;
+		EXPECT_TRUE(holds(n, size < next ? size : next, 7)) << size << " -> " << next;
+		fill(n, next, 7);
+		EXPECT_EQ(Memory::get_mem_usage(), before + next);
+		b = n;
+		size = next;
+	}
+	EXPECT_EQ(memrealloc(b, 0), nullptr); // frees
+	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
+
+TEST(Memory, RequestsThatCannotBeMetFailCleanly) {
+	uint64_t before = Memory::get_mem_usage();
+	EXPECT_EQ(memalloc((size_t)-1), nullptr);
+	EXPECT_EQ(memalloc((size_t)-1 - 8), nullptr);
+	void *b = memalloc(64);
+	ASSERT_NE(b, nullptr);
+	fill((uint8_t *)b, 64, 3);
+	EXPECT_EQ(memrealloc(b, (size_t)-1 - 4), nullptr);
+	EXPECT_TRUE(holds((const uint8_t *)b, 64, 3)); // the old block stays valid
+	memfree(b);
+	memfree(nullptr);
+	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
+
+TEST(Memory, BlocksMoveBetweenThreads) {
+	// Producers allocate, another thread frees, and the blocks come back to
+	// the producers in later rounds; usage ends where it began.
+	uint64_t before = Memory::get_mem_usage();
+	const int N = 20000;
+	for (int round = 0; round < 4; round++) {
+		std::vector<uint8_t *> blocks(N);
+		std::thread producer([&]() {
+			for (int i = 0; i < N; i++) {
+				blocks[i] = (uint8_t *)memalloc(16 + (i % 9) * 40);
+				fill(blocks[i], 16 + (i % 9) * 40, (uint8_t)(i + round));
+			}
+		});
+		producer.join();
+		std::thread consumer([&]() {
+			for (int i = 0; i < N; i++) {
+				EXPECT_TRUE(holds(blocks[i], 16 + (i % 9) * 40, (uint8_t)(i + round)));
+				memfree(blocks[i]);
+			}
+		});
+		consumer.join();
+	}
+	// Both at once, each freeing what the other made.
+	std::vector<uint8_t *> a(N), b(N);
+	for (int i = 0; i < N; i++) {
+		a[i] = (uint8_t *)memalloc(48);
+		b[i] = (uint8_t *)memalloc(200);
+	}
+	std::thread t1([&]() {
+		for (int i = 0; i < N; i++) {
+			memfree(b[i]);
+			b[i] = (uint8_t *)memalloc(48);
+		}
+	});
+	std::thread t2([&]() {
+		for (int i = 0; i < N; i++) {
+			memfree(a[i]);
+			a[i] = (uint8_t *)memalloc(200);
+		}
+	});
+	t1.join();
+	t2.join();
+	for (int i = 0; i < N; i++) {
+		memfree(a[i]);
+		memfree(b[i]);
+	}
+	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
+
+TEST(Memory, PeakFollowsALargeBurst) {
+	uint64_t before = Memory::get_mem_usage();
+	std::vector<void *> blocks;
+	for (int i = 0; i < 10000; i++)
+		blocks.push_back(memalloc(100));
+	uint64_t high = Memory::get_mem_usage();
+	EXPECT_EQ(high, before + 1000000);
+	for (void *b : blocks)
+		memfree(b);
+	// freed again: the peak still holds the burst
+	EXPECT_GE(Memory::get_mem_max_usage(), high);
+	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
