@@ -14,21 +14,63 @@ class Reference : public Object {
 	uint32_t refcount = 1;
 	uint32_t refcount_init = 1;
 
+	// Conditional increment: never raises a count that already reached zero.
+	static _FORCE_INLINE_ bool _ref_if_alive(uint32_t *p_count) {
+		uint32_t c = __atomic_load_n(p_count, __ATOMIC_ACQUIRE);
+		while (c != 0) {
+			if (__atomic_compare_exchange_n(p_count, &c, c + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+				return true;
+		}
+		return false;
+	}
+	// The script instance's say in a change of the count (kept out of line).
+	void _script_refcount_incremented();
+	bool _script_refcount_decremented();
+
 protected:
 	static void _bind_methods();
 
 public:
 	_FORCE_INLINE_ bool is_referenced() const { return __atomic_load_n(&refcount_init, __ATOMIC_ACQUIRE) != 1; }
-	// Takes over the construction count on the first call; false once the count reached zero.
-	bool init_ref();
-	// Adds a reference; false (and no change) when the count already reached zero.
-	bool reference();
-	// Drops a reference; true when the object may now be deleted.
-	bool unreference();
-	int reference_get_count() const;
 
-	Reference();
-	~Reference();
+	// Takes over the construction count on the first call; false once the count reached zero.
+	_FORCE_INLINE_ bool init_ref() {
+		// The first Ref takes over the count of 1 that construction gave: an
+		// increment and a decrement that cancel out, so only the initial count
+		// changes (the count itself must still be alive).
+		uint32_t first = 1;
+		if (__atomic_compare_exchange_n(&refcount_init, &first, 0, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+			return __atomic_load_n(&refcount, __ATOMIC_ACQUIRE) != 0;
+		return _ref_if_alive(&refcount);
+	}
+
+	// Adds a reference; false (and no change) when the count already reached zero.
+	_FORCE_INLINE_ bool reference() {
+		bool success = _ref_if_alive(&refcount);
+		if (success && get_script_instance())
+			_script_refcount_incremented();
+		return success;
+	}
+
+	// Drops a reference; true when the object may now be deleted.
+	_FORCE_INLINE_ bool unreference() {
+		// A count that reached zero stays there: a surplus release must neither
+		// wrap it around (reviving the object) nor delete the object twice.
+		uint32_t c = __atomic_load_n(&refcount, __ATOMIC_ACQUIRE);
+		do {
+			if (c == 0)
+				return false;
+		} while (!__atomic_compare_exchange_n(&refcount, &c, c - 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+		bool die = c == 1;
+		if (die && get_script_instance())
+			die = _script_refcount_decremented(); // a script may keep the object
+		return die;
+	}
+
+	int reference_get_count() const { return (int)__atomic_load_n(&refcount, __ATOMIC_ACQUIRE); }
+
+	Reference() {}
+	~Reference() {}
 };
 
 // A typed counted handle.
@@ -45,8 +87,7 @@ class Ref {
 			reference = nullptr;
 	}
 
-	void ref_pointer(T *p_ref) {
-		ERR_FAIL_COND(!p_ref);
+	_FORCE_INLINE_ void ref_pointer(T *p_ref) {
 		if (p_ref->init_ref())
 			reference = p_ref;
 	}
