@@ -5,31 +5,38 @@
 #include "core/variant.h"
 #include "core/variant_internal.h"
 
+#include <string.h>
+
 namespace {
 
+// An entry of the map. A bucket's chain is a list linked from its head
+// through `next`; each entry keeps its key's hash so a lookup compares
+// hashes before keys.
 struct DictEntry {
 	Variant key;
 	Variant value;
-};
-
-// One bucket's chain. The chain is kept as an array of {hash, entry} slots
-// whose last slot is the head of the chain, so a lookup scans the hashes of
-// a chain without touching the entries; the entries themselves never move,
-// so references to their values stay valid while the table changes.
-struct DictSlot {
+	DictEntry *next;
 	uint32_t hash;
-	DictEntry *entry;
 };
 
-struct DictChain {
-	int count;
-	int capacity;
-	DictSlot *slots;
+// Entries live in blocks that never move, so references to values stay
+// valid while the map grows, shrinks or loses other entries. A block holds
+// `capacity` entries of which the first `used` have been handed out; erased
+// entries wait on a free list for the next insertion.
+struct DictBlock {
+	DictBlock *next;
+	uint32_t capacity;
+	uint32_t used;
+
+	_FORCE_INLINE_ DictEntry *entries() { return (DictEntry *)(void *)(this + 1); }
 };
+
+static_assert(sizeof(DictBlock) % 16 == 0, "entries keep the block's alignment");
 
 enum {
 	MIN_POWER = 3, // 8 buckets
 	RELATIONSHIP = 8, // entries per bucket before growing
+	MIN_BLOCK = 8, // entries in the first block made without a reserve
 };
 
 _FORCE_INLINE_ bool _key_equal(const Variant &a, const Variant &b) {
@@ -57,18 +64,12 @@ _FORCE_INLINE_ uint32_t _key_hash(const Variant &p_key) {
 	}
 }
 
-bool _chain_push_head(DictChain &c, uint32_t p_hash, DictEntry *p_entry) {
-	if (c.count == c.capacity) {
-		int cap = c.capacity ? c.capacity * 2 : 4;
-		DictSlot *ns = (DictSlot *)memrealloc(c.slots, sizeof(DictSlot) * cap);
-		ERR_FAIL_COND_V(!ns, false);
-		c.slots = ns;
-		c.capacity = cap;
-	}
-	c.slots[c.count].hash = p_hash;
-	c.slots[c.count].entry = p_entry;
-	c.count++;
-	return true;
+// Moves a value into a freshly built (NIL) Variant and leaves the source
+// NIL. Every payload is plain bits or pointers to its own storage (nothing
+// points back into the Variant), so the bits can change place as they are.
+_FORCE_INLINE_ void _relocate(Variant &r_dst, Variant &r_src) {
+	memcpy((void *)&r_dst, (const void *)&r_src, sizeof(Variant));
+	new (&r_src) Variant();
 }
 
 } // namespace
@@ -78,60 +79,141 @@ struct DictionaryPrivate {
 	bool shared;
 	int power; // 2^power buckets
 	int count;
-	DictChain *buckets; // null until the first insertion
+	DictEntry **buckets; // null until the first insertion; small_table while power is MIN_POWER
+	DictBlock *blocks; // newest first
+	DictEntry *free_list; // erased entries, linked through next
+	uint32_t spare; // entries that can be handed out without a new block
+	DictEntry *small_table[1 << MIN_POWER];
 
 	_FORCE_INLINE_ uint32_t mask() const { return (1u << power) - 1; }
 
 	DictEntry *find(const Variant &p_key, uint32_t p_hash) const {
 		if (!buckets)
 			return nullptr;
-		const DictChain &c = buckets[p_hash & mask()];
-		for (int i = c.count - 1; i >= 0; i--) {
-			if (c.slots[i].hash == p_hash && _key_equal(c.slots[i].entry->key, p_key))
-				return c.slots[i].entry;
+		for (DictEntry *e = buckets[p_hash & mask()]; e; e = e->next) {
+			if (e->hash == p_hash && _key_equal(e->key, p_key))
+				return e;
 		}
 		return nullptr;
 	}
 
-	static DictChain *alloc_table(int p_power) {
+	DictEntry **alloc_table(int p_power) {
 		uint32_t size = 1u << p_power;
-		DictChain *t = (DictChain *)memalloc(sizeof(DictChain) * size);
+		DictEntry **t = p_power == MIN_POWER ? small_table : (DictEntry **)memalloc(sizeof(DictEntry *) * size);
 		ERR_FAIL_COND_V(!t, nullptr);
-		for (uint32_t i = 0; i < size; i++) {
-			t[i].count = 0;
-			t[i].capacity = 0;
-			t[i].slots = nullptr;
-		}
+		for (uint32_t i = 0; i < size; i++)
+			t[i] = nullptr;
 		return t;
 	}
 
-	static void free_table(DictChain *p_table, int p_power) {
-		uint32_t size = 1u << p_power;
-		for (uint32_t i = 0; i < size; i++) {
-			if (p_table[i].slots)
-				memfree(p_table[i].slots);
+	void free_table(DictEntry **p_table) {
+		if (p_table && p_table != small_table)
+			memfree(p_table);
+	}
+
+	// Room for p_count more entries in one new block.
+	bool add_block(uint32_t p_count) {
+		uint64_t bytes = sizeof(DictBlock) + (uint64_t)sizeof(DictEntry) * p_count;
+		ERR_FAIL_COND_V(bytes > 0x7FFFFFFF, false);
+		DictBlock *b = (DictBlock *)memalloc((size_t)bytes);
+		ERR_FAIL_COND_V(!b, false);
+		b->next = blocks;
+		b->capacity = p_count;
+		b->used = 0;
+		blocks = b;
+		spare += p_count;
+		// what was left in the previous block goes to the free list (it is
+		// counted in spare already)
+		if (b->next) {
+			DictBlock *prev = b->next;
+			while (prev->used < prev->capacity) {
+				DictEntry *e = prev->entries() + prev->used++;
+				e->next = free_list;
+				free_list = e;
+			}
 		}
-		memfree(p_table);
+		return true;
+	}
+
+	// An entry with NIL key and value; its chain link and hash are unset.
+	DictEntry *alloc_entry() {
+		DictEntry *e;
+		if (free_list) {
+			e = free_list;
+			free_list = e->next;
+		} else {
+			if (!blocks || blocks->used == blocks->capacity) {
+				// each new block doubles the storage
+				uint32_t n = (uint32_t)count < (uint32_t)MIN_BLOCK ? (uint32_t)MIN_BLOCK : (uint32_t)count;
+				if (!add_block(n))
+					return nullptr;
+			}
+			e = blocks->entries() + blocks->used++;
+		}
+		spare--;
+		new (&e->key) Variant();
+		new (&e->value) Variant();
+		return e;
+	}
+
+	void free_entry(DictEntry *e) {
+		e->key.~Variant();
+		e->value.~Variant();
+		e->next = free_list;
+		free_list = e;
+		spare++;
+	}
+
+	void free_blocks() {
+		DictBlock *b = blocks;
+		while (b) {
+			DictBlock *n = b->next;
+			memfree(b);
+			b = n;
+		}
+		blocks = nullptr;
+		free_list = nullptr;
+		spare = 0;
+	}
+
+	bool reserve(uint32_t p_count) {
+		if (p_count <= (uint32_t)count + spare)
+			return true;
+		return add_block(p_count - (uint32_t)count - spare);
 	}
 
 	// Moves every entry into a table of 2^p_power buckets: old buckets in
 	// index order, each chain from its head, each entry to the head of its
 	// new chain.
 	void relink(int p_power) {
-		DictChain *nb = alloc_table(p_power);
-		ERR_FAIL_COND(!nb);
-		uint32_t new_mask = (1u << p_power) - 1;
+		DictEntry *old_small[1 << MIN_POWER];
+		DictEntry **old = buckets;
 		uint32_t old_size = 1u << power;
+		if (old == small_table) {
+			// the new table may be the small one too (never in practice: the
+			// power always changes), so keep a copy of the old heads
+			memcpy(old_small, small_table, sizeof(old_small));
+			old = old_small;
+		}
+		DictEntry **nb = alloc_table(p_power);
+		if (!nb) {
+			if (old == old_small)
+				memcpy(small_table, old_small, sizeof(old_small));
+			return; // out of memory: keep the old table
+		}
+		uint32_t new_mask = (1u << p_power) - 1;
 		for (uint32_t i = 0; i < old_size; i++) {
-			const DictChain &c = buckets[i];
-			for (int j = c.count - 1; j >= 0; j--) {
-				if (!_chain_push_head(nb[c.slots[j].hash & new_mask], c.slots[j].hash, c.slots[j].entry)) {
-					free_table(nb, p_power); // out of memory: keep the old table
-					return;
-				}
+			DictEntry *e = old[i];
+			while (e) {
+				DictEntry *n = e->next;
+				DictEntry *&head = nb[e->hash & new_mask];
+				e->next = head;
+				head = e;
+				e = n;
 			}
 		}
-		free_table(buckets, power);
+		if (old != old_small)
+			free_table(old);
 		buckets = nb;
 		power = p_power;
 	}
@@ -154,19 +236,25 @@ struct DictionaryPrivate {
 		relink(p);
 	}
 
-	DictEntry *insert(const Variant &p_key, uint32_t p_hash) {
-		if (!buckets) {
-			buckets = alloc_table(MIN_POWER);
-			ERR_FAIL_COND_V(!buckets, nullptr);
-			power = MIN_POWER;
-		}
-		DictEntry *e = memnew(DictEntry);
-		ERR_FAIL_COND_V(!e, nullptr);
-		e->key = p_key;
-		if (!_chain_push_head(buckets[p_hash & mask()], p_hash, e)) {
-			memdelete(e);
+	bool ensure_table() {
+		if (buckets)
+			return true;
+		buckets = alloc_table(MIN_POWER);
+		power = MIN_POWER;
+		return buckets != nullptr;
+	}
+
+	// A new entry for a key known to be missing, at the head of its chain;
+	// its key is left NIL for the caller to fill.
+	DictEntry *insert_blank(uint32_t p_hash) {
+		if (!ensure_table())
 			return nullptr;
-		}
+		DictEntry *e = alloc_entry();
+		ERR_FAIL_COND_V(!e, nullptr);
+		e->hash = p_hash;
+		DictEntry *&head = buckets[p_hash & mask()];
+		e->next = head;
+		head = e;
 		count++;
 		check_grow();
 		return e;
@@ -176,15 +264,14 @@ struct DictionaryPrivate {
 		if (!buckets)
 			return false;
 		uint32_t h = _key_hash(p_key);
-		DictChain &c = buckets[h & mask()];
-		for (int i = c.count - 1; i >= 0; i--) {
-			if (c.slots[i].hash == h && _key_equal(c.slots[i].entry->key, p_key)) {
-				DictEntry *e = c.slots[i].entry;
-				for (int j = i; j < c.count - 1; j++)
-					c.slots[j] = c.slots[j + 1];
-				c.count--;
+		DictEntry **link = &buckets[h & mask()];
+		for (DictEntry *e = *link; e; link = &e->next, e = e->next) {
+			if (e->hash == h && _key_equal(e->key, p_key)) {
+				*link = e->next;
 				count--;
-				memdelete(e);
+				free_entry(e);
+				if (count == 0)
+					free_blocks(); // nothing left to keep storage for
 				check_shrink();
 				return true;
 			}
@@ -193,78 +280,63 @@ struct DictionaryPrivate {
 	}
 
 	void clear() {
-		if (!buckets)
-			return;
-		uint32_t size = 1u << power;
-		for (uint32_t i = 0; i < size; i++) {
-			for (int j = 0; j < buckets[i].count; j++)
-				memdelete(buckets[i].slots[j].entry);
+		if (buckets) {
+			uint32_t size = 1u << power;
+			for (uint32_t i = 0; i < size; i++) {
+				DictEntry *e = buckets[i];
+				while (e) {
+					DictEntry *n = e->next;
+					e->key.~Variant();
+					e->value.~Variant();
+					e = n;
+				}
+			}
+			free_table(buckets);
 		}
-		free_table(buckets, power);
+		free_blocks();
 		buckets = nullptr;
 		power = MIN_POWER;
 		count = 0;
 	}
 
-	// Iteration: buckets in index order, each chain from its head. A
-	// position is a bucket index and a slot index.
-	bool first_from(uint32_t p_bucket, uint32_t &r_bucket, int &r_slot) const {
+	// Iteration: buckets in index order, each chain from its head.
+	DictEntry *first_from(uint32_t p_bucket) const {
 		if (!buckets)
-			return false;
+			return nullptr;
 		uint32_t size = 1u << power;
 		for (uint32_t i = p_bucket; i < size; i++) {
-			if (buckets[i].count) {
-				r_bucket = i;
-				r_slot = buckets[i].count - 1;
-				return true;
-			}
+			if (buckets[i])
+				return buckets[i];
 		}
-		return false;
+		return nullptr;
 	}
 
-	bool next_pos(uint32_t &r_bucket, int &r_slot) const {
-		if (r_slot > 0) {
-			r_slot--;
-			return true;
-		}
-		return first_from(r_bucket + 1, r_bucket, r_slot);
+	_FORCE_INLINE_ DictEntry *after(const DictEntry *e) const {
+		return e->next ? e->next : first_from((e->hash & mask()) + 1);
 	}
-
-	// The position of the entry of p_key.
-	bool locate(const Variant &p_key, uint32_t &r_bucket, int &r_slot) const {
-		if (!buckets)
-			return false;
-		uint32_t h = _key_hash(p_key);
-		uint32_t b = h & mask();
-		const DictChain &c = buckets[b];
-		for (int i = c.count - 1; i >= 0; i--) {
-			if (c.slots[i].hash == h && _key_equal(c.slots[i].entry->key, p_key)) {
-				r_bucket = b;
-				r_slot = i;
-				return true;
-			}
-		}
-		return false;
-	}
-
-	_FORCE_INLINE_ DictEntry *at(uint32_t p_bucket, int p_slot) const { return buckets[p_bucket].slots[p_slot].entry; }
 
 	// A private copy with the same buckets and chains in the same order.
 	void copy_from(const DictionaryPrivate *p_src) {
 		clear();
 		if (!p_src->buckets)
 			return;
+		if (!reserve((uint32_t)p_src->count))
+			return;
 		buckets = alloc_table(p_src->power);
 		ERR_FAIL_COND(!buckets);
 		power = p_src->power;
 		uint32_t size = 1u << power;
 		for (uint32_t i = 0; i < size; i++) {
-			const DictChain &sc = p_src->buckets[i];
-			for (int j = 0; j < sc.count; j++) {
-				DictEntry *e = memnew(DictEntry);
-				e->key = sc.slots[j].entry->key;
-				e->value = sc.slots[j].entry->value;
-				_chain_push_head(buckets[i], sc.slots[j].hash, e);
+			DictEntry **tail = &buckets[i];
+			for (const DictEntry *s = p_src->buckets[i]; s; s = s->next) {
+				DictEntry *e = alloc_entry();
+				ERR_FAIL_COND(!e);
+				e->key = s->key;
+				e->value = s->value;
+				e->hash = s->hash;
+				e->next = nullptr;
+				*tail = e;
+				tail = &e->next;
 				count++;
 			}
 		}
@@ -278,6 +350,9 @@ static DictionaryPrivate *_new_dictionary_block(bool p_shared) {
 	p->power = MIN_POWER;
 	p->count = 0;
 	p->buckets = nullptr;
+	p->blocks = nullptr;
+	p->free_list = nullptr;
+	p->spare = 0;
 	return p;
 }
 
@@ -308,19 +383,47 @@ void Dictionary::_copy_on_write() const {
 	_p = p;
 }
 
+static Variant &_oom_sink() {
+	static Variant oom_sink;
+	oom_sink = Variant();
+	return oom_sink;
+}
+
 Variant &Dictionary::operator[](const Variant &p_key) {
 	_copy_on_write();
 	uint32_t h = _key_hash(p_key);
 	DictEntry *e = _p->find(p_key, h);
 	if (!e) {
-		e = _p->insert(p_key, h);
-		if (!e) {
-			static Variant oom_sink;
-			oom_sink = Variant();
-			return oom_sink;
-		}
+		e = _p->insert_blank(h);
+		if (!e)
+			return _oom_sink();
+		e->key = p_key;
 	}
 	return e->value;
+}
+
+Variant &Dictionary::take_key(Variant &r_key) {
+	_copy_on_write();
+	uint32_t h = _key_hash(r_key);
+	DictEntry *e = _p->find(r_key, h);
+	if (e) {
+		r_key = Variant();
+		return e->value;
+	}
+	e = _p->insert_blank(h);
+	if (!e) {
+		r_key = Variant();
+		return _oom_sink();
+	}
+	_relocate(e->key, r_key);
+	return e->value;
+}
+
+void Dictionary::reserve(int p_count) {
+	if (p_count <= _p->count)
+		return;
+	_copy_on_write();
+	_p->reserve((uint32_t)p_count);
 }
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
@@ -396,10 +499,7 @@ uint32_t Dictionary::hash() const {
 	Variant::RecursionGuard guard;
 	ERR_FAIL_COND_V(guard.exceeded(), 0);
 	uint32_t h = 177593; // 5381 * 33 + DICTIONARY
-	uint32_t b;
-	int sl;
-	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl)) {
-		const DictEntry *e = _p->at(b, sl);
+	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e)) {
 		h = hash_djb2_one_32(e->key.hash(), h);
 		h = hash_djb2_one_32(e->value.hash(), h);
 	}
@@ -411,55 +511,71 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
-	uint32_t b;
-	int sl;
-	bool found;
-	if (!p_key)
-		found = _p->first_from(0, b, sl);
-	else
-		found = _p->locate(*p_key, b, sl) && _p->next_pos(b, sl);
-	return found ? &_p->at(b, sl)->key : nullptr;
+	const DictEntry *e;
+	if (!p_key) {
+		e = _p->first_from(0);
+	} else {
+		e = _p->find(*p_key, _key_hash(*p_key));
+		if (e)
+			e = _p->after(e);
+	}
+	return e ? &e->key : nullptr;
 }
 
 bool Dictionary::next_entry(uint64_t &r_pos, const Variant *&r_key, const Variant *&r_value) const {
-	// the position is the bucket in the high word and the slot + 1 in the low
-	// word (0 before the first entry)
+	// the position is the bucket in the high word and the place in its
+	// chain + 1 in the low word (0 before the first entry)
+	const DictEntry *e;
 	uint32_t b;
-	int sl;
-	bool found;
+	uint32_t place;
 	if (r_pos == 0) {
-		found = _p->first_from(0, b, sl);
+		e = _p->first_from(0);
+		place = 0;
 	} else {
 		b = (uint32_t)(r_pos >> 32);
-		sl = (int)(uint32_t)r_pos - 1;
-		if (!_p->buckets || b >= (1u << _p->power) || sl < 0 || sl >= _p->buckets[b].count)
+		place = (uint32_t)r_pos - 1;
+		if (!_p->buckets || b > _p->mask() || place == 0xFFFFFFFFu)
 			return false; // not a position of this map
-		found = _p->next_pos(b, sl);
+		e = _p->buckets[b];
+		for (uint32_t i = 0; e && i < place; i++)
+			e = e->next;
+		if (!e)
+			return false;
+		if (e->next) {
+			e = e->next;
+			place++;
+		} else {
+			e = _p->first_from(b + 1);
+			place = 0;
+		}
 	}
-	if (!found)
+	if (!e)
 		return false;
-	const DictEntry *e = _p->at(b, sl);
 	r_key = &e->key;
 	r_value = &e->value;
-	r_pos = ((uint64_t)b << 32) | (uint64_t)(uint32_t)(sl + 1);
+	r_pos = ((uint64_t)(e->hash & _p->mask()) << 32) | (uint64_t)(place + 1);
+	return true;
+}
+
+bool Dictionary::visit(bool (*p_visit)(void *p_user, const Variant &p_key, const Variant &p_value), void *p_user) const {
+	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e)) {
+		if (!p_visit(p_user, e->key, e->value))
+			return false;
+	}
 	return true;
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
-	uint32_t b;
-	int sl;
-	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
-		p_keys->push_back(_p->at(b, sl)->key);
+	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e))
+		p_keys->push_back(e->key);
 }
 
 Array Dictionary::keys() const {
 	Array a;
 	a.resize(_p->count);
 	int i = 0;
-	uint32_t b;
-	int sl;
-	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
-		a[i++] = _p->at(b, sl)->key;
+	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e))
+		a[i++] = e->key;
 	return a;
 }
 
@@ -467,10 +583,8 @@ Array Dictionary::values() const {
 	Array a;
 	a.resize(_p->count);
 	int i = 0;
-	uint32_t b;
-	int sl;
-	for (bool more = _p->first_from(0, b, sl); more; more = _p->next_pos(b, sl))
-		a[i++] = _p->at(b, sl)->value;
+	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e))
+		a[i++] = e->value;
 	return a;
 }
 

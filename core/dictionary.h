@@ -14,7 +14,8 @@ struct DictionaryPrivate;
 // hashed with Variant::hash and compared with Variant ==. The map keeps 2^p
 // chained buckets (8 at first, created on the first insertion) and iterates
 // them in index order, each chain from its head; that order is what scripts
-// and files see.
+// and files see. Entries never move while they live, so a reference to a
+// value stays valid until its own entry is erased or the map cleared.
 //
 // Copying a handle shares the block. A write through a handle whose block is
 // not shared and is referenced more than once first clones the map
@@ -30,6 +31,14 @@ public:
 	Variant &operator[](const Variant &p_key);
 	// The read-only form never inserts: a missing key reads as NIL.
 	const Variant &operator[](const Variant &p_key) const;
+	// The mutable operator[] for a key the caller no longer needs: a new
+	// entry takes over r_key's payload instead of copying it. r_key is left
+	// NIL either way.
+	Variant &take_key(Variant &r_key);
+	// Makes room for p_count entries in all, so that inserting up to that
+	// many allocates nothing more for the entries (the bucket table still
+	// grows as entries arrive, which keeps the iteration order).
+	void reserve(int p_count);
 
 	const Variant *getptr(const Variant &p_key) const;
 	Variant *getptr(const Variant &p_key);
@@ -64,6 +73,11 @@ public:
 	// moves to the next entry, sets its key and value and returns true, or
 	// returns false after the last one. The map must not change meanwhile.
 	bool next_entry(uint64_t &r_pos, const Variant *&r_key, const Variant *&r_value) const;
+
+	// Calls p_visit with every key and value in iteration order, in place;
+	// stops at the first call that returns false and then returns false.
+	// The map must not change meanwhile.
+	bool visit(bool (*p_visit)(void *p_user, const Variant &p_key, const Variant &p_value), void *p_user) const;
 
 	void get_key_list(List<Variant> *p_keys) const;
 	Array keys() const;

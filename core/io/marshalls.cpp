@@ -72,6 +72,20 @@ struct _Reader {
 	const uint8_t *buf;
 	int64_t len;
 	_StringCache *strings = nullptr; // made when a container is decoded
+	// Bytes that containers may still set aside from their encoded counts
+	// before any element is read. Counts are checked against the bytes left,
+	// but nested containers each claiming most of them would add up; past
+	// this allowance storage grows only as elements actually arrive.
+	int64_t reserve_left = 0;
+
+	// How many of p_count elements of p_size bytes to make room for now.
+	_FORCE_INLINE_ int64_t affordable(int64_t p_count, int64_t p_size) {
+		int64_t n = reserve_left / p_size;
+		if (n > p_count)
+			n = p_count;
+		reserve_left -= n * p_size;
+		return n;
+	}
 
 	_FORCE_INLINE_ bool has(int64_t p_bytes) const { return p_bytes >= 0 && p_bytes <= len; }
 	_FORCE_INLINE_ uint32_t u32() {
@@ -442,6 +456,8 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
 			// filled in place, inside the value
 			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared);
+			if (count)
+				d.reserve((int)r.affordable(count, (int64_t)sizeof(Variant) * 2 + 16)); // an entry: key, value, link, hash
 			for (int64_t i = 0; i < count; i++) {
 				Variant key;
 				Error err = _decode(key, r, p_depth + 1);
@@ -449,8 +465,9 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
-				// the value is decoded in place (a failure drops the whole map)
-				err = _decode(d[key], r, p_depth + 1);
+				// the entry takes the decoded key over, and the value is decoded
+				// in place (a failure drops the whole map)
+				err = _decode(d.take_key(key), r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
@@ -469,8 +486,16 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			// above them while a decoded tree is freed, so the allocator does
 			// not hand the heap back and fault it in again on the next decode.
 			Array varr(shared);
-			varr.resize((int)count);
+			int64_t ready = r.affordable(count, (int64_t)sizeof(Variant));
+			if (ready)
+				varr.resize((int)ready);
 			for (int64_t i = 0; i < count; i++) {
+				if (i == ready) {
+					// past the allowance: grow as the elements come
+					if (varr.resize((int)i + 1) != OK)
+						return ERR_OUT_OF_MEMORY;
+					ready = i + 1;
+				}
 				Error err = _decode(varr[(int)i], r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
@@ -551,6 +576,7 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 	r.len = p_len < 0 ? 0 : p_len;
 	if (!p_buffer)
 		r.len = 0;
+	r.reserve_left = r.len * 8 + 65536;
 
 	// larger containers get a cache of their short strings for this call
 	_StringCache *cache = nullptr;
@@ -650,6 +676,25 @@ void _encode_string(_Writer<W> &w, const String &p_string) {
 	w.len += bytes;
 	w.pad(_pad4(bytes));
 }
+
+template <bool W>
+Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth);
+
+// Encodes a dictionary's pairs as the map hands them out, in its order.
+template <bool W>
+struct _PairEncoder {
+	_Writer<W> *w;
+	int depth;
+	Error err;
+
+	static bool pair(void *p_self, const Variant &p_key, const Variant &p_value) {
+		_PairEncoder *self = (_PairEncoder *)p_self;
+		self->err = _encode(p_key, *self->w, self->depth);
+		if (self->err == OK)
+			self->err = _encode(p_value, *self->w, self->depth);
+		return self->err == OK;
+	}
+};
 
 template <bool W>
 Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
@@ -849,17 +894,9 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			// read in place: no handle copy, no key or value arrays
 			const Dictionary &d = VariantAccess::get<Dictionary>(p_variant);
 			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			uint64_t pos = 0;
-			const Variant *key;
-			const Variant *value;
-			while (d.next_entry(pos, key, value)) {
-				Error err = _encode(*key, w, p_depth + 1);
-				if (err)
-					return err;
-				err = _encode(*value, w, p_depth + 1);
-				if (err)
-					return err;
-			}
+			_PairEncoder<W> pairs = { &w, p_depth + 1, OK };
+			if (!d.visit(_PairEncoder<W>::pair, &pairs))
+				return pairs.err;
 		} break;
 		case Variant::ARRAY: {
 			const Array &v = VariantAccess::get<Array>(p_variant);

@@ -15,6 +15,7 @@
 #include "core/node_path.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
+#include "core/os/memory.h"
 #include "core/rid.h"
 #include "core/variant.h"
 #include "tests/harness/error_capture.h"
@@ -523,4 +524,70 @@ TEST(ValueDecoding, RepeatedStringsInLargeContainers) {
 		std::vector<uint8_t> prefix(b.begin(), b.begin() + cut);
 		EXPECT_EQ(decode_variant(v, prefix.data(), (int)cut), ERR_INVALID_DATA);
 	}
+}
+
+// Containers nested in one another, each claiming as many elements as the
+// bytes after its count could hold, must not each set storage aside for all
+// of them: the data is refused without the memory growing far beyond the
+// size of the buffer.
+static std::vector<uint8_t> greedy_nesting(uint32_t p_type, int p_depth, int p_bytes) {
+	const int per_element = p_type == Variant::DICTIONARY ? 8 : 4;
+	std::vector<uint8_t> b(p_bytes, 0);
+	int at = 0;
+	for (int i = 0; i < p_depth; i++) {
+		encode_uint32(p_type, &b[at]);
+		encode_uint32((uint32_t)((p_bytes - at - 8) / per_element), &b[at + 4]);
+		at += 8;
+		if (p_type == Variant::DICTIONARY) { // an int key before each nested value
+			encode_uint32(Variant::INT, &b[at]);
+			at += 8;
+		}
+	}
+	encode_uint32(29, &b[at]); // then a value of no type at all
+	return b;
+}
+
+TEST(ValueDecoding, GreedyNestedCountsStayBounded) {
+	for (uint32_t type : { (uint32_t)Variant::ARRAY, (uint32_t)Variant::DICTIONARY }) {
+		SCOPED_TRACE(type);
+		const int bytes = 256 * 1024;
+		std::vector<uint8_t> b = greedy_nesting(type, 200, bytes);
+		uint64_t before = Memory::get_mem_usage();
+		uint64_t peak_before = Memory::get_mem_max_usage();
+		Variant v;
+		{
+			ErrorCapture capture;
+			EXPECT_EQ(decode_variant(v, b.data(), (int)b.size()), ERR_INVALID_DATA);
+			EXPECT_TRUE(capture.has("Condition ' type>=Variant::VARIANT_MAX ' is true. returned: ERR_INVALID_DATA"));
+		}
+		EXPECT_EQ(v.get_type(), Variant::NIL);
+		uint64_t peak = Memory::get_mem_max_usage();
+		// 200 levels of full-size storage would be hundreds of megabytes
+		if (peak > peak_before)
+			EXPECT_LT(peak - before, (uint64_t)bytes * 32);
+	}
+}
+
+// Dictionaries decoded from counts get their room up front and still have
+// the order of a map built by inserting the pairs as they were read.
+TEST(ValueDecoding, DecodedDictionaryOrderIsTheInsertionOrder) {
+	Dictionary d;
+	for (int i = 0; i < 1000; i++)
+		d[(i % 2) ? Variant(i * 7) : Variant("key " + itos(i))] = i;
+	std::vector<uint8_t> b = encode(d);
+	Variant v;
+	ASSERT_EQ(decode_variant(v, b.data(), (int)b.size()), OK);
+	Dictionary back = v;
+	Dictionary inserted;
+	Array read_order = d.keys();
+	for (int i = 0; i < read_order.size(); i++)
+		inserted[read_order[i]] = d[read_order[i]];
+	Array want = inserted.keys();
+	Array got = back.keys();
+	ASSERT_EQ(got.size(), want.size());
+	for (int i = 0; i < want.size(); i++) {
+		ASSERT_TRUE(got[i] == want[i]) << i;
+		EXPECT_EQ((int)back[got[i]], (int)d[want[i]]);
+	}
+	EXPECT_EQ(encode(back), encode(inserted));
 }

@@ -202,6 +202,101 @@ TEST(VariantDictionary, NextEntryEnds) {
 	EXPECT_FALSE(d.next_entry(pos, k, v)); // a stale position of a cleared map
 }
 
+// Keys handed over with take_key and room made with reserve give the same
+// map, in the same order, as plain operator[] writes; visit walks that order.
+TEST(VariantDictionary, TakeKeyReserveAndVisitKeepTheOrder) {
+	Dictionary plain;
+	Dictionary built;
+	built.reserve(300);
+	for (int i = 0; i < 400; i++) {
+		Variant key = (i % 3) ? Variant("k" + itos(i % 250)) : Variant(i % 250);
+		plain[key] = i;
+		Variant moved = key;
+		built.take_key(moved) = i;
+		EXPECT_EQ(moved.get_type(), Variant::NIL);
+	}
+	ASSERT_EQ(built.size(), plain.size());
+	Array want = plain.keys();
+	Array got = built.keys();
+	for (int i = 0; i < want.size(); i++) {
+		ASSERT_TRUE(got[i] == want[i]) << i;
+		EXPECT_EQ((int)built[got[i]], (int)plain[want[i]]);
+	}
+
+	struct Walk {
+		std::vector<Variant> keys;
+		std::vector<int> values;
+		size_t stop_after;
+		static bool step(void *p_self, const Variant &p_key, const Variant &p_value) {
+			Walk *w = (Walk *)p_self;
+			w->keys.push_back(p_key);
+			w->values.push_back(p_value);
+			return w->keys.size() < w->stop_after;
+		}
+	};
+	Walk all{ {}, {}, 100000 };
+	EXPECT_TRUE(built.visit(Walk::step, &all));
+	ASSERT_EQ((int)all.keys.size(), want.size());
+	for (int i = 0; i < want.size(); i++) {
+		EXPECT_TRUE(all.keys[i] == want[i]);
+		EXPECT_EQ(all.values[i], (int)plain[want[i]]);
+	}
+	Walk some{ {}, {}, 5 };
+	EXPECT_FALSE(built.visit(Walk::step, &some));
+	EXPECT_EQ(some.keys.size(), 5u);
+	Walk none{ {}, {}, 1 };
+	EXPECT_TRUE(Dictionary().visit(Walk::step, &none));
+	EXPECT_TRUE(none.keys.empty());
+}
+
+TEST(VariantDictionary, TakeKeyCopiesOnWrite) {
+	Dictionary a;
+	a["x"] = 1;
+	Dictionary b = a;
+	Variant k = "y";
+	b.take_key(k) = 2;
+	EXPECT_FALSE(a.has("y"));
+	EXPECT_EQ((int)b["y"], 2);
+	Variant again = "x"; // an existing key: the entry keeps its own key
+	b.take_key(again) = 3;
+	EXPECT_EQ(again.get_type(), Variant::NIL);
+	EXPECT_EQ((int)b["x"], 3);
+	EXPECT_EQ((int)a["x"], 1);
+	EXPECT_EQ(b.size(), 2);
+	Dictionary c = b;
+	c.reserve(100); // a write: the shared block stays as it was
+	c["z"] = 4;
+	EXPECT_FALSE(b.has("z"));
+}
+
+// A reference to a value stays valid while other entries come and go and the
+// table grows and shrinks around it.
+TEST(VariantDictionary, ValuesStayInPlace) {
+	Dictionary d;
+	Variant &first = d["first"];
+	first = "kept";
+	for (int i = 0; i < 2000; i++)
+		d[i] = i;
+	for (int i = 0; i < 2000; i += 2)
+		d.erase(i);
+	for (int i = 0; i < 2000; i++)
+		d[String("s") + itos(i)] = i;
+	EXPECT_EQ(d.getptr("first"), &first);
+	EXPECT_EQ(text_of(first), "kept");
+	for (int i = 1; i < 2000; i += 2)
+		ASSERT_EQ((int)d[i], i);
+	for (int i = 1; i < 2000; i += 2)
+		d.erase(i);
+	for (int i = 0; i < 2000; i++)
+		d.erase(String("s") + itos(i));
+	EXPECT_EQ(d.size(), 1);
+	EXPECT_EQ(d.getptr("first"), &first);
+	d.erase("first");
+	EXPECT_TRUE(d.empty());
+	d["again"] = 1; // storage given back when the map emptied is made anew
+	EXPECT_EQ((int)d["again"], 1);
+}
+
 TEST(VariantDictionary, Json) {
 	Dictionary d;
 	EXPECT_EQ(d.parse_json(""), OK);
