@@ -1645,34 +1645,90 @@ CharString String::ascii(bool p_allow_extended) const {
 	return cs;
 }
 
+static_assert(sizeof(CharType) == 2, "16-bit characters");
+
+// Four characters read as one 64-bit word: all ASCII when no bit above the
+// low seven of any of them is set.
+static const uint64_t _NON_ASCII_4 = 0xFF80FF80FF80FF80ULL;
+
+int64_t String::utf8_size(const CharType *p_chars, int p_len) {
+	int i = 0;
+	while (i + 4 <= p_len) {
+		uint64_t word;
+		memcpy(&word, p_chars + i, 8);
+		if (word & _NON_ASCII_4)
+			break;
+		i += 4;
+	}
+	int64_t bytes = p_len;
+	for (; i < p_len; i++) {
+		CharType c = p_chars[i];
+		if (c >= 0x80)
+			bytes += c < 0x800 ? 1 : 2;
+	}
+	return bytes;
+}
+
+int64_t String::utf8_write(const CharType *p_chars, int p_len, uint8_t *r_dst) {
+	uint8_t *dst = r_dst;
+	int i = 0;
+	while (i < p_len) {
+#ifdef __SSE2__
+		// eight ASCII characters at a time, narrowed in registers
+		{
+			const __m128i high = _mm_set1_epi16((short)0xFF80);
+			const __m128i zero = _mm_setzero_si128();
+			while (i + 8 <= p_len) {
+				__m128i chars = _mm_loadu_si128((const __m128i *)(const void *)(p_chars + i));
+				if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chars, high), zero)) != 0xFFFF)
+					break; // a character above U+007F
+				_mm_storel_epi64((__m128i *)(void *)dst, _mm_packus_epi16(chars, chars));
+				dst += 8;
+				i += 8;
+			}
+		}
+#endif
+		while (i + 4 <= p_len) {
+			uint64_t word;
+			memcpy(&word, p_chars + i, 8);
+			if (word & _NON_ASCII_4)
+				break;
+			dst[0] = (uint8_t)word;
+			dst[1] = (uint8_t)(word >> 16);
+			dst[2] = (uint8_t)(word >> 32);
+			dst[3] = (uint8_t)(word >> 48);
+			dst += 4;
+			i += 4;
+		}
+		// one character, then back to the runs
+		if (i >= p_len)
+			break;
+		uint32_t c = p_chars[i++];
+		if (c < 0x80) {
+			*dst++ = (uint8_t)c;
+		} else if (c < 0x800) {
+			*dst++ = (uint8_t)(0xC0 | (c >> 6));
+			*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+		} else {
+			*dst++ = (uint8_t)(0xE0 | (c >> 12));
+			*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
+			*dst++ = (uint8_t)(0x80 | (c & 0x3F));
+		}
+	}
+	return dst - r_dst;
+}
+
 CharString String::utf8() const {
 	int l = length();
 	if (!l)
 		return CharString();
 	const CharType *d = ptr();
-	int fl = 0;
-	for (int i = 0; i < l; i++) {
-		CharType c = d[i];
-		fl += c < 0x80 ? 1 : (c < 0x800 ? 2 : 3);
-	}
+	int64_t fl = utf8_size(d, l);
 	CharString utf8s;
-	if (utf8s.resize(fl + 1) != OK)
+	if (fl > 0x7FFFFFF0 || utf8s.resize((int)fl + 1) != OK)
 		return CharString();
 	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
-	for (int i = 0; i < l; i++) {
-		uint32_t c = d[i];
-		if (c < 0x80) {
-			*cdst++ = (uint8_t)c;
-		} else if (c < 0x800) {
-			*cdst++ = (uint8_t)(0xC0 | (c >> 6));
-			*cdst++ = (uint8_t)(0x80 | (c & 0x3F));
-		} else {
-			*cdst++ = (uint8_t)(0xE0 | (c >> 12));
-			*cdst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-			*cdst++ = (uint8_t)(0x80 | (c & 0x3F));
-		}
-	}
-	*cdst = 0;
+	cdst[utf8_write(d, l, cdst)] = 0;
 	return utf8s;
 }
 

@@ -260,6 +260,11 @@ public:
 	CharString ascii(bool p_allow_extended = false) const;
 	CharString utf8() const;
 	bool parse_utf8(const char *p_utf8, int p_len = -1); // true on error
+	// The UTF-8 form of p_len characters (1 to 3 bytes each): its size, and
+	// writing it to r_dst (exactly that many bytes, no terminator; returns
+	// the count). Runs of ASCII go several characters at a time.
+	static int64_t utf8_size(const CharType *p_chars, int p_len);
+	static int64_t utf8_write(const CharType *p_chars, int p_len, uint8_t *r_dst);
 	static String utf8(const char *p_utf8, int p_len = -1);
 
 	// Formatting (the script's % operator); on failure the result is the

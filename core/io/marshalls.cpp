@@ -642,35 +642,14 @@ struct _Writer {
 // writing pass (whose buffer the sizing pass measured) encodes in one go and
 // puts the count in front afterwards.
 template <bool W>
-void _encode_string(_Writer<W> &w, const String &p_string) {
+_FORCE_INLINE_ void _encode_string(_Writer<W> &w, const String &p_string) {
 	const int l = p_string.length();
-	const CharType *src = p_string.ptr();
 	int64_t bytes;
 	if (!W) {
-		bytes = l;
-		for (int i = 0; i < l; i++) {
-			CharType c = src[i];
-			if (c >= 0x80)
-				bytes += c < 0x800 ? 1 : 2;
-		}
+		bytes = l ? String::utf8_size(p_string.ptr(), l) : 0;
 		w.len += 4;
 	} else {
-		uint8_t *const start = w.buf + w.len + 4;
-		uint8_t *dst = start;
-		for (int i = 0; i < l; i++) {
-			uint32_t c = src[i];
-			if (c < 0x80) {
-				*dst++ = (uint8_t)c;
-			} else if (c < 0x800) {
-				*dst++ = (uint8_t)(0xC0 | (c >> 6));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-			} else {
-				*dst++ = (uint8_t)(0xE0 | (c >> 12));
-				*dst++ = (uint8_t)(0x80 | ((c >> 6) & 0x3F));
-				*dst++ = (uint8_t)(0x80 | (c & 0x3F));
-			}
-		}
-		bytes = dst - start;
+		bytes = l ? String::utf8_write(p_string.ptr(), l, w.buf + w.len + 4) : 0;
 		w.u32((uint32_t)bytes);
 	}
 	w.len += bytes;
@@ -679,6 +658,38 @@ void _encode_string(_Writer<W> &w, const String &p_string) {
 
 template <bool W>
 Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth);
+
+// An element of a container: the common leaf types inline, anything else
+// through the full encoder.
+template <bool W>
+_FORCE_INLINE_ Error _encode_element(const Variant &p_variant, _Writer<W> &w, int p_depth) {
+	if (p_depth > MARSHALLS_MAX_DEPTH)
+		return _encode(p_variant, w, p_depth); // which refuses it
+	switch (p_variant.get_type()) {
+		case Variant::NIL: {
+			w.u32(Variant::NIL);
+		} break;
+		case Variant::BOOL: {
+			w.u32(Variant::BOOL);
+			w.u32(VariantAccess::as_bool(p_variant) ? 1 : 0);
+		} break;
+		case Variant::INT: {
+			w.u32(Variant::INT);
+			w.u32((uint32_t)VariantAccess::as_int(p_variant));
+		} break;
+		case Variant::REAL: {
+			w.u32(Variant::REAL);
+			w.f32((float)VariantAccess::as_real(p_variant));
+		} break;
+		case Variant::STRING: {
+			w.u32(Variant::STRING);
+			_encode_string(w, VariantAccess::get<String>(p_variant));
+		} break;
+		default:
+			return _encode(p_variant, w, p_depth);
+	}
+	return OK;
+}
 
 // Encodes a dictionary's pairs as the map hands them out, in its order.
 template <bool W>
@@ -689,9 +700,9 @@ struct _PairEncoder {
 
 	static bool pair(void *p_self, const Variant &p_key, const Variant &p_value) {
 		_PairEncoder *self = (_PairEncoder *)p_self;
-		self->err = _encode(p_key, *self->w, self->depth);
+		self->err = _encode_element(p_key, *self->w, self->depth);
 		if (self->err == OK)
-			self->err = _encode(p_value, *self->w, self->depth);
+			self->err = _encode_element(p_value, *self->w, self->depth);
 		return self->err == OK;
 	}
 };
@@ -902,8 +913,9 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const Array &v = VariantAccess::get<Array>(p_variant);
 			const int count = v.size();
 			w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
+			const Variant *elems = count ? &v[0] : nullptr; // stored one after another
 			for (int i = 0; i < count; i++) {
-				Error err = _encode(v[i], w, p_depth + 1);
+				Error err = _encode_element(elems[i], w, p_depth + 1);
 				if (err)
 					return err;
 			}

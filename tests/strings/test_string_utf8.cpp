@@ -207,3 +207,29 @@ TEST(StringUTF8, ASCIIRunsOfEveryLengthAroundMultiByteCharacters) {
 		}
 	}
 }
+
+// The raw form used by the binary encoders: exactly utf8_size bytes, nothing
+// written past them, and the same bytes as utf8().
+TEST(StringUTF8, RawFormWritesExactlyItsSize) {
+	const CharType specials[] = { 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF };
+	for (CharType special : specials) {
+		for (int len = 0; len <= 24; len++) {
+			for (int at = -1; at < len; at++) {
+				std::vector<CharType> text(len, (CharType)'x');
+				for (int i = 0; i < len; i++)
+					text[i] = (CharType)('a' + i % 26);
+				if (at >= 0)
+					text[at] = special;
+				String s(text.data(), len);
+				CharString want = s.utf8();
+				int64_t size = String::utf8_size(text.data(), len);
+				ASSERT_EQ(size, (int64_t)want.length()) << len << " " << at;
+				std::vector<uint8_t> out(size + 16, 0xEE);
+				ASSERT_EQ(String::utf8_write(text.data(), len, out.data()), size);
+				ASSERT_EQ(memcmp(out.data(), want.get_data(), size), 0) << len << " " << at;
+				for (int i = 0; i < 16; i++)
+					ASSERT_EQ(out[size + i], 0xEE) << "written past the end: " << len << " " << at;
+			}
+		}
+	}
+}
