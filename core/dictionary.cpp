@@ -83,6 +83,7 @@ struct DictionaryPrivate {
 	DictBlock *blocks; // newest first
 	DictEntry *free_list; // erased entries, linked through next
 	uint32_t spare; // entries that can be handed out without a new block
+	bool has_inline_block;
 	DictEntry *small_table[1 << MIN_POWER];
 
 	_FORCE_INLINE_ uint32_t mask() const { return (1u << power) - 1; }
@@ -164,16 +165,31 @@ struct DictionaryPrivate {
 		spare++;
 	}
 
+	// The block made together with this one, when it was made with room
+	// for entries (it is never freed on its own).
+	_FORCE_INLINE_ DictBlock *inline_block() { return (DictBlock *)(void *)(this + 1); }
+
 	void free_blocks() {
 		DictBlock *b = blocks;
+		DictBlock *own = nullptr;
 		while (b) {
 			DictBlock *n = b->next;
-			memfree(b);
+			if (has_inline_block && b == inline_block())
+				own = b;
+			else
+				memfree(b);
 			b = n;
 		}
 		blocks = nullptr;
 		free_list = nullptr;
 		spare = 0;
+		if (own) {
+			// the block that came with the map stays for the next entries
+			own->next = nullptr;
+			own->used = 0;
+			blocks = own;
+			spare = own->capacity;
+		}
 	}
 
 	bool reserve(uint32_t p_count) {
@@ -343,8 +359,21 @@ struct DictionaryPrivate {
 	}
 };
 
-static DictionaryPrivate *_new_dictionary_block(bool p_shared) {
-	DictionaryPrivate *p = memnew(DictionaryPrivate);
+static_assert(sizeof(DictionaryPrivate) % 16 == 0, "a block made with the map keeps its alignment");
+
+// A map's own block; with p_room, room for that many entries comes in the
+// same allocation.
+static DictionaryPrivate *_new_dictionary_block(bool p_shared, uint32_t p_room = 0) {
+	size_t bytes = sizeof(DictionaryPrivate);
+	if (p_room)
+		bytes += sizeof(DictBlock) + sizeof(DictEntry) * (size_t)p_room;
+	DictionaryPrivate *p = (DictionaryPrivate *)memalloc(bytes);
+	if (!p && p_room) {
+		p_room = 0; // the room is only a hint
+		bytes = sizeof(DictionaryPrivate);
+		p = (DictionaryPrivate *)memalloc(bytes);
+	}
+	CRASH_COND(!p);
 	p->refcount = 1;
 	p->shared = p_shared;
 	p->power = MIN_POWER;
@@ -353,6 +382,15 @@ static DictionaryPrivate *_new_dictionary_block(bool p_shared) {
 	p->blocks = nullptr;
 	p->free_list = nullptr;
 	p->spare = 0;
+	p->has_inline_block = p_room != 0;
+	if (p_room) {
+		DictBlock *b = p->inline_block();
+		b->next = nullptr;
+		b->capacity = p_room;
+		b->used = 0;
+		p->blocks = b;
+		p->spare = p_room;
+	}
 	return p;
 }
 
@@ -369,7 +407,7 @@ void Dictionary::_unref() const {
 		return;
 	if (__atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0) {
 		_p->clear();
-		memdelete(_p);
+		memfree(_p);
 	}
 	_p = nullptr;
 }
@@ -605,6 +643,12 @@ Dictionary::Dictionary(const Dictionary &p_from) {
 
 Dictionary::Dictionary(bool p_shared) {
 	_p = _new_dictionary_block(p_shared);
+}
+
+Dictionary::Dictionary(bool p_shared, int p_reserve) {
+	// the room is capped: it is a hint, and a bigger map grows past it
+	uint32_t room = p_reserve <= 0 ? 0 : (uint32_t)MIN(p_reserve, 1 << 16);
+	_p = _new_dictionary_block(p_shared, room);
 }
 
 Dictionary::~Dictionary() {

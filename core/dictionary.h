@@ -89,6 +89,9 @@ public:
 
 	Dictionary(const Dictionary &p_from);
 	Dictionary(bool p_shared = false);
+	// With room for p_reserve entries made in the same allocation as the
+	// map itself (a hint: the map grows past it as usual).
+	Dictionary(bool p_shared, int p_reserve);
 	~Dictionary();
 };
 

@@ -21,6 +21,10 @@
 
 #include <string.h>
 
+#if defined(__BYTE_ORDER__) && (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#define VX_MARSHALLS_LITTLE_ENDIAN 1
+#endif
+
 // Every failure is reported under the public entry point's name, in the
 // condition shape, with the text of the check that failed.
 #define DECODE_FAIL_COND(m_cond, m_text)                                                                                          \
@@ -52,19 +56,52 @@ struct _StringCache {
 	enum {
 		SIZE = 256,
 		MAX_LEN = 24,
+		WORDS = MAX_LEN / 8,
 	};
+	// A text is held as its length and its bytes in three 64-bit words,
+	// zero past the end, so that a lookup is a few word compares.
 	struct Entry {
 		int len = -1;
-		uint8_t bytes[MAX_LEN];
+		uint64_t words[WORDS] = {};
 		String str;
 	};
 	Entry entries[SIZE];
 
-	static _FORCE_INLINE_ uint32_t hash(const uint8_t *p_bytes, int p_len) {
-		uint32_t h = 2166136261u;
-		for (int i = 0; i < p_len; i++)
-			h = (h ^ p_bytes[i]) * 16777619u;
-		return h;
+	// Loads p_len (1 to MAX_LEN) bytes into zero-filled words. The bytes
+	// up to the next multiple of 4 (the padding) may be read but do not
+	// count.
+	static _FORCE_INLINE_ void load(const uint8_t *p_bytes, int p_len, uint64_t *r_words) {
+		const int readable = (p_len + 3) & ~3;
+		for (int i = 0; i < WORDS; i++) {
+			const int at = i * 8;
+			uint64_t w = 0;
+			if (at + 8 <= readable) {
+#ifdef VX_MARSHALLS_LITTLE_ENDIAN
+				memcpy(&w, p_bytes + at, 8);
+#else
+				w = decode_uint64(p_bytes + at);
+#endif
+			} else if (at + 4 <= readable) {
+				w = decode_uint32(p_bytes + at);
+			}
+			const int valid = p_len - at;
+			if (valid <= 0)
+				w = 0;
+			else if (valid < 8)
+				w &= ((uint64_t)1 << (valid * 8)) - 1;
+			r_words[i] = w;
+		}
+	}
+
+	static _FORCE_INLINE_ uint32_t hash(const uint64_t *p_words, int p_len) {
+		uint64_t h = (uint64_t)p_len * 0x9E3779B97F4A7C15ull;
+		for (int i = 0; i < WORDS; i++)
+			h = (h ^ p_words[i]) * 0xFF51AFD7ED558CCDull;
+		return (uint32_t)(h >> 40);
+	}
+
+	static _FORCE_INLINE_ bool same(const Entry &p_entry, const uint64_t *p_words, int p_len) {
+		return p_entry.len == p_len && p_entry.words[0] == p_words[0] && p_entry.words[1] == p_words[1] && p_entry.words[2] == p_words[2];
 	}
 };
 
@@ -109,10 +146,6 @@ struct _Reader {
 _FORCE_INLINE_ int64_t _pad4(int64_t p_len) {
 	return (4 - (p_len & 3)) & 3;
 }
-
-#if defined(__BYTE_ORDER__) && (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
-#define VX_MARSHALLS_LITTLE_ENDIAN 1
-#endif
 
 // Packed arrays of 32-bit words (ints and reals, alone or in vectors and
 // colours): on a little-endian host their memory already is the encoding.
@@ -178,11 +211,14 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 	if (strlen == 0) {
 		r_string = String();
 	} else if (r.strings && strlen <= _StringCache::MAX_LEN) {
-		_StringCache::Entry &e = r.strings->entries[_StringCache::hash(r.buf, (int)strlen) & (_StringCache::SIZE - 1)];
-		if (e.len != (int)strlen || memcmp(e.bytes, r.buf, strlen) != 0) {
+		uint64_t words[_StringCache::WORDS];
+		_StringCache::load(r.buf, (int)strlen, words);
+		_StringCache::Entry &e = r.strings->entries[_StringCache::hash(words, (int)strlen) & (_StringCache::SIZE - 1)];
+		if (!_StringCache::same(e, words, (int)strlen)) {
 			e.str = String();
 			e.str.parse_utf8((const char *)r.buf, (int)strlen);
-			memcpy(e.bytes, r.buf, strlen);
+			for (int i = 0; i < _StringCache::WORDS; i++)
+				e.words[i] = words[i];
 			e.len = (int)strlen;
 		}
 		r_string = e.str;
@@ -455,9 +491,9 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			DECODE_FAIL_COND(count * 8 > r.len, "(int)count*8>len");
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
 			// filled in place, inside the value
-			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared);
-			if (count)
-				d.reserve((int)r.affordable(count, (int64_t)sizeof(Variant) * 2 + 16)); // an entry: key, value, link, hash
+			// an entry: key, value, link and hash
+			const int room = (int)r.affordable(count, (int64_t)sizeof(Variant) * 2 + 16);
+			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared, room);
 			for (int64_t i = 0; i < count; i++) {
 				Variant key;
 				Error err = _decode(key, r, p_depth + 1);
@@ -481,14 +517,11 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			int64_t count = word & 0x7FFFFFFF;
 			DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
 			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			// Filled first and handed to the value at the end: the value's
-			// handle is then made after the elements, which keeps a live block
-			// above them while a decoded tree is freed, so the allocator does
-			// not hand the heap back and fault it in again on the next decode.
-			Array varr(shared);
+			// filled in place, inside the value
+			Array &varr = VariantAccess::emplace<Array>(r_variant, shared);
 			int64_t ready = r.affordable(count, (int64_t)sizeof(Variant));
-			if (ready)
-				varr.resize((int)ready);
+			if (ready && varr.resize((int)ready) != OK)
+				return ERR_OUT_OF_MEMORY;
 			for (int64_t i = 0; i < count; i++) {
 				if (i == ready) {
 					// past the allowance: grow as the elements come
@@ -502,7 +535,6 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 					return err;
 				}
 			}
-			r_variant = varr;
 		} break;
 		case Variant::RAW_ARRAY: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");

@@ -297,6 +297,43 @@ TEST(VariantDictionary, ValuesStayInPlace) {
 	EXPECT_EQ((int)d["again"], 1);
 }
 
+// A map made with room for its entries behaves as any other, also once the
+// room is used up, emptied and filled again.
+TEST(VariantDictionary, MadeWithRoom) {
+	for (int room : { 0, 1, 5, 64 }) {
+		SCOPED_TRACE(room);
+		Dictionary plain;
+		Dictionary roomy(true, room);
+		EXPECT_TRUE(roomy.is_shared());
+		for (int round = 0; round < 3; round++) {
+			for (int i = 0; i < 100; i++) {
+				plain["k" + itos(i)] = i + round;
+				roomy["k" + itos(i)] = i + round;
+			}
+			Array want = plain.keys();
+			Array got = roomy.keys();
+			ASSERT_EQ(got.size(), want.size());
+			for (int i = 0; i < want.size(); i++)
+				ASSERT_TRUE(got[i] == want[i]);
+			EXPECT_EQ((int)roomy["k7"], 7 + round);
+			if (round == 0) {
+				for (int i = 0; i < 100; i++) {
+					plain.erase("k" + itos(i));
+					roomy.erase("k" + itos(i));
+				}
+			} else {
+				plain.clear();
+				roomy.clear();
+			}
+			EXPECT_TRUE(roomy.empty());
+		}
+		Dictionary copy = roomy.copy();
+		copy["x"] = 1;
+		EXPECT_FALSE(roomy.has("x"));
+		EXPECT_EQ(copy.size(), 1);
+	}
+}
+
 TEST(VariantDictionary, Json) {
 	Dictionary d;
 	EXPECT_EQ(d.parse_json(""), OK);
