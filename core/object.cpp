@@ -1264,7 +1264,8 @@ struct _ObjectSlot {
 };
 
 struct _ObjectTable {
-	_ObjectSlot *slots;
+	_ObjectSlot *slots; // on a cache-line boundary inside `block`
+	void *block;
 	uint32_t mask; // capacity - 1 (a power of two)
 	_ObjectTable *retired; // the table this one replaced
 };
@@ -1275,8 +1276,12 @@ uint32_t db_limit = 0; // db_count may grow up to this before the table doubles
 ObjectID instance_counter = 0;
 bool counter_wrapped = false;
 
+// Runs of four consecutive ids share a cache line of slots (objects made one
+// after the other are registered and looked up next to each other); the runs
+// themselves are scattered over the table, so that long-lived objects never
+// form long clusters.
 _FORCE_INLINE_ uint32_t _db_hash(ObjectID p_id) {
-	return (uint32_t)(p_id * 2654435761u);
+	return (((p_id >> 2) * 2654435761u) << 2) | (p_id & 3);
 }
 
 _FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) {
@@ -1327,11 +1332,12 @@ bool _db_grow() {
 	ERR_FAIL_COND_V(new_capacity == 0, false);
 	_ObjectTable *nt = (_ObjectTable *)memalloc(sizeof(_ObjectTable));
 	ERR_FAIL_COND_V(!nt, false);
-	nt->slots = (_ObjectSlot *)memalloc(sizeof(_ObjectSlot) * new_capacity);
-	if (!nt->slots) {
+	nt->block = memalloc(sizeof(_ObjectSlot) * new_capacity + 63);
+	if (!nt->block) {
 		memfree(nt);
 		ERR_FAIL_V(false);
 	}
+	nt->slots = (_ObjectSlot *)(((uintptr_t)nt->block + 63) & ~(uintptr_t)63);
 	nt->mask = new_capacity - 1;
 	nt->retired = db_table;
 	for (uint32_t i = 0; i < new_capacity; i++) {
@@ -1347,7 +1353,7 @@ bool _db_grow() {
 	return true;
 }
 
-void _db_erase_slot(_ObjectSlot *p_slot) {
+_FORCE_INLINE_ void _db_erase_slot(_ObjectSlot *p_slot) {
 	_ObjectTable *t = db_table;
 	const uint32_t mask = t->mask;
 	uint32_t hole = (uint32_t)(p_slot - t->slots);
@@ -1373,7 +1379,7 @@ void _db_free_tables() {
 	_ObjectTable *t = db_table;
 	while (t) {
 		_ObjectTable *r = t->retired;
-		memfree(t->slots);
+		memfree(t->block);
 		memfree(t);
 		t = r;
 	}
@@ -1446,7 +1452,9 @@ _FORCE_INLINE_ bool _db_remove(ObjectID p_id) {
 // ---------------------------------------------------------------------------
 // Construction and destruction
 
-Object::Object() {
+Object::Object() :
+		_is_queued_for_deletion(false),
+		_class_has_hooks(true) {
 	_instance_ID = _db_add(this);
 }
 

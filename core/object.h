@@ -268,6 +268,10 @@ protected:                                                                      
 		if (p_reversed)                                                                                                                   \
 			m_inherits::_notificationv(p_notification, p_reversed);                                                                       \
 	}                                                                                                                                     \
+	/* whether any class on the chain has a notification hook of its own */                                                          \
+	static constexpr bool _has_notification_hooks() {                                                                                    \
+		return _ObjectDeclaresOwn<decltype(&m_type::_notification), m_type>::value || m_inherits::_has_notification_hooks();               \
+	}                                                                                                                                     \
                                                                                                                                           \
 private:
 
@@ -359,7 +363,11 @@ private:
 	int8_t _predelete_ok = 0; // 0 constructed, 1 being deleted, 2 destroyed
 	bool _block_signals = false;
 	bool _can_translate = true;
-	bool _is_queued_for_deletion = false;
+	bool _is_queued_for_deletion : 1;
+	// The class chain has notification hooks (known at post-initialisation;
+	// until then assumed): without any, the pre-delete notification only
+	// concerns a script instance.
+	bool _class_has_hooks : 1;
 
 	Extra *_get_extra();
 	void _free_extra();
@@ -414,6 +422,7 @@ protected:
 	static _FORCE_INLINE_ _SetFunc _get_set() { return &Object::_set; }
 	static _FORCE_INLINE_ _PropListFunc _get_get_property_list() { return &Object::_get_property_list; }
 	static _FORCE_INLINE_ _NotificationFunc _get_notification() { return &Object::_notification; }
+	static constexpr bool _has_notification_hooks() { return false; }
 	static void get_valid_parents_static(List<String> *) {}
 	static void _get_valid_parents_static(List<String> *) {}
 
@@ -576,7 +585,11 @@ public:
 // (most-derived class first) and tells whether the deletion goes ahead.
 _FORCE_INLINE_ bool predelete_handler(Object *p_object) {
 	p_object->_predelete_ok = 1;
-	p_object->notification(Object::NOTIFICATION_PREDELETE, true);
+	// the notification, most-derived class first, then the script instance
+	if (p_object->_class_has_hooks)
+		p_object->_notificationv(Object::NOTIFICATION_PREDELETE, true);
+	if (p_object->script_instance)
+		p_object->_script_notification(Object::NOTIFICATION_PREDELETE);
 	if (!p_object->_predelete_ok)
 		return false; // a pre-delete hook kept the object alive
 	// destructors see the class of the level being destroyed
@@ -591,6 +604,7 @@ _FORCE_INLINE_ bool predelete_handler(Object *p_object) {
 template <class T>
 _FORCE_INLINE_ void Object::_postinitialize(T *p_object) {
 	p_object->_type_ptr = &T::get_type_name_static();
+	p_object->_class_has_hooks = T::_has_notification_hooks();
 	T::initialize_type();
 	if constexpr (_ObjectDeclaresOwn<decltype(&T::_notificationv), T>::value)
 		p_object->T::_notificationv(Object::NOTIFICATION_POSTINITIALIZE, false);
