@@ -65,15 +65,15 @@ String _get_name_num_separator() {
 } // namespace
 
 // Brings the parts of a node a propagation reads towards the cache: the
-// object header (class table pointer, script instance), the tree fields
-// that follow it (children, blocked) and, past the node's own data, the
-// first fields of the node's class, which its notification handler reads.
+// object header (class table pointer, script instance) and the tree fields
+// that follow it (children, blocked), which lie in the first 64 bytes, and,
+// past the node's own data, the first fields of the node's class, which its
+// notification handler reads.
 static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
 #if defined(__GNUC__)
 	const char *p = (const char *)p_node;
 	__builtin_prefetch(p);
-	__builtin_prefetch(p + sizeof(Object));
-	__builtin_prefetch(p + sizeof(Object) + 15);
+	__builtin_prefetch(p + 63);
 	__builtin_prefetch(p + sizeof(Node));
 #else
 	(void)p_node;
@@ -200,16 +200,16 @@ void Node::_join_viewport_group(const char *p_prefix, bool p_join) {
 		remove_from_group(group);
 }
 
-// The child list of a node, towards the cache.
+// The child list of a node, towards the cache: its count and its first
+// entries, without reading it (the rest of a long list streams in behind).
 static _FORCE_INLINE_ void _prefetch_child_list(const Vector<Node *> &p_children) {
 #if defined(__GNUC__)
 	const char *p = (const char *)p_children.ptr();
 	if (!p)
 		return;
-	int bytes = p_children.size() * (int)sizeof(Node *);
-	for (int i = 0; i < bytes; i += 64)
-		__builtin_prefetch(p + i);
-	__builtin_prefetch(p + bytes - 1);
+	__builtin_prefetch(p - 16);
+	__builtin_prefetch(p + 48);
+	__builtin_prefetch(p + 112);
 #else
 	(void)p_children;
 #endif
