@@ -129,6 +129,8 @@ struct DictionaryPrivate {
 			DictBlock *prev = b->next;
 			while (prev->used < prev->capacity) {
 				DictEntry *e = prev->entries() + prev->used++;
+				new (&e->key) Variant();
+				new (&e->value) Variant();
 				e->next = free_list;
 				free_list = e;
 			}
@@ -139,7 +141,8 @@ struct DictionaryPrivate {
 	// An entry with NIL key and value; its chain link and hash are unset.
 	DictEntry *alloc_entry() {
 		DictEntry *e;
-		if (free_list) {
+		const bool from_free_list = free_list != nullptr;
+		if (from_free_list) {
 			e = free_list;
 			free_list = e->next;
 		} else {
@@ -152,14 +155,18 @@ struct DictionaryPrivate {
 			e = blocks->entries() + blocks->used++;
 		}
 		spare--;
-		new (&e->key) Variant();
-		new (&e->value) Variant();
+		if (!from_free_list) {
+			new (&e->key) Variant();
+			new (&e->value) Variant();
+		}
 		return e;
 	}
 
+	// An erased entry keeps NIL values (so that the blocks can be walked
+	// from end to end when the map is cleared).
 	void free_entry(DictEntry *e) {
-		e->key.~Variant();
-		e->value.~Variant();
+		e->key = Variant();
+		e->value = Variant();
 		e->next = free_list;
 		free_list = e;
 		spare++;
@@ -296,18 +303,15 @@ struct DictionaryPrivate {
 	}
 
 	void clear() {
-		if (buckets) {
-			uint32_t size = 1u << power;
-			for (uint32_t i = 0; i < size; i++) {
-				DictEntry *e = buckets[i];
-				while (e) {
-					DictEntry *n = e->next;
-					e->key.~Variant();
-					e->value.~Variant();
-					e = n;
-				}
-			}
+		if (buckets)
 			free_table(buckets);
+		// every entry handed out, live or erased (NIL), block by block
+		for (DictBlock *b = blocks; b; b = b->next) {
+			DictEntry *e = b->entries();
+			for (uint32_t i = 0; i < b->used; i++) {
+				e[i].key.~Variant();
+				e[i].value.~Variant();
+			}
 		}
 		free_blocks();
 		buckets = nullptr;

@@ -1760,12 +1760,16 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 		p_len -= 3;
 	}
 
-	// Output never has more characters than input bytes.
-	Vector<CharType> out;
-	if (p_len > 0 && out.resize_uninitialized(p_len + 1) != OK) {
+	// Decoded straight into this String's own (fresh) storage: output never
+	// has more characters than input bytes, so ASCII text fills it exactly.
+	_cowdata.clear();
+	if (p_len <= 0)
+		return false;
+	if (_cowdata.resize_uninitialized(p_len + 1) != OK) {
 		_cowdata.clear();
 		return true;
 	}
+	Vector<CharType> &out = _cowdata;
 	CharType *dst = out.ptrw();
 	int count = 0;
 	const char *error = nullptr;
@@ -1880,8 +1884,8 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 		*this = _from_run(dst, count);
 	} else {
 		dst[count] = 0;
-		out.resize(count + 1);
-		_cowdata = out;
+		if (count + 1 != out.size())
+			out.resize(count + 1);
 	}
 	if (error) {
 		_unicode_error(error);

@@ -272,6 +272,38 @@ Error _decode_input_event(InputEvent &ie, _Reader &r) {
 	return OK;
 }
 
+// An element of a container: the common leaf types inline when their
+// payload is surely there, anything else (and every error) through the full
+// decoder.
+_FORCE_INLINE_ Error _decode_element(Variant &r_variant, _Reader &r, int p_depth) {
+	if (r.len >= 8) {
+		switch (decode_uint32(r.buf)) {
+			case Variant::BOOL: {
+				r.skip(4);
+				r_variant = r.u32() != 0;
+				return OK;
+			}
+			case Variant::INT: {
+				r.skip(4);
+				r_variant = (int)(int32_t)r.u32();
+				return OK;
+			}
+			case Variant::REAL: {
+				r.skip(4);
+				r_variant = r.f32();
+				return OK;
+			}
+			case Variant::STRING: {
+				r.skip(4);
+				return _read_padded_string(r, VariantAccess::emplace<String>(r_variant), false);
+			}
+			default:
+				break;
+		}
+	}
+	return _decode(r_variant, r, p_depth);
+}
+
 Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 	DECODE_FAIL_COND(!r.has(4), "len<4");
 	uint32_t type = r.u32();
@@ -496,14 +528,14 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared, room);
 			for (int64_t i = 0; i < count; i++) {
 				Variant key;
-				Error err = _decode(key, r, p_depth + 1);
+				Error err = _decode_element(key, r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
 				// the entry takes the decoded key over, and the value is decoded
 				// in place (a failure drops the whole map)
-				err = _decode(d.take_key(key), r, p_depth + 1);
+				err = _decode_element(d.take_key(key), r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
@@ -522,14 +554,16 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			int64_t ready = r.affordable(count, (int64_t)sizeof(Variant));
 			if (ready && varr.resize((int)ready) != OK)
 				return ERR_OUT_OF_MEMORY;
+			Variant *elems = ready ? &varr[0] : nullptr; // stored one after another
 			for (int64_t i = 0; i < count; i++) {
 				if (i == ready) {
 					// past the allowance: grow as the elements come
 					if (varr.resize((int)i + 1) != OK)
 						return ERR_OUT_OF_MEMORY;
 					ready = i + 1;
+					elems = &varr[0];
 				}
-				Error err = _decode(varr[(int)i], r, p_depth + 1);
+				Error err = _decode_element(elems[i], r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
