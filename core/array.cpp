@@ -37,7 +37,9 @@ void Array::_ref(const Array &p_from) const {
 void Array::_unref() const {
 	if (!_p)
 		return;
-	if (__atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0)
+	// the last handle frees without a locked instruction: no other handle
+	// exists that could take a reference meanwhile
+	if (__atomic_load_n(&_p->refcount, __ATOMIC_ACQUIRE) == 1 || __atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0)
 		memdelete(_p);
 	_p = nullptr;
 }

@@ -409,7 +409,9 @@ void Dictionary::_ref(const Dictionary &p_from) const {
 void Dictionary::_unref() const {
 	if (!_p)
 		return;
-	if (__atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0) {
+	// the last handle frees without a locked instruction: no other handle
+	// exists that could take a reference meanwhile
+	if (__atomic_load_n(&_p->refcount, __ATOMIC_ACQUIRE) == 1 || __atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0) {
 		_p->clear();
 		memfree(_p);
 	}
@@ -600,9 +602,16 @@ bool Dictionary::next_entry(uint64_t &r_pos, const Variant *&r_key, const Varian
 }
 
 bool Dictionary::visit(bool (*p_visit)(void *p_user, const Variant &p_key, const Variant &p_value), void *p_user) const {
-	for (const DictEntry *e = _p->first_from(0); e; e = _p->after(e)) {
-		if (!p_visit(p_user, e->key, e->value))
-			return false;
+	const DictionaryPrivate *p = _p;
+	if (!p->buckets)
+		return true;
+	DictEntry *const *bucket = p->buckets;
+	DictEntry *const *const end = bucket + (1u << p->power);
+	for (; bucket != end; bucket++) {
+		for (const DictEntry *e = *bucket; e; e = e->next) {
+			if (!p_visit(p_user, e->key, e->value))
+				return false;
+		}
 	}
 	return true;
 }
