@@ -253,10 +253,6 @@ void Node::_propagate_notification_walk(int p_notification) {
 			count = data.children.size();
 			if (i + 4 < count)
 				_prefetch_node(children[i + 4]);
-			if (i + PROPAGATE_AHEAD < count)
-				_prefetch_children(children[i + PROPAGATE_AHEAD]->data.children);
-			if (i + PROPAGATE_AHEAD + 1 < count)
-				_prefetch_child_list(children[i + PROPAGATE_AHEAD + 1]->data.children);
 			Node *child = children[i];
 			if (child->data.children.empty()) {
 				// A leaf: the same steps as the walk below, without the call.
@@ -264,6 +260,12 @@ void Node::_propagate_notification_walk(int p_notification) {
 				child->notification(p_notification);
 				child->data.blocked--;
 			} else {
+				// Looking ahead reads the next siblings: worth it only where
+				// they have subtrees of their own to fetch.
+				if (i + PROPAGATE_AHEAD < count)
+					_prefetch_children(children[i + PROPAGATE_AHEAD]->data.children);
+				if (i + PROPAGATE_AHEAD + 1 < count)
+					_prefetch_child_list(children[i + PROPAGATE_AHEAD + 1]->data.children);
 				child->_propagate_notification_walk(p_notification);
 			}
 		}
