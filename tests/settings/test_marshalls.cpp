@@ -591,3 +591,52 @@ TEST(ValueDecoding, DecodedDictionaryOrderIsTheInsertionOrder) {
 	}
 	EXPECT_EQ(encode(back), encode(inserted));
 }
+
+// Damaged copies of a structured value (single words overwritten with
+// random or extreme numbers) decode to a value or to ERR_INVALID_DATA, never
+// reading past the buffer nor reporting more bytes than it holds.
+TEST(ValueDecoding, DamagedStructuredValues) {
+	Array records;
+	for (int i = 0; i < 64; i++) {
+		Dictionary d;
+		d["name"] = "item_" + itos(i) + (i % 3 ? String("_with_a_longer_name") : String::utf8("_\xC3\xA9\xE4\xB8\xAD"));
+		d["id"] = i;
+		d["value"] = i * 0.5;
+		Array tags;
+		tags.push_back("alpha");
+		tags.push_back(i % 2 ? "beta" : "");
+		d["tags"] = tags;
+		d["flag"] = (i & 1) != 0;
+		records.push_back(d);
+	}
+	const std::vector<uint8_t> good = encode(records);
+	ASSERT_GT(good.size(), 1024u);
+	uint32_t seed = 77;
+	auto rnd = [&seed]() {
+		seed = seed * 1103515245u + 12345u;
+		return seed >> 8;
+	};
+	const uint32_t extremes[] = { 0, 1, 3, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 20, 21, 4, 29 };
+	ErrorCapture capture;
+	for (int round = 0; round < 3000; round++) {
+		std::vector<uint8_t> b = good;
+		int words = 1 + (int)(rnd() % 3);
+		for (int k = 0; k < words; k++) {
+			size_t at = (rnd() % (b.size() / 4)) * 4;
+			uint32_t v = (rnd() & 1) ? extremes[rnd() % 10] : rnd();
+			encode_uint32(v, &b[at]);
+		}
+		size_t cut = (rnd() % 4 == 0) ? rnd() % b.size() : b.size();
+		std::vector<uint8_t> part(b.begin(), b.begin() + cut); // exactly sized, so overreads are caught
+		Variant v;
+		int used = -1;
+		Error err = decode_variant(v, part.data(), (int)part.size(), &used);
+		if (err == OK) {
+			EXPECT_GE(used, 4);
+			EXPECT_LE(used, (int)part.size());
+		} else {
+			ASSERT_EQ(err, ERR_INVALID_DATA) << round;
+			EXPECT_EQ(v.get_type(), Variant::NIL);
+		}
+	}
+}
