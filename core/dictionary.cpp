@@ -273,7 +273,11 @@ struct DictionaryPrivate {
 		if (!ensure_table())
 			return nullptr;
 		DictEntry *e = alloc_entry();
-		ERR_FAIL_COND_V(!e, nullptr);
+		if (__builtin_expect(!e, 0)) {
+			// out of memory (the check stays off the path of every insertion)
+			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' !e ' is true. returned: nullptr");
+			return nullptr;
+		}
 		e->hash = p_hash;
 		DictEntry *&head = buckets[p_hash & mask()];
 		e->next = head;
