@@ -425,7 +425,8 @@ void Dictionary::_unref() const {
 void Dictionary::_copy_on_write() const {
 	if (_p->shared || __atomic_load_n(&_p->refcount, __ATOMIC_ACQUIRE) == 1)
 		return;
-	DictionaryPrivate *p = _new_dictionary_block(false);
+	// the private copy gets its entries' room in its own allocation
+	DictionaryPrivate *p = _new_dictionary_block(false, (uint32_t)MIN(_p->count, 1 << 16));
 	p->copy_from(_p);
 	_unref();
 	_p = p;
@@ -644,7 +645,7 @@ Array Dictionary::values() const {
 }
 
 Dictionary Dictionary::copy() const {
-	Dictionary d(_p->shared);
+	Dictionary d(_p->shared, _p->count);
 	d._p->copy_from(_p);
 	return d;
 }
