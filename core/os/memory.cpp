@@ -50,7 +50,12 @@ const int64_t FOLD_BYTES = 64 * 1024;
 
 // Class 0 is never used: a free block needs room for three words (the
 // list and batch links and the batch length), so the smallest class is 32.
+// Above 256 bytes the classes are 64 bytes apart, and their blocks are laid
+// out so that the caller's part starts on a cache line: a large object's
+// first 64 bytes then share one line.
 _FORCE_INLINE_ int _class_of(size_t p_total) {
+	if (p_total > 256)
+		p_total = (p_total + 63) & ~(size_t)63;
 	return p_total <= 32 ? 1 : (int)((p_total - 1) >> 4);
 }
 
@@ -110,7 +115,6 @@ struct ThreadCache {
 };
 thread_local ThreadCache thread_cache;
 
-
 void _flush_thread_cache();
 
 // Folds the thread's usage and hands its lists to the depot when the thread
@@ -155,21 +159,42 @@ void _fold_usage(ThreadCache &tc) {
 	tc.unfolded_high = 0;
 }
 
-_FORCE_INLINE_ void _account(int64_t p_delta, bool p_new_block) {
-	ThreadCache &tc = thread_cache;
+_FORCE_INLINE_ ThreadStats *_thread_stats(ThreadCache &tc) {
 	ThreadStats *t = tc.stats;
-	if (__builtin_expect(!t, 0)) {
+	if (__builtin_expect(!t, 0))
 		t = _claim_stats();
-		if (!t)
-			return;
-	}
+	return t;
+}
+
+// A new block (or a resized one) of p_delta more bytes.
+_FORCE_INLINE_ void _account_alloc(int64_t p_delta) {
+	ThreadCache &tc = thread_cache;
+	ThreadStats *t = _thread_stats(tc);
+	if (__builtin_expect(!t, 0))
+		return;
 	t->usage.store(t->usage.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
-	if (p_new_block)
-		t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-	tc.unfolded += p_delta;
-	if (tc.unfolded > tc.unfolded_high)
-		tc.unfolded_high = tc.unfolded;
-	if (__builtin_expect(tc.unfolded > FOLD_BYTES || tc.unfolded < -FOLD_BYTES, 0))
+	t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+	int64_t u = tc.unfolded + p_delta;
+	tc.unfolded = u;
+	if (u > tc.unfolded_high) {
+		tc.unfolded_high = u;
+		if (__builtin_expect(u > FOLD_BYTES, 0))
+			_fold_usage(tc);
+	} else if (__builtin_expect(u < -FOLD_BYTES, 0)) {
+		_fold_usage(tc); // a resize that shrank
+	}
+}
+
+// A block of p_bytes freed.
+_FORCE_INLINE_ void _account_free(int64_t p_bytes) {
+	ThreadCache &tc = thread_cache;
+	ThreadStats *t = _thread_stats(tc);
+	if (__builtin_expect(!t, 0))
+		return;
+	t->usage.store(t->usage.load(std::memory_order_relaxed) - p_bytes, std::memory_order_relaxed);
+	int64_t u = tc.unfolded - p_bytes;
+	tc.unfolded = u;
+	if (__builtin_expect(u < -FOLD_BYTES, 0))
 		_fold_usage(tc);
 }
 
@@ -197,13 +222,18 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 		return batch;
 	}
 	size_t size = _class_size(p_class);
-	size_t blocks = (CHUNK_BYTES - 16) / size;
-	uint8_t *chunk = (uint8_t *)malloc(16 + blocks * size);
+	size_t blocks = (CHUNK_BYTES - 64) / size;
+	uint8_t *chunk = (uint8_t *)malloc(64 + blocks * size);
 	if (!chunk)
 		return nullptr;
 	_next_of(chunk) = depot.chunks;
 	depot.chunks = chunk;
 	uint8_t *first = chunk + 16;
+	if ((size & 63) == 0) {
+		// blocks at 48 past a line, so that what follows the header starts on one
+		while (((uintptr_t)first & 63) != 48)
+			first += 16;
+	}
 	for (size_t i = 0; i + 1 < blocks; i++)
 		_next_of(first + i * size) = first + (i + 1) * size;
 	_next_of(first + (blocks - 1) * size) = nullptr;
@@ -333,7 +363,7 @@ void *Memory::alloc_static(size_t p_bytes) {
 	if (!mem)
 		return nullptr;
 	*(uint64_t *)mem = p_bytes;
-	_account((int64_t)p_bytes, true);
+	_account_alloc((int64_t)p_bytes);
 	return mem + HEADER;
 }
 
@@ -370,7 +400,7 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 			return nullptr; // the old block stays valid
 	}
 	*(uint64_t *)nmem = p_bytes;
-	_account((int64_t)p_bytes - (int64_t)old, true);
+	_account_alloc((int64_t)p_bytes - (int64_t)old);
 	return nmem + HEADER;
 }
 
@@ -379,7 +409,7 @@ void Memory::free_static(void *p_ptr) {
 		return;
 	uint8_t *mem = (uint8_t *)p_ptr - HEADER;
 	uint64_t bytes = *(uint64_t *)mem;
-	_account(-(int64_t)bytes, false);
+	_account_free((int64_t)bytes);
 	_raw_free(mem, (size_t)bytes + HEADER);
 }
 

@@ -73,7 +73,6 @@ static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
 #if defined(__GNUC__)
 	const char *p = (const char *)p_node;
 	__builtin_prefetch(p);
-	__builtin_prefetch(p + 63);
 	__builtin_prefetch(p + sizeof(Node));
 #else
 	(void)p_node;

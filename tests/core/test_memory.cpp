@@ -160,3 +160,21 @@ TEST(Memory, PeakFollowsALargeBurst) {
 	EXPECT_GE(Memory::get_mem_max_usage(), high);
 	EXPECT_EQ(Memory::get_mem_usage(), before);
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(Memory, LargeSmallBlocksStartOnACacheLine) {
+	// Objects of a few hundred bytes (nodes, resources) get their first 64
+	// bytes in one cache line. Sanitizer builds use the platform allocator.
+	std::vector<void *> blocks;
+	for (size_t size = 241; size <= 1008; size += 23) {
+		for (int i = 0; i < 5; i++) {
+			void *b = memalloc(size);
+			ASSERT_NE(b, nullptr);
+			EXPECT_EQ((uintptr_t)b % 64, 0u) << size;
+			blocks.push_back(b);
+		}
+	}
+	for (void *b : blocks)
+		memfree(b);
+}
+#endif
