@@ -48,7 +48,9 @@ class Vector {
 		if (!p_data)
 			return;
 		Header *h = reinterpret_cast<Header *>(reinterpret_cast<uint8_t *>(p_data) - sizeof(Header));
-		if (__atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
+		// The last handle frees without a locked instruction: no other handle
+		// exists that could take a reference meanwhile.
+		if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) != 1 && __atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
 			return;
 		for (int i = 0; i < h->size; i++)
 			p_data[i].~T();

@@ -52,10 +52,18 @@ const int64_t FOLD_BYTES = 64 * 1024;
 // list and batch links and the batch length), so the smallest class is 32.
 // Above 256 bytes the classes are 64 bytes apart, and their blocks are laid
 // out so that the caller's part starts on a cache line: a large object's
-// first 64 bytes then share one line.
+// first 64 bytes then share one line. Power-of-two sizes are left out: blocks
+// that far apart on line boundaries would crowd the same cache sets.
+_FORCE_INLINE_ bool _is_lined(size_t p_size) {
+	return p_size > 256 && (p_size & 63) == 0 && (p_size & (p_size - 1)) != 0;
+}
+
 _FORCE_INLINE_ int _class_of(size_t p_total) {
-	if (p_total > 256)
-		p_total = (p_total + 63) & ~(size_t)63;
+	if (p_total > 256) {
+		size_t lined = (p_total + 63) & ~(size_t)63;
+		if (_is_lined(lined))
+			p_total = lined;
+	}
 	return p_total <= 32 ? 1 : (int)((p_total - 1) >> 4);
 }
 
@@ -229,7 +237,7 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 	_next_of(chunk) = depot.chunks;
 	depot.chunks = chunk;
 	uint8_t *first = chunk + 16;
-	if ((size & 63) == 0) {
+	if (_is_lined(size)) {
 		// blocks at 48 past a line, so that what follows the header starts on one
 		while (((uintptr_t)first & 63) != 48)
 			first += 16;

@@ -164,9 +164,10 @@ TEST(Memory, PeakFollowsALargeBurst) {
 #if !defined(__SANITIZE_ADDRESS__)
 TEST(Memory, LargeSmallBlocksStartOnACacheLine) {
 	// Objects of a few hundred bytes (nodes, resources) get their first 64
-	// bytes in one cache line. Sanitizer builds use the platform allocator.
+	// bytes in one cache line; sizes that would round up to 512 or 1024 bytes
+	// are not lined up. Sanitizer builds use the platform allocator.
 	std::vector<void *> blocks;
-	for (size_t size = 241; size <= 1008; size += 23) {
+	for (size_t size : { 250, 272, 300, 350, 400, 430, 520, 600, 700, 800, 900, 940 }) {
 		for (int i = 0; i < 5; i++) {
 			void *b = memalloc(size);
 			ASSERT_NE(b, nullptr);
