@@ -19,7 +19,13 @@ if [ -z "$WINE" ]; then
 fi
 
 PREFIX="$(mktemp -d)"
-trap 'rm -rf "$PREFIX"' EXIT
+WINESERVER="$(dirname "$(command -v "$WINE")")/wineserver"
+[ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo true)"
+# The wine session may still be writing into its prefix after the last
+# program ended: end it before the prefix goes, and never let the clean-up
+# decide the result.
+end_session() { timeout 30 "$WINESERVER" -k >/dev/null 2>&1 || true; }
+trap 'end_session; rm -rf "$PREFIX" 2>/dev/null || true' EXIT
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
 passed=0

@@ -35,7 +35,7 @@ fi
 ninja -C "$BUILD" -j "$JOBS" vexel test_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
-trap 'end_session; rm -rf "$PREFIX"' EXIT
+trap 'end_session; rm -rf "$PREFIX" 2>/dev/null || true' EXIT
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINESERVER="$(dirname "$(command -v "$WINE")")/wineserver"
 [ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo true)"
