@@ -214,12 +214,19 @@ static _FORCE_INLINE_ void _prefetch_child_list(const Vector<Node *> &p_children
 #endif
 }
 
-// The children of a node, towards the cache (its child list must be there).
+// The first line (header and tree fields) of each child of a node, towards
+// the cache (its child list must be there). The rest of each child follows
+// a few siblings ahead of the walk: fetching it all this early keeps more
+// fetches in flight than the memory system takes at once.
 static _FORCE_INLINE_ void _prefetch_children(const Vector<Node *> &p_children) {
+#if defined(__GNUC__)
 	int count = p_children.size();
 	Node *const *children = p_children.ptr();
 	for (int i = 0; i < count; i++)
-		_prefetch_node(children[i]);
+		__builtin_prefetch(children[i]);
+#else
+	(void)p_children;
+#endif
 }
 
 // How far ahead of the walk, in siblings, the next nodes are fetched: the
