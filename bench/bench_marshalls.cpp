@@ -226,6 +226,35 @@ void BM_MsgpackDecodeStructured(benchmark::State &state) {
 }
 BENCHMARK(BM_MsgpackDecodeStructured)->Unit(benchmark::kMillisecond);
 
+// Packing the same records from msgpack-c's own value tree (as unpacked
+// above), the way a structure held in memory is written: like the engine's
+// encoder, this walks the values instead of producing them from a loop.
+void BM_MsgpackEncodeStructuredTree(benchmark::State &state) {
+	msgpack_sbuffer src;
+	msgpack_sbuffer_init(&src);
+	pack_payload(&src);
+	msgpack_unpacked tree;
+	msgpack_unpacked_init(&tree);
+	size_t off = 0;
+	msgpack_unpack_next(&tree, src.data, src.size, &off);
+	msgpack_sbuffer sbuf;
+	msgpack_sbuffer_init(&sbuf);
+	msgpack_packer pk;
+	msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
+	msgpack_pack_object(&pk, tree.data);
+	size_t len = sbuf.size;
+	for (auto _ : state) {
+		sbuf.size = 0; // keep the allocation, as the engine keeps its buffer
+		msgpack_pack_object(&pk, tree.data);
+		benchmark::DoNotOptimize(sbuf.data);
+	}
+	state.SetBytesProcessed(state.iterations() * (int64_t)len);
+	msgpack_sbuffer_destroy(&sbuf);
+	msgpack_unpacked_destroy(&tree);
+	msgpack_sbuffer_destroy(&src);
+}
+BENCHMARK(BM_MsgpackEncodeStructuredTree)->Unit(benchmark::kMillisecond);
+
 // msgpack keeps integer arrays as one value per element; raw bytes are a
 // single bin value.
 void BM_MsgpackEncodeIntArray(benchmark::State &state) {
