@@ -221,6 +221,13 @@ struct ListCaps {
 };
 constexpr ListCaps list_caps;
 
+// Puts a list of p_len blocks on the depot as one batch (depot lock held).
+void _depot_push_locked(int p_class, void *p_batch, uint32_t p_len) {
+	_batch_next_of(p_batch) = depot.batches[p_class];
+	_batch_len_of(p_batch) = p_len;
+	depot.batches[p_class] = p_batch;
+}
+
 // Takes a batch from the depot, or carves a new chunk (depot lock held).
 void *_refill_locked(int p_class, uint32_t &r_count) {
 	void *batch = depot.batches[p_class];
@@ -239,8 +246,7 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 	uint8_t *first = chunk + 16;
 	if (_is_lined(size)) {
 		// blocks at 48 past a line, so that what follows the header starts on one
-		while (((uintptr_t)first & 63) != 48)
-			first += 16;
+		first += (48 - ((uintptr_t)first & 63)) & 63;
 	}
 	for (size_t i = 0; i + 1 < blocks; i++)
 		_next_of(first + i * size) = first + (i + 1) * size;
@@ -259,11 +265,8 @@ __attribute__((noinline)) void *_alloc_slow(int p_class) {
 	if (tc.dead) {
 		// the thread is ending: keep one block, give the rest back
 		void *rest = _next_of(list);
-		if (rest) {
-			_batch_next_of(rest) = depot.batches[p_class];
-			_batch_len_of(rest) = count - 1;
-			depot.batches[p_class] = rest;
-		}
+		if (rest)
+			_depot_push_locked(p_class, rest, count - 1);
 		return list;
 	}
 	tc.head[p_class] = _next_of(list);
@@ -283,17 +286,13 @@ __attribute__((noinline)) void _spill(int p_class) {
 	uint32_t given = tc.count[p_class] - keep;
 	tc.count[p_class] = keep;
 	std::lock_guard<std::mutex> lk(shared_mutex());
-	_batch_next_of(batch) = depot.batches[p_class];
-	_batch_len_of(batch) = given;
-	depot.batches[p_class] = batch;
+	_depot_push_locked(p_class, batch, given);
 }
 
 void _free_dead(void *p_block, int p_class) {
 	std::lock_guard<std::mutex> lk(shared_mutex());
 	_next_of(p_block) = nullptr;
-	_batch_next_of(p_block) = depot.batches[p_class];
-	_batch_len_of(p_block) = 1;
-	depot.batches[p_class] = p_block;
+	_depot_push_locked(p_class, p_block, 1);
 }
 
 void _flush_thread_cache() {
@@ -303,9 +302,7 @@ void _flush_thread_cache() {
 		void *list = tc.head[c];
 		if (!list)
 			continue;
-		_batch_next_of(list) = depot.batches[c];
-		_batch_len_of(list) = tc.count[c];
-		depot.batches[c] = list;
+		_depot_push_locked(c, list, tc.count[c]);
 		tc.head[c] = nullptr;
 		tc.count[c] = 0;
 	}

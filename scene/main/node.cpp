@@ -64,21 +64,6 @@ String _get_name_num_separator() {
 
 } // namespace
 
-// Brings the parts of a node a propagation reads towards the cache: the
-// object header (class table pointer, script instance) and the tree fields
-// that follow it (children, blocked), which lie in the first 64 bytes, and,
-// past the node's own data, the first fields of the node's class, which its
-// notification handler reads.
-static _FORCE_INLINE_ void _prefetch_node(const Node *p_node) {
-#if defined(__GNUC__)
-	const char *p = (const char *)p_node;
-	__builtin_prefetch(p);
-	__builtin_prefetch(p + sizeof(Node));
-#else
-	(void)p_node;
-#endif
-}
-
 // Child lists above this size keep an index of their names, so adding a
 // child costs one lookup per candidate name instead of a scan of the list.
 enum {
@@ -258,7 +243,7 @@ void Node::_propagate_notification_walk(int p_notification) {
 			children = data.children.ptr();
 			count = data.children.size();
 			if (i + 4 < count)
-				_prefetch_node(children[i + 4]);
+				_prefetch_for_notification(children[i + 4]);
 			Node *child = children[i];
 			if (child->data.children.empty()) {
 				// A leaf: the same steps as the walk below, without the call.

@@ -338,4 +338,19 @@ public:
 	~Node();
 };
 
+// Brings the parts of a node a notification reads towards the cache: the
+// object header (class table pointer, script instance) and the tree fields
+// that follow it (children, blocked), which lie in the first 64 bytes, and,
+// past the node's own data, the first fields of the node's class, which its
+// notification handler reads. Used by the walks that notify many nodes.
+_FORCE_INLINE_ void _prefetch_for_notification(const Node *p_node) {
+#if defined(__GNUC__)
+	const char *p = (const char *)p_node;
+	__builtin_prefetch(p);
+	__builtin_prefetch(p + sizeof(Node));
+#else
+	(void)p_node;
+#endif
+}
+
 #endif

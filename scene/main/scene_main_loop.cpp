@@ -103,6 +103,22 @@ Array SceneTree::_get_nodes_in_group(const StringName &p_group) {
 	return ret;
 }
 
+// A group's members in tree order, as the copy a walk runs on: members may
+// join or leave while it runs. The copy shares the member block, so nothing
+// is allocated unless the group changes during the walk.
+Vector<Node *> SceneTree::_members_for_walk(Group &g) {
+	_update_group_order(g);
+	return g.nodes;
+}
+
+// The same for a group named by the caller; empty when it has no members.
+Vector<Node *> SceneTree::_members_for_walk(const StringName &p_group) {
+	Map<StringName, Group>::Element *E = group_map.find(p_group);
+	if (!E || E->get().nodes.empty())
+		return Vector<Node *>();
+	return _members_for_walk(E->get());
+}
+
 void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, VARIANT_ARG_DECLARE) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E)
@@ -131,10 +147,7 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 		return;
 	}
 
-	_update_group_order(g);
-
-	// The walk runs on a copy: members may join or leave while it runs.
-	Vector<Node *> nodes_copy = g.nodes;
+	Vector<Node *> nodes_copy = _members_for_walk(g);
 	Node *const *nodes = nodes_copy.ptr();
 	int node_count_copy = nodes_copy.size();
 
@@ -165,15 +178,9 @@ void SceneTree::call_group(uint32_t p_call_flags, const StringName &p_group, con
 }
 
 void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	Vector<Node *> nodes_copy = _members_for_walk(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int count = nodes_copy.size();
 
@@ -192,15 +199,9 @@ void SceneTree::notify_group(uint32_t p_call_flags, const StringName &p_group, i
 }
 
 void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	Vector<Node *> nodes_copy = _members_for_walk(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int count = nodes_copy.size();
 	StringName prop = p_name;
@@ -225,31 +226,10 @@ enum {
 	NOTIFY_PREFETCH_DISTANCE = 12,
 };
 
-// The lines a notification reads: the object header (class table pointer
-// and script instance, which share a line) and the first fields past the
-// node, where the node's class keeps its own data.
-static _FORCE_INLINE_ void _prefetch_for_notification(const Node *p_node) {
-#if defined(__GNUC__)
-	const char *p = (const char *)p_node;
-	__builtin_prefetch(p);
-	__builtin_prefetch(p + sizeof(Node));
-#else
-	(void)p_node;
-#endif
-}
-
 void SceneTree::_notify_group_pause(const StringName &p_group, int p_notification) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	Vector<Node *> nodes_copy = _members_for_walk(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-	// Copying shares the member block: nothing is allocated unless a member
-	// joins or leaves during the walk.
-	Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int count = nodes_copy.size();
 
@@ -270,15 +250,9 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 }
 
 void SceneTree::_call_input_pause(const StringName &p_group, const StringName &p_method, const InputEvent &p_input) {
-	Map<StringName, Group>::Element *E = group_map.find(p_group);
-	if (!E)
+	Vector<Node *> nodes_copy = _members_for_walk(p_group);
+	if (nodes_copy.empty())
 		return;
-	Group &g = E->get();
-	if (g.nodes.empty())
-		return;
-
-	_update_group_order(g);
-	Vector<Node *> nodes_copy = g.nodes;
 	Node *const *nodes = nodes_copy.ptr();
 	int count = nodes_copy.size();
 

@@ -138,6 +138,8 @@ private:
 	StringName sn_fixed_frame, sn_idle_frame, sn_tree_changed, sn_node_removed;
 
 	void _update_group_order(Group &g);
+	Vector<Node *> _members_for_walk(Group &g);
+	Vector<Node *> _members_for_walk(const StringName &p_group);
 	void _end_walk();
 	Array _get_nodes_in_group(const StringName &p_group);
 	void _flush_delete_queue();
