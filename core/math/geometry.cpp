@@ -1,5 +1,36 @@
 #include "core/math/geometry.h"
 
+// The closest points of two segments, as the parameters s and t along their
+// directions d1 and d2 (r is the first start minus the second start), each
+// clamped to [0, 1]; a = d1.d1, e = d2.d2 and f = d2.r come from the caller,
+// which has handled two degenerate (point) segments already.
+template <class V>
+static void _closest_segment_params(const V &d1, const V &d2, const V &r, real_t a, real_t e, real_t f, real_t &s, real_t &t) {
+	const real_t eps = (real_t)CMP_EPSILON;
+	if (a <= eps) {
+		s = 0.0f;
+		t = CLAMP(f / e, 0.0f, 1.0f);
+	} else {
+		real_t c = d1.dot(r);
+		if (e <= eps) {
+			t = 0.0f;
+			s = CLAMP(-c / a, 0.0f, 1.0f);
+		} else {
+			real_t b = d1.dot(d2);
+			real_t denom = a * e - b * b;
+			s = denom != 0.0f ? CLAMP((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+			t = (b * s + f) / e;
+			if (t < 0.0f) {
+				t = 0.0f;
+				s = CLAMP(-c / a, 0.0f, 1.0f);
+			} else if (t > 1.0f) {
+				t = 1.0f;
+				s = CLAMP((b - c) / a, 0.0f, 1.0f);
+			}
+		}
+	}
+}
+
 Vector2 Geometry::get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment) {
 	Vector2 p = p_point - p_segment[0];
 	Vector2 n = p_segment[1] - p_segment[0];
@@ -38,28 +69,7 @@ real_t Geometry::get_closest_points_between_segments(const Vector2 &p1, const Ve
 		c2 = p2;
 		return Math::sqrt((c1 - c2).dot(c1 - c2));
 	}
-	if (a <= eps) {
-		s = 0.0f;
-		t = CLAMP(f / e, 0.0f, 1.0f);
-	} else {
-		real_t c = d1.dot(r);
-		if (e <= eps) {
-			t = 0.0f;
-			s = CLAMP(-c / a, 0.0f, 1.0f);
-		} else {
-			real_t b = d1.dot(d2);
-			real_t denom = a * e - b * b;
-			s = denom != 0.0f ? CLAMP((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-			t = (b * s + f) / e;
-			if (t < 0.0f) {
-				t = 0.0f;
-				s = CLAMP(-c / a, 0.0f, 1.0f);
-			} else if (t > 1.0f) {
-				t = 1.0f;
-				s = CLAMP((b - c) / a, 0.0f, 1.0f);
-			}
-		}
-	}
+	_closest_segment_params(d1, d2, r, a, e, f, s, t);
 	c1 = p1 + d1 * s;
 	c2 = p2 + d2 * t;
 	return Math::sqrt((c1 - c2).dot(c1 - c2));
@@ -267,28 +277,7 @@ void Geometry::get_closest_points_between_segments(const Vector3 &p1, const Vect
 		c2 = q1;
 		return;
 	}
-	if (a <= eps) {
-		s = 0.0f;
-		t = CLAMP(f / e, 0.0f, 1.0f);
-	} else {
-		real_t c = d1.dot(r);
-		if (e <= eps) {
-			t = 0.0f;
-			s = CLAMP(-c / a, 0.0f, 1.0f);
-		} else {
-			real_t b = d1.dot(d2);
-			real_t denom = a * e - b * b;
-			s = denom != 0.0f ? CLAMP((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
-			t = (b * s + f) / e;
-			if (t < 0.0f) {
-				t = 0.0f;
-				s = CLAMP(-c / a, 0.0f, 1.0f);
-			} else if (t > 1.0f) {
-				t = 1.0f;
-				s = CLAMP((b - c) / a, 0.0f, 1.0f);
-			}
-		}
-	}
+	_closest_segment_params(d1, d2, r, a, e, f, s, t);
 	c1 = p1 + d1 * s;
 	c2 = q1 + d2 * t;
 }
