@@ -106,8 +106,10 @@ class DVector {
 	// Value-initialises [p_from, p_to): numbers, bytes and pointers (whose
 	// zero is all zero bits) are cleared in one pass instead of one element
 	// at a time.
+	static constexpr bool _is_plain() { return std::is_arithmetic<T>::value || std::is_enum<T>::value || std::is_pointer<T>::value; }
+
 	void _construct_range(int p_from, int p_to) {
-		if (std::is_arithmetic<T>::value || std::is_enum<T>::value || std::is_pointer<T>::value) {
+		if (_is_plain()) {
 			memset((void *)(_ptr + p_from), 0, sizeof(T) * (size_t)(p_to - p_from));
 		} else {
 			for (int i = p_from; i < p_to; i++)
@@ -227,7 +229,13 @@ public:
 		_ptr = nullptr;
 	}
 
-	Error resize(int p_size) {
+	Error resize(int p_size) { return _resize(p_size, true); }
+	// As resize, but new elements of a plain type (number, enum, pointer) are
+	// left unset, for a caller that writes every one of them at once.
+	Error resize_for_overwrite(int p_size) { return _resize(p_size, false); }
+
+private:
+	Error _resize(int p_size, bool p_clear_new) {
 		ERR_FAIL_COND_V(p_size < 0, ERR_INVALID_PARAMETER);
 		ERR_FAIL_COND_V(_is_locked(), ERR_LOCKED);
 		int cur = size();
@@ -248,7 +256,8 @@ public:
 				if (err != OK)
 					return err;
 			}
-			_construct_range(cur, p_size);
+			if (p_clear_new || !_is_plain())
+				_construct_range(cur, p_size);
 			_header()->size = p_size;
 		} else {
 			Error err = _copy_on_write(capacity());
@@ -263,6 +272,7 @@ public:
 		return OK;
 	}
 
+public:
 	// Replaces the contents with a copy of p_count elements from p_src (which
 	// must not point into this array); plain types are copied in one block,
 	// without first filling the new storage.

@@ -185,7 +185,7 @@ Error _decode_word_array(_Reader &r, Variant &r_variant, const char *p_count_err
 	}
 	DVector<T> data;
 	if (count) {
-		data.resize((int)count);
+		data.resize_for_overwrite((int)count);
 		typename DVector<T>::Write w = data.write();
 		_read_words(w.ptr(), r.buf, count);
 	}
@@ -450,7 +450,7 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 				}
 				DVector<uint8_t> data;
 				if (datalen > 0) {
-					DECODE_FAIL_COND(data.resize((int)datalen) != OK, "data.resize(datalen)!=OK");
+					DECODE_FAIL_COND(data.resize_for_overwrite((int)datalen) != OK, "data.resize(datalen)!=OK");
 					DVector<uint8_t>::Write wr = data.write();
 					memcpy(&wr[0], r.buf, datalen);
 				}

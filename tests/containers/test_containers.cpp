@@ -66,6 +66,50 @@ TEST(DVector, WriteSurvivesTheArrayAndBlocksResizing) {
 	EXPECT_EQ(w[1], 7);
 }
 
+TEST(DVector, ResizeForOverwriteKeepsOldElementsAndSharedCopies) {
+	DVector<int> a;
+	a.push_back(1);
+	a.push_back(2);
+	DVector<int> shared = a;
+	ASSERT_EQ(a.resize_for_overwrite(6), OK);
+	ASSERT_EQ(a.size(), 6);
+	{
+		DVector<int>::Write w = a.write();
+		for (int i = 2; i < 6; i++)
+			w[i] = i * 10;
+	}
+	EXPECT_EQ(a[0], 1);
+	EXPECT_EQ(a[1], 2);
+	EXPECT_EQ(a[5], 50);
+	EXPECT_EQ(shared.size(), 2); // the other handle kept its own two elements
+	EXPECT_EQ(shared[1], 2);
+	EXPECT_EQ(a.resize_for_overwrite(1), OK);
+	EXPECT_EQ(a.size(), 1);
+	EXPECT_EQ(a[0], 1);
+	EXPECT_EQ(a.resize_for_overwrite(-1), ERR_INVALID_PARAMETER);
+
+	// elements that are not plain values are still constructed
+	DVector<String> s;
+	ASSERT_EQ(s.resize_for_overwrite(3), OK);
+	EXPECT_TRUE(s[2].empty());
+}
+
+TEST(DVector, BlocksOfManyMegabytesHoldTheirContents) {
+	// large enough for the huge-page advice, grown past it and shrunk back
+	DVector<int> a;
+	const int counts[] = { 3 << 20, 5 << 20, 1000, 2 << 20 };
+	int filled = 0;
+	for (int count : counts) {
+		ASSERT_EQ(a.resize(count), OK) << count;
+		DVector<int>::Write w = a.write();
+		for (int i = 0; i < (filled < count ? filled : count); i++)
+			ASSERT_EQ(w[i], i * 7) << count << " at " << i;
+		for (int i = 0; i < count; i++)
+			w[i] = i * 7;
+		filled = count;
+	}
+}
+
 TEST(DVector, EditingOperations) {
 	struct Case {
 		const char *name;

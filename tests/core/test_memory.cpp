@@ -66,7 +66,8 @@ TEST(Memory, BlocksAreAlignedAndDoNotOverlap) {
 TEST(Memory, ReallocKeepsTheContentsAcrossEverySizeChange) {
 	// small to small in the same and in other size classes, small to large,
 	// large to large and large back to small
-	const size_t sizes[] = { 8, 12, 40, 200, 990, 1010, 3000, 70000, 2000, 500, 24, 1 };
+	// (the multi-megabyte ones get the huge-page advice)
+	const size_t sizes[] = { 8, 12, 40, 200, 990, 1010, 3000, 70000, 5u << 20, 11u << 20, 6u << 20, 2000, 9u << 20, 500, 24, 1 };
 	uint64_t before = Memory::get_mem_usage();
 	size_t size = 4;
 	uint8_t *b = (uint8_t *)memalloc(size);
