@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -294,6 +296,56 @@ static void BM_MakeShared_NewRelease(benchmark::State &state) {
 	}
 }
 BENCHMARK(BM_MakeShared_NewRelease);
+
+// The two above, interleaved: short batches of each alternate within one
+// run, so both see the same machine (this figure moves by up to 2x between
+// runs on a shared host). The counters are the medians of the batch times
+// and their ratio.
+template <class A, class B>
+static void _interleaved(benchmark::State &state, A p_a, B p_b) {
+	const int batch = 2000;
+	std::vector<double> ta, tb;
+	for (auto _ : state) {
+		auto t0 = std::chrono::steady_clock::now();
+		for (int i = 0; i < batch; i++)
+			p_a();
+		auto t1 = std::chrono::steady_clock::now();
+		for (int i = 0; i < batch; i++)
+			p_b();
+		auto t2 = std::chrono::steady_clock::now();
+		ta.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / batch);
+		tb.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / batch);
+	}
+	std::sort(ta.begin(), ta.end());
+	std::sort(tb.begin(), tb.end());
+	double ma = ta[ta.size() / 2], mb = tb[tb.size() / 2];
+	state.counters["engine_ns"] = ma;
+	state.counters["baseline_ns"] = mb;
+	state.counters["ratio"] = ma / mb;
+}
+
+static void BM_Object_NewDelete_VsMakeShared(benchmark::State &state) {
+	_interleaved(
+			state, []() {
+				Object *o = memnew(Object);
+				benchmark::DoNotOptimize(o);
+				memdelete(o); },
+			[]() {
+				std::shared_ptr<PlainObj> p = std::make_shared<PlainObj>();
+				benchmark::DoNotOptimize(p.get()); });
+}
+BENCHMARK(BM_Object_NewDelete_VsMakeShared);
+
+static void BM_Reference_NewRelease_VsMakeShared(benchmark::State &state) {
+	_interleaved(
+			state, []() {
+				Ref<BRef> r = memnew(BRef);
+				benchmark::DoNotOptimize(r.ptr()); },
+			[]() {
+				std::shared_ptr<PlainObj> p = std::make_shared<PlainObj>();
+				benchmark::DoNotOptimize(p.get()); });
+}
+BENCHMARK(BM_Reference_NewRelease_VsMakeShared);
 
 static void BM_Ref_Copy(benchmark::State &state) {
 	Ref<BRef> r = memnew(BRef);

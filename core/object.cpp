@@ -1271,6 +1271,10 @@ struct _ObjectTable {
 };
 
 _ObjectTable *db_table = nullptr;
+// The current table's slots and mask, for writers (global lock held): one
+// load less than going through db_table on every add and remove.
+_ObjectSlot *db_slots = nullptr;
+uint32_t db_mask = 0;
 uint32_t db_count = 0;
 uint32_t db_limit = 0; // db_count may grow up to this before the table doubles
 ObjectID instance_counter = 0;
@@ -1284,11 +1288,11 @@ _FORCE_INLINE_ uint32_t _db_hash(ObjectID p_id) {
 	return (((p_id >> 2) * 2654435761u) << 2) | (p_id & 3);
 }
 
-_FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) {
-	const uint32_t mask = p_table->mask;
+_FORCE_INLINE_ _ObjectSlot *_db_find_slot_in(_ObjectSlot *p_slots, uint32_t p_mask, ObjectID p_id) {
+	const uint32_t mask = p_mask;
 	uint32_t i = _db_hash(p_id) & mask;
 	for (uint32_t n = 0; n <= mask; n++) {
-		_ObjectSlot *s = &p_table->slots[i];
+		_ObjectSlot *s = &p_slots[i];
 		ObjectID sid = __atomic_load_n(&s->id, __ATOMIC_ACQUIRE);
 		if (sid == p_id)
 			return s;
@@ -1299,9 +1303,17 @@ _FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) 
 	return nullptr;
 }
 
+_FORCE_INLINE_ _ObjectSlot *_db_find_slot(_ObjectTable *p_table, ObjectID p_id) {
+	return _db_find_slot_in(p_table->slots, p_table->mask, p_id);
+}
+
 // Writers only (global lock held).
+_FORCE_INLINE_ _ObjectSlot *_db_find_current(ObjectID p_id) {
+	return db_slots ? _db_find_slot_in(db_slots, db_mask, p_id) : nullptr;
+}
+
 _FORCE_INLINE_ bool _db_has(ObjectID p_id) {
-	return db_table && _db_find_slot(db_table, p_id) != nullptr;
+	return _db_find_current(p_id) != nullptr;
 }
 
 _FORCE_INLINE_ void _db_write_begin() {
@@ -1318,12 +1330,11 @@ _FORCE_INLINE_ void _db_set(_ObjectSlot *p_slot, ObjectID p_id, Object *p_obj) {
 	__atomic_store_n(&p_slot->id, p_id, __ATOMIC_RELEASE);
 }
 
-_FORCE_INLINE_ void _db_insert_slot(_ObjectTable *p_table, ObjectID p_id, Object *p_obj) {
-	const uint32_t mask = p_table->mask;
-	uint32_t i = _db_hash(p_id) & mask;
-	while (p_table->slots[i].id != 0)
-		i = (i + 1) & mask;
-	_db_set(&p_table->slots[i], p_id, p_obj);
+_FORCE_INLINE_ void _db_insert_slot(_ObjectSlot *p_slots, uint32_t p_mask, ObjectID p_id, Object *p_obj) {
+	uint32_t i = _db_hash(p_id) & p_mask;
+	while (p_slots[i].id != 0)
+		i = (i + 1) & p_mask;
+	_db_set(&p_slots[i], p_id, p_obj);
 }
 
 bool _db_grow() {
@@ -1346,33 +1357,35 @@ bool _db_grow() {
 	}
 	for (uint32_t i = 0; i < old_capacity; i++) {
 		if (db_table->slots[i].id)
-			_db_insert_slot(nt, db_table->slots[i].id, db_table->slots[i].obj);
+			_db_insert_slot(nt->slots, nt->mask, db_table->slots[i].id, db_table->slots[i].obj);
 	}
 	__atomic_store_n(&db_table, nt, __ATOMIC_RELEASE); // readers see a complete table
+	db_slots = nt->slots;
+	db_mask = nt->mask;
 	db_limit = new_capacity / 2;
 	return true;
 }
 
 _FORCE_INLINE_ void _db_erase_slot(_ObjectSlot *p_slot) {
-	_ObjectTable *t = db_table;
-	const uint32_t mask = t->mask;
-	uint32_t hole = (uint32_t)(p_slot - t->slots);
+	_ObjectSlot *const slots = db_slots;
+	const uint32_t mask = db_mask;
+	uint32_t hole = (uint32_t)(p_slot - slots);
 	uint32_t j = hole;
 	while (true) {
 		j = (j + 1) & mask;
-		const ObjectID jid = t->slots[j].id;
+		const ObjectID jid = slots[j].id;
 		if (jid == 0)
 			break;
 		uint32_t home = _db_hash(jid) & mask;
 		// move j into the hole unless its home lies cyclically in (hole, j]
 		bool keep = (hole <= j) ? (hole < home && home <= j) : (hole < home || home <= j);
 		if (!keep) {
-			_db_set(&t->slots[hole], jid, t->slots[j].obj);
+			_db_set(&slots[hole], jid, slots[j].obj);
 			hole = j;
 		}
 	}
-	__atomic_store_n(&t->slots[hole].id, 0, __ATOMIC_RELAXED);
-	__atomic_store_n(&t->slots[hole].obj, nullptr, __ATOMIC_RELAXED);
+	__atomic_store_n(&slots[hole].id, 0, __ATOMIC_RELAXED);
+	__atomic_store_n(&slots[hole].obj, nullptr, __ATOMIC_RELAXED);
 }
 
 void _db_free_tables() {
@@ -1384,6 +1397,8 @@ void _db_free_tables() {
 		t = r;
 	}
 	db_table = nullptr;
+	db_slots = nullptr;
+	db_mask = 0;
 	db_limit = 0;
 }
 
@@ -1426,7 +1441,7 @@ _FORCE_INLINE_ ObjectID _db_add(Object *p_object) {
 	if (__builtin_expect(id == 0 || counter_wrapped, 0))
 		id = _db_next_wrapped_id();
 	instance_counter = id;
-	_db_insert_slot(db_table, id, p_object);
+	_db_insert_slot(db_slots, db_mask, id, p_object);
 	db_count++;
 	_global_unlock();
 	return id;
@@ -1435,7 +1450,7 @@ _FORCE_INLINE_ ObjectID _db_add(Object *p_object) {
 // Unregisters an object; false when it was not registered.
 _FORCE_INLINE_ bool _db_remove(ObjectID p_id) {
 	_global_lock();
-	_ObjectSlot *slot = db_table ? _db_find_slot(db_table, p_id) : nullptr;
+	_ObjectSlot *slot = _db_find_current(p_id);
 	if (__builtin_expect(!slot, 0)) {
 		_global_unlock();
 		return false;
@@ -1474,7 +1489,7 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 
 void ObjectDB::remove_instance(Object *p_object) {
 	_GLOBAL_LOCK_
-	_ObjectSlot *slot = db_table ? _db_find_slot(db_table, p_object->get_instance_ID()) : nullptr;
+	_ObjectSlot *slot = _db_find_current(p_object->get_instance_ID());
 	ERR_FAIL_COND(!slot);
 	_db_write_begin();
 	_db_erase_slot(slot);

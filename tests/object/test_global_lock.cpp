@@ -8,6 +8,12 @@
 #include "core/global_lock.h"
 #include "core/object.h"
 
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 // The global lock: recursive for its owner, exclusive between threads, and
 // it wakes threads that went to sleep waiting for it.
 
@@ -30,6 +36,86 @@ TEST(GlobalLock, NotHeldByOtherThreads) {
 	std::thread t([&]() { seen = _global_lock_is_held(); });
 	t.join();
 	EXPECT_FALSE(seen);
+}
+
+// The first thread to lock (the main thread) holds the bias where the
+// platform can force barriers on all threads; other threads' claims must
+// still exclude it, before and after the bias is dropped.
+
+namespace {
+
+// Whether this system can force a memory barrier on every thread of the
+// process, which the bias needs.
+bool process_barrier_available() {
+#if defined(__linux__) && defined(__NR_membarrier)
+	long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+	return cmds > 0 && (cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED);
+#else
+	return false;
+#endif
+}
+
+struct Contention {
+	int64_t counter = 0; // plain: exact only if the lock excludes
+	std::atomic<int> inside{ 0 };
+	std::atomic<bool> overlap{ false };
+
+	void round() {
+		_GLOBAL_LOCK_
+		if (inside.fetch_add(1) != 0)
+			overlap = true;
+		{
+			_GLOBAL_LOCK_
+			counter++;
+		}
+		inside.fetch_sub(1);
+	}
+};
+
+} // namespace
+
+// Dropping the bias lasts for the process: these checks need a process in
+// which no earlier test dropped it (ctest runs each test on its own).
+#define SKIP_IF_BIAS_DROPPED()                                             \
+	if (_global_lock_bias_dropped())                                       \
+		GTEST_SKIP() << "an earlier test in this process dropped the bias"
+
+TEST(GlobalLock, TheFirstThreadHoldsTheBias) {
+	SKIP_IF_BIAS_DROPPED();
+	EXPECT_EQ(_global_lock_is_biased_to_this_thread(), process_barrier_available());
+	bool other = true;
+	std::thread t([&]() {
+		_GLOBAL_LOCK_
+		other = _global_lock_is_biased_to_this_thread();
+	});
+	t.join();
+	EXPECT_FALSE(other);
+}
+
+TEST(GlobalLock, TheBiasedThreadAndAClaimingThreadExcludeEachOther) {
+	// fewer claims than it takes to drop the bias
+	SKIP_IF_BIAS_DROPPED();
+	Contention c;
+	const int claims = 300;
+	std::atomic<bool> done{ false };
+	std::thread worker([&]() {
+		for (int i = 0; i < claims; i++) {
+			c.round();
+			if (i % 8 == 0)
+				std::this_thread::yield();
+		}
+		done = true;
+	});
+	int64_t mine = 0;
+	while (!done || mine < 100000) {
+		c.round();
+		mine++;
+	}
+	worker.join();
+	EXPECT_FALSE(c.overlap.load());
+	EXPECT_EQ(c.counter, mine + claims);
+	EXPECT_EQ(_global_lock_is_biased_to_this_thread(), process_barrier_available());
+	EXPECT_FALSE(_global_lock_is_held());
 }
 
 TEST(GlobalLock, ExcludesOtherThreads) {
@@ -123,4 +209,37 @@ TEST(GlobalLock, ObjectsFromManyThreadsGetDistinctIds) {
 	EXPECT_NE(all.front(), 0u);
 	EXPECT_TRUE(std::adjacent_find(all.begin(), all.end()) == all.end());
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+TEST(GlobalLock, FrequentClaimsDropTheBiasAndStillExclude) {
+	Contention c;
+	const int threads = 3;
+	const int rounds = 2000; // more claims than the bias survives
+	std::atomic<int> finished{ 0 };
+	std::vector<std::thread> pool;
+	for (int t = 0; t < threads; t++) {
+		pool.emplace_back([&]() {
+			for (int i = 0; i < rounds; i++)
+				c.round();
+			finished.fetch_add(1);
+		});
+	}
+	int64_t mine = 0;
+	while (finished.load() < threads) {
+		c.round();
+		mine++;
+	}
+	for (std::thread &t : pool)
+		t.join();
+	EXPECT_FALSE(c.overlap.load());
+	EXPECT_EQ(c.counter, mine + (int64_t)threads * rounds);
+	EXPECT_FALSE(_global_lock_is_biased_to_this_thread());
+	EXPECT_EQ(_global_lock_bias_dropped(), process_barrier_available());
+	// still recursive for its owner
+	_global_lock();
+	_global_lock();
+	EXPECT_TRUE(_global_lock_is_held());
+	_global_unlock();
+	_global_unlock();
+	EXPECT_FALSE(_global_lock_is_held());
 }
