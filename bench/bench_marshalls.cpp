@@ -103,6 +103,37 @@ void BM_DecodeStructured(benchmark::State &state) {
 }
 BENCHMARK(BM_DecodeStructured)->Unit(benchmark::kMillisecond);
 
+// The two halves of the above, each timed alone: building the tree, and
+// freeing it.
+void BM_DecodeStructuredBuildOnly(benchmark::State &state) {
+	ensure_setup();
+	std::vector<uint8_t> buf = encode_to_vector(payload());
+	for (auto _ : state) {
+		Variant v;
+		decode_variant(v, buf.data(), (int)buf.size());
+		benchmark::DoNotOptimize(v);
+		state.PauseTiming();
+		v = Variant();
+		state.ResumeTiming();
+	}
+	state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+}
+BENCHMARK(BM_DecodeStructuredBuildOnly)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeStructuredFreeOnly(benchmark::State &state) {
+	ensure_setup();
+	std::vector<uint8_t> buf = encode_to_vector(payload());
+	for (auto _ : state) {
+		state.PauseTiming();
+		Variant v;
+		decode_variant(v, buf.data(), (int)buf.size());
+		state.ResumeTiming();
+		v = Variant();
+		benchmark::DoNotOptimize(v);
+	}
+}
+BENCHMARK(BM_DecodeStructuredFreeOnly)->Unit(benchmark::kMillisecond);
+
 template <class T>
 Variant make_packed() {
 	DVector<T> arr;

@@ -72,6 +72,16 @@ _FORCE_INLINE_ void _relocate(Variant &r_dst, Variant &r_src) {
 	new (&r_src) Variant();
 }
 
+// Destroys a value whose storage is about to be freed; texts, the most
+// common keys and values, are released here instead of through the general
+// destructor's dispatch.
+_FORCE_INLINE_ void _release(Variant &p_value) {
+	if (p_value.get_type() == Variant::STRING)
+		VariantAccess::get<String>(p_value).~String();
+	else
+		p_value.~Variant();
+}
+
 } // namespace
 
 struct DictionaryPrivate {
@@ -313,8 +323,8 @@ struct DictionaryPrivate {
 		for (DictBlock *b = blocks; b; b = b->next) {
 			DictEntry *e = b->entries();
 			for (uint32_t i = 0; i < b->used; i++) {
-				e[i].key.~Variant();
-				e[i].value.~Variant();
+				_release(e[i].key);
+				_release(e[i].value);
 			}
 		}
 		free_blocks();
@@ -452,8 +462,12 @@ Variant &Dictionary::operator[](const Variant &p_key) {
 }
 
 Variant &Dictionary::take_key(Variant &r_key) {
+	return take_key(r_key, _key_hash(r_key));
+}
+
+Variant &Dictionary::take_key(Variant &r_key, uint32_t p_hash) {
 	_copy_on_write();
-	uint32_t h = _key_hash(r_key);
+	const uint32_t h = p_hash;
 	DictEntry *e = _p->find(r_key, h);
 	if (e) {
 		r_key = Variant();

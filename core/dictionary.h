@@ -35,6 +35,9 @@ public:
 	// entry takes over r_key's payload instead of copying it. r_key is left
 	// NIL either way.
 	Variant &take_key(Variant &r_key);
+	// The same for a caller that already knows the key's hash (p_hash must
+	// be r_key.hash()), so that it is not computed again.
+	Variant &take_key(Variant &r_key, uint32_t p_hash);
 	// Makes room for p_count entries in all, so that inserting up to that
 	// many allocates nothing more for the entries (the bucket table still
 	// grows as entries arrive, which keeps the iteration order).

@@ -62,6 +62,7 @@ struct _StringCache {
 	// zero past the end, so that a lookup is a few word compares.
 	struct Entry {
 		int len = -1;
+		uint32_t hash = 0; // str.hash(), for the maps the text becomes a key of
 		uint64_t words[WORDS] = {};
 		String str;
 	};
@@ -194,8 +195,10 @@ Error _decode_word_array(_Reader &r, Variant &r_variant, const char *p_count_err
 	return OK;
 }
 
-// Reads a padded string (count, UTF-8 bytes, padding).
-Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
+// Reads a padded string (count, UTF-8 bytes, padding). When r_hash is given
+// and the text came from the cache, it receives the text's hash() and
+// r_hashed is set.
+Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32_t *r_hash = nullptr, bool *r_hashed = nullptr) {
 	if (p_node_path) {
 		DECODE_FAIL_COND(!r.has(4), "(int)len<4");
 	} else {
@@ -220,8 +223,13 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path) {
 			for (int i = 0; i < _StringCache::WORDS; i++)
 				e.words[i] = words[i];
 			e.len = (int)strlen;
+			e.hash = e.str.hash();
 		}
 		r_string = e.str;
+		if (r_hash) {
+			*r_hash = e.hash;
+			*r_hashed = true;
+		}
 	} else {
 		r_string = String();
 		r_string.parse_utf8((const char *)r.buf, (int)strlen);
@@ -302,6 +310,16 @@ _FORCE_INLINE_ Error _decode_element(Variant &r_variant, _Reader &r, int p_depth
 		}
 	}
 	return _decode(r_variant, r, p_depth);
+}
+
+// A key of a dictionary: as an element, and a text key from the cache
+// comes with its hash.
+_FORCE_INLINE_ Error _decode_key(Variant &r_variant, _Reader &r, int p_depth, uint32_t &r_hash, bool &r_hashed) {
+	if (r.len >= 8 && decode_uint32(r.buf) == Variant::STRING) {
+		r.skip(4);
+		return _read_padded_string(r, VariantAccess::emplace<String>(r_variant), false, &r_hash, &r_hashed);
+	}
+	return _decode_element(r_variant, r, p_depth);
 }
 
 Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
@@ -528,14 +546,16 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared, room);
 			for (int64_t i = 0; i < count; i++) {
 				Variant key;
-				Error err = _decode_element(key, r, p_depth + 1);
+				uint32_t hash;
+				bool hashed = false;
+				Error err = _decode_key(key, r, p_depth + 1, hash, hashed);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;
 				}
 				// the entry takes the decoded key over, and the value is decoded
 				// in place (a failure drops the whole map)
-				err = _decode_element(d.take_key(key), r, p_depth + 1);
+				err = _decode_element(hashed ? d.take_key(key, hash) : d.take_key(key), r, p_depth + 1);
 				if (err) {
 					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
 					return err;

@@ -23,6 +23,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 // Byte helpers.
 
 TEST(MarshallBytes, LittleEndianOnEveryPlatform) {
@@ -526,6 +528,37 @@ TEST(ValueDecoding, RepeatedStringsInLargeContainers) {
 	}
 }
 
+// A key that comes twice in one map (texts shared through the decoder's
+// cache) gives one entry holding the later value, found by a fresh key.
+TEST(ValueDecoding, RepeatedKeyInOneMapKeepsTheLaterValue) {
+	Array records;
+	for (int i = 0; i < 100; i++) {
+		Dictionary d;
+		d["k"] = i;
+		d["z"] = 1000 + i;
+		records.push_back(d);
+	}
+	std::vector<uint8_t> b = encode(records);
+	ASSERT_GT(b.size(), 1024u);
+	// the first map's second key becomes "k" too
+	const uint8_t z_key[] = { 4, 0, 0, 0, 1, 0, 0, 0, 'z', 0, 0, 0 };
+	auto at = std::search(b.begin(), b.end(), z_key, z_key + sizeof(z_key));
+	ASSERT_NE(at, b.end());
+	at[8] = 'k';
+	Variant v;
+	ASSERT_EQ(decode_variant(v, b.data(), (int)b.size()), OK);
+	Array back = v;
+	ASSERT_EQ(back.size(), 100);
+	Dictionary first = back[0];
+	EXPECT_EQ(first.size(), 1);
+	EXPECT_EQ((int)first[String("k")], 1000);
+	EXPECT_FALSE(first.has(String("z")));
+	Dictionary second = back[1];
+	EXPECT_EQ(second.size(), 2);
+	EXPECT_EQ((int)second[String("k")], 1);
+	EXPECT_EQ((int)second[String("z")], 1001);
+}
+
 // Containers nested in one another, each claiming as many elements as the
 // bytes after its count could hold, must not each set storage aside for all
 // of them: the data is refused without the memory growing far beyond the
@@ -563,8 +596,9 @@ TEST(ValueDecoding, GreedyNestedCountsStayBounded) {
 		EXPECT_EQ(v.get_type(), Variant::NIL);
 		uint64_t peak = Memory::get_mem_max_usage();
 		// 200 levels of full-size storage would be hundreds of megabytes
-		if (peak > peak_before)
+		if (peak > peak_before) {
 			EXPECT_LT(peak - before, (uint64_t)bytes * 32);
+		}
 	}
 }
 

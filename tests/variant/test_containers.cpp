@@ -207,6 +207,7 @@ TEST(VariantDictionary, NextEntryEnds) {
 TEST(VariantDictionary, TakeKeyReserveAndVisitKeepTheOrder) {
 	Dictionary plain;
 	Dictionary built;
+	Dictionary hashed; // keys handed over with the hash they already have
 	built.reserve(300);
 	for (int i = 0; i < 400; i++) {
 		Variant key = (i % 3) ? Variant("k" + itos(i % 250)) : Variant(i % 250);
@@ -214,13 +215,20 @@ TEST(VariantDictionary, TakeKeyReserveAndVisitKeepTheOrder) {
 		Variant moved = key;
 		built.take_key(moved) = i;
 		EXPECT_EQ(moved.get_type(), Variant::NIL);
+		Variant with_hash = key;
+		hashed.take_key(with_hash, key.hash()) = i;
+		EXPECT_EQ(with_hash.get_type(), Variant::NIL);
 	}
 	ASSERT_EQ(built.size(), plain.size());
+	ASSERT_EQ(hashed.size(), plain.size());
 	Array want = plain.keys();
 	Array got = built.keys();
+	Array got_hashed = hashed.keys();
 	for (int i = 0; i < want.size(); i++) {
 		ASSERT_TRUE(got[i] == want[i]) << i;
+		ASSERT_TRUE(got_hashed[i] == want[i]) << i;
 		EXPECT_EQ((int)built[got[i]], (int)plain[want[i]]);
+		EXPECT_EQ((int)hashed[want[i]], (int)plain[want[i]]);
 	}
 
 	struct Walk {
