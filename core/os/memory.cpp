@@ -75,20 +75,17 @@ _FORCE_INLINE_ size_t _class_size(int p_class) {
 	return ((size_t)p_class + 1) << 4;
 }
 
-// --- per-thread statistics ----------------------------------------------------
-// One record per thread that ever allocated, linked for the readers; records
-// outlive their threads (their counts still belong to the totals), so a
-// reader never meets a dangling one. That is one small block per thread the
-// process ever ran.
-struct ThreadStats {
-	std::atomic<uint64_t> count{ 0 };
-	std::atomic<int64_t> usage{ 0 }; // may go below zero: blocks freed here may come from other threads
-	ThreadStats *next = nullptr;
-};
+// --- statistics ---------------------------------------------------------------
+// Each thread counts its own usage and allocations in its thread cache (plain
+// stores, no locked instruction); readers on any thread sum the counts of the
+// live threads under the shared mutex, plus what ended threads left behind.
 
-std::atomic<ThreadStats *> stats_head{ nullptr };
 std::atomic<int64_t> folded_usage{ 0 };
 std::atomic<uint64_t> peak_usage{ 0 };
+// What ended threads counted (under the shared mutex, or atomically from a
+// thread whose cache is already gone).
+std::atomic<int64_t> ended_usage{ 0 };
+std::atomic<uint64_t> ended_count{ 0 };
 
 std::mutex &shared_mutex() {
 	static std::mutex *m = new std::mutex; // never destroyed: threads may allocate after static destruction
@@ -116,41 +113,35 @@ _FORCE_INLINE_ uintptr_t &_batch_len_of(void *p_block) {
 }
 
 // --- the thread cache -------------------------------------------------------
-// Plain data, zero-initialised: reaching it costs no guard.
+// Plain data, zero-initialised: reaching it costs no guard. The counts come
+// first, so that one line holds them.
 struct ThreadCache {
+	int64_t usage; // may go below zero: blocks freed here may come from other threads
+	uint64_t count;
+	int64_t fold_base; // usage at the last fold
+	int64_t high; // the highest usage since the last fold
+	bool linked; // on the list of live caches
+	bool dead; // the thread is ending: its lists and counts were handed over
+	ThreadCache *prev, *next; // the list of live caches (shared mutex)
 	void *head[CLASS_COUNT];
-	uint32_t count[CLASS_COUNT];
-	ThreadStats *stats;
-	int64_t unfolded; // usage change since the last fold
-	int64_t unfolded_high; // the highest it reached since the last fold
-	bool dead; // the thread is ending: its lists were handed to the depot
+	uint32_t count_of[CLASS_COUNT];
 };
 thread_local ThreadCache thread_cache;
+ThreadCache *live_caches = nullptr; // shared mutex
 
 void _flush_thread_cache();
 
-// Folds the thread's usage and hands its lists to the depot when the thread
-// ends.
+// Hands the thread's lists and counts over when the thread ends.
 struct ThreadCacheFlusher {
 	~ThreadCacheFlusher() { _flush_thread_cache(); }
 };
 thread_local ThreadCacheFlusher thread_cache_flusher;
 
-ThreadStats *_claim_stats() {
-	ThreadStats *t = (ThreadStats *)malloc(sizeof(ThreadStats));
-	if (!t)
-		return nullptr;
-	new (t) ThreadStats;
-	{
-		std::lock_guard<std::mutex> lk(shared_mutex());
-		t->next = stats_head.load(std::memory_order_relaxed);
-		stats_head.store(t, std::memory_order_release);
-	}
-	thread_cache.stats = t;
-	// The first use of the flusher on a thread arms its destructor.
-	ThreadCacheFlusher *volatile flusher = &thread_cache_flusher;
-	(void)flusher;
-	return t;
+_FORCE_INLINE_ int64_t _load(const int64_t &p_v) {
+	return __atomic_load_n(&p_v, __ATOMIC_RELAXED);
+}
+_FORCE_INLINE_ uint64_t _load(const uint64_t &p_v) {
+	return __atomic_load_n(&p_v, __ATOMIC_RELAXED);
 }
 
 void _raise_peak(int64_t p_candidate) {
@@ -165,34 +156,54 @@ void _raise_peak(int64_t p_candidate) {
 // threads had folded, is a peak candidate: exact for a single thread, and
 // off by at most FOLD_BYTES per other thread.
 void _fold_usage(ThreadCache &tc) {
-	int64_t before = folded_usage.fetch_add(tc.unfolded, std::memory_order_relaxed);
-	_raise_peak(before + tc.unfolded_high);
-	tc.unfolded = 0;
-	tc.unfolded_high = 0;
+	int64_t before = folded_usage.fetch_add(tc.usage - tc.fold_base, std::memory_order_relaxed);
+	_raise_peak(before + (tc.high - tc.fold_base));
+	tc.fold_base = tc.usage;
+	tc.high = tc.usage;
 }
 
-_FORCE_INLINE_ ThreadStats *_thread_stats(ThreadCache &tc) {
-	ThreadStats *t = tc.stats;
-	if (__builtin_expect(!t, 0))
-		t = _claim_stats();
-	return t;
+// The first count of a thread puts its cache on the list (and arms the
+// flusher); a thread that is ending counts straight into the totals.
+__attribute__((noinline)) void _account_unlinked(int64_t p_delta, bool p_new_block) {
+	ThreadCache &tc = thread_cache;
+	if (tc.dead) {
+		ended_usage.fetch_add(p_delta, std::memory_order_relaxed);
+		if (p_new_block)
+			ended_count.fetch_add(1, std::memory_order_relaxed);
+		int64_t before = folded_usage.fetch_add(p_delta, std::memory_order_relaxed);
+		_raise_peak(before + p_delta);
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lk(shared_mutex());
+		tc.prev = nullptr;
+		tc.next = live_caches;
+		if (live_caches)
+			live_caches->prev = &tc;
+		live_caches = &tc;
+		tc.linked = true;
+	}
+	// The first use of the flusher on a thread arms its destructor.
+	ThreadCacheFlusher *volatile flusher = &thread_cache_flusher;
+	(void)flusher;
 }
 
 // A new block (or a resized one) of p_delta more bytes.
 _FORCE_INLINE_ void _account_alloc(int64_t p_delta) {
 	ThreadCache &tc = thread_cache;
-	ThreadStats *t = _thread_stats(tc);
-	if (__builtin_expect(!t, 0))
-		return;
-	t->usage.store(t->usage.load(std::memory_order_relaxed) + p_delta, std::memory_order_relaxed);
-	t->count.store(t->count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-	int64_t u = tc.unfolded + p_delta;
-	tc.unfolded = u;
-	if (u > tc.unfolded_high) {
-		tc.unfolded_high = u;
-		if (__builtin_expect(u > FOLD_BYTES, 0))
+	if (__builtin_expect(!tc.linked, 0)) {
+		_account_unlinked(p_delta, true);
+		if (!tc.linked)
+			return;
+	}
+	int64_t u = tc.usage + p_delta;
+	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
+	__atomic_store_n(&tc.count, tc.count + 1, __ATOMIC_RELAXED);
+	if (u > tc.high) {
+		tc.high = u;
+		if (__builtin_expect(u - tc.fold_base > FOLD_BYTES, 0))
 			_fold_usage(tc);
-	} else if (__builtin_expect(u < -FOLD_BYTES, 0)) {
+	} else if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0)) {
 		_fold_usage(tc); // a resize that shrank
 	}
 }
@@ -200,14 +211,32 @@ _FORCE_INLINE_ void _account_alloc(int64_t p_delta) {
 // A block of p_bytes freed.
 _FORCE_INLINE_ void _account_free(int64_t p_bytes) {
 	ThreadCache &tc = thread_cache;
-	ThreadStats *t = _thread_stats(tc);
-	if (__builtin_expect(!t, 0))
-		return;
-	t->usage.store(t->usage.load(std::memory_order_relaxed) - p_bytes, std::memory_order_relaxed);
-	int64_t u = tc.unfolded - p_bytes;
-	tc.unfolded = u;
-	if (__builtin_expect(u < -FOLD_BYTES, 0))
+	if (__builtin_expect(!tc.linked, 0)) {
+		_account_unlinked(-p_bytes, false);
+		if (!tc.linked)
+			return;
+	}
+	int64_t u = tc.usage - p_bytes;
+	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
+	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
 		_fold_usage(tc);
+}
+
+// Takes the ending thread's cache off the list; its counts join the totals
+// of ended threads (shared mutex held).
+void _retire_counts_locked(ThreadCache &tc) {
+	if (!tc.linked)
+		return;
+	_fold_usage(tc);
+	ended_usage.fetch_add(tc.usage, std::memory_order_relaxed);
+	ended_count.fetch_add(tc.count, std::memory_order_relaxed);
+	if (tc.prev)
+		tc.prev->next = tc.next;
+	else
+		live_caches = tc.next;
+	if (tc.next)
+		tc.next->prev = tc.prev;
+	tc.linked = false;
 }
 
 #if VX_SMALL_POOL
@@ -274,21 +303,21 @@ __attribute__((noinline)) void *_alloc_slow(int p_class) {
 		return list;
 	}
 	tc.head[p_class] = _next_of(list);
-	tc.count[p_class] = count - 1;
+	tc.count_of[p_class] = count - 1;
 	return list;
 }
 
 // Hands half of a full list to the depot.
 __attribute__((noinline)) void _spill(int p_class) {
 	ThreadCache &tc = thread_cache;
-	uint32_t keep = tc.count[p_class] / 2;
+	uint32_t keep = tc.count_of[p_class] / 2;
 	void *last_kept = tc.head[p_class];
 	for (uint32_t i = 1; i < keep; i++)
 		last_kept = _next_of(last_kept);
 	void *batch = _next_of(last_kept);
 	_next_of(last_kept) = nullptr;
-	uint32_t given = tc.count[p_class] - keep;
-	tc.count[p_class] = keep;
+	uint32_t given = tc.count_of[p_class] - keep;
+	tc.count_of[p_class] = keep;
 	std::lock_guard<std::mutex> lk(shared_mutex());
 	_depot_push_locked(p_class, batch, given);
 }
@@ -306,12 +335,12 @@ void _flush_thread_cache() {
 		void *list = tc.head[c];
 		if (!list)
 			continue;
-		_depot_push_locked(c, list, tc.count[c]);
+		_depot_push_locked(c, list, tc.count_of[c]);
 		tc.head[c] = nullptr;
-		tc.count[c] = 0;
+		tc.count_of[c] = 0;
 	}
 	tc.dead = true;
-	_fold_usage(tc);
+	_retire_counts_locked(tc);
 }
 
 _FORCE_INLINE_ void *_small_alloc(int p_class) {
@@ -319,7 +348,7 @@ _FORCE_INLINE_ void *_small_alloc(int p_class) {
 	void *b = tc.head[p_class];
 	if (__builtin_expect(b != nullptr, 1)) {
 		tc.head[p_class] = _next_of(b);
-		tc.count[p_class]--;
+		tc.count_of[p_class]--;
 		return b;
 	}
 	return _alloc_slow(p_class);
@@ -333,14 +362,17 @@ _FORCE_INLINE_ void _small_free(void *p_block, int p_class) {
 	}
 	_next_of(p_block) = tc.head[p_class];
 	tc.head[p_class] = p_block;
-	if (__builtin_expect(++tc.count[p_class] > list_caps.cap[p_class], 0))
+	if (__builtin_expect(++tc.count_of[p_class] > list_caps.cap[p_class], 0))
 		_spill(p_class);
 }
 
 #else
 
 void _flush_thread_cache() {
-	_fold_usage(thread_cache);
+	ThreadCache &tc = thread_cache;
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	tc.dead = true;
+	_retire_counts_locked(tc);
 }
 
 #endif
@@ -452,9 +484,13 @@ void Memory::advise_huge_pages(void *p_block, size_t p_bytes) {
 }
 
 uint64_t Memory::get_mem_usage() {
-	int64_t total = 0;
-	for (ThreadStats *t = stats_head.load(std::memory_order_acquire); t; t = t->next)
-		total += t->usage.load(std::memory_order_relaxed);
+	int64_t total;
+	{
+		std::lock_guard<std::mutex> lk(shared_mutex());
+		total = ended_usage.load(std::memory_order_relaxed);
+		for (const ThreadCache *t = live_caches; t; t = t->next)
+			total += _load(t->usage);
+	}
 	return total > 0 ? (uint64_t)total : 0;
 }
 
@@ -462,15 +498,17 @@ uint64_t Memory::get_mem_max_usage() {
 	// The shared peak, this thread's highest point since its last fold, and
 	// the usage of this moment.
 	ThreadCache &tc = thread_cache;
-	_raise_peak(folded_usage.load(std::memory_order_relaxed) + tc.unfolded_high);
+	if (tc.linked)
+		_raise_peak(folded_usage.load(std::memory_order_relaxed) + (tc.high - tc.fold_base));
 	_raise_peak((int64_t)get_mem_usage());
 	return peak_usage.load(std::memory_order_relaxed);
 }
 
 uint64_t Memory::get_alloc_count() {
-	uint64_t total = 0;
-	for (ThreadStats *t = stats_head.load(std::memory_order_acquire); t; t = t->next)
-		total += t->count.load(std::memory_order_relaxed);
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	uint64_t total = ended_count.load(std::memory_order_relaxed);
+	for (const ThreadCache *t = live_caches; t; t = t->next)
+		total += _load(t->count);
 	return total;
 }
 

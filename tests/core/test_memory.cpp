@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,38 @@ TEST(Memory, BlocksMoveBetweenThreads) {
 		memfree(b[i]);
 	}
 	EXPECT_EQ(Memory::get_mem_usage(), before);
+}
+
+TEST(Memory, CountsOfLiveAndEndedThreadsAreSeenFromAnyThread) {
+	const int N = 100;
+	std::vector<void *> blocks(N);
+	std::atomic<bool> made{ false }, may_end{ false };
+	uint64_t usage0 = Memory::get_mem_usage();
+	uint64_t count0 = Memory::get_alloc_count();
+	std::thread worker([&]() {
+		for (int i = 0; i < N; i++)
+			blocks[i] = memalloc(10 + i); // small and pooled
+		void *big = memalloc(100000); // and one from the system
+		memfree(big);
+		made = true;
+		while (!may_end)
+			std::this_thread::yield();
+	});
+	while (!made)
+		std::this_thread::yield();
+	const uint64_t bytes = (uint64_t)N * 10 + (uint64_t)N * (N - 1) / 2;
+	// the worker is still running
+	EXPECT_EQ(Memory::get_mem_usage(), usage0 + bytes);
+	EXPECT_EQ(Memory::get_alloc_count(), count0 + N + 1);
+	may_end = true;
+	worker.join();
+	// it ended: what it counted stays
+	EXPECT_EQ(Memory::get_mem_usage(), usage0 + bytes);
+	EXPECT_EQ(Memory::get_alloc_count(), count0 + N + 1);
+	for (void *b : blocks)
+		memfree(b);
+	EXPECT_EQ(Memory::get_mem_usage(), usage0);
+	EXPECT_EQ(Memory::get_alloc_count(), count0 + N + 1);
 }
 
 TEST(Memory, PeakFollowsALargeBurst) {
