@@ -25,52 +25,17 @@
 // only when the process ends; it is bounded by the peak of small blocks in
 // use at once.
 //
-// Sanitizer builds use the platform allocator for every block, so that
-// overruns and uses after free of engine blocks are still caught.
+// Sanitizer builds use the platform allocator for every block (see
+// memory_cache.h).
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_SMALL_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_SMALL_POOL 0
-#endif
-#endif
-#ifndef VX_SMALL_POOL
-#define VX_SMALL_POOL 1
-#endif
+using namespace _mem;
+
+// The cache of each thread; memnew reaches it inline.
+__thread ThreadCache _mem::thread_cache;
 
 namespace {
 
-const size_t HEADER = 16;
-const size_t SMALL_MAX = 1024; // largest pooled block, header included
-const int CLASS_COUNT = SMALL_MAX / 16;
 const size_t CHUNK_BYTES = 64 * 1024;
-// A thread's list of one class holds at most this many bytes of blocks
-// before it hands a batch to the depot.
-const size_t THREAD_LIST_BYTES = 32 * 1024;
-// Usage is counted per thread; a thread folds its count into the shared
-// peak whenever it has moved this far since the last fold.
-const int64_t FOLD_BYTES = 64 * 1024;
-
-// Class 0 is never used: a free block needs room for three words (the
-// list and batch links and the batch length), so the smallest class is 32.
-// Above 256 bytes the classes are 64 bytes apart, and their blocks are laid
-// out so that the caller's part starts on a cache line: a large object's
-// first 64 bytes then share one line. Power-of-two sizes are left out: blocks
-// that far apart on line boundaries would crowd the same cache sets.
-_FORCE_INLINE_ bool _is_lined(size_t p_size) {
-	return p_size > 256 && (p_size & 63) == 0 && (p_size & (p_size - 1)) != 0;
-}
-
-_FORCE_INLINE_ int _class_of(size_t p_total) {
-	if (p_total > 256) {
-		size_t lined = (p_total + 63) & ~(size_t)63;
-		if (_is_lined(lined))
-			p_total = lined;
-	}
-	return p_total <= 32 ? 1 : (int)((p_total - 1) >> 4);
-}
-
 _FORCE_INLINE_ size_t _class_size(int p_class) {
 	return ((size_t)p_class + 1) << 4;
 }
@@ -113,20 +78,6 @@ _FORCE_INLINE_ uintptr_t &_batch_len_of(void *p_block) {
 }
 
 // --- the thread cache -------------------------------------------------------
-// Plain data, zero-initialised: reaching it costs no guard. The counts come
-// first, so that one line holds them.
-struct ThreadCache {
-	int64_t usage; // may go below zero: blocks freed here may come from other threads
-	uint64_t count;
-	int64_t fold_base; // usage at the last fold
-	int64_t high; // the highest usage since the last fold
-	bool linked; // on the list of live caches
-	bool dead; // the thread is ending: its lists and counts were handed over
-	ThreadCache *prev, *next; // the list of live caches (shared mutex)
-	void *head[CLASS_COUNT];
-	uint32_t count_of[CLASS_COUNT];
-};
-thread_local ThreadCache thread_cache;
 ThreadCache *live_caches = nullptr; // shared mutex
 
 void _flush_thread_cache();
@@ -155,12 +106,16 @@ void _raise_peak(int64_t p_candidate) {
 // The thread's highest point since the last fold, on top of what the other
 // threads had folded, is a peak candidate: exact for a single thread, and
 // off by at most FOLD_BYTES per other thread.
-void _fold_usage(ThreadCache &tc) {
+} // namespace
+
+void _mem::fold_usage(ThreadCache &tc) {
 	int64_t before = folded_usage.fetch_add(tc.usage - tc.fold_base, std::memory_order_relaxed);
 	_raise_peak(before + (tc.high - tc.fold_base));
 	tc.fold_base = tc.usage;
 	tc.high = tc.usage;
 }
+
+namespace {
 
 // The first count of a thread puts its cache on the list (and arms the
 // flusher); a thread that is ending counts straight into the totals.
@@ -196,16 +151,7 @@ _FORCE_INLINE_ void _account_alloc(int64_t p_delta) {
 		if (!tc.linked)
 			return;
 	}
-	int64_t u = tc.usage + p_delta;
-	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
-	__atomic_store_n(&tc.count, tc.count + 1, __ATOMIC_RELAXED);
-	if (u > tc.high) {
-		tc.high = u;
-		if (__builtin_expect(u - tc.fold_base > FOLD_BYTES, 0))
-			_fold_usage(tc);
-	} else if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0)) {
-		_fold_usage(tc); // a resize that shrank
-	}
+	count_alloc_linked(tc, p_delta);
 }
 
 // A block of p_bytes freed.
@@ -219,7 +165,7 @@ _FORCE_INLINE_ void _account_free(int64_t p_bytes) {
 	int64_t u = tc.usage - p_bytes;
 	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
 	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
-		_fold_usage(tc);
+		fold_usage(tc);
 }
 
 // Takes the ending thread's cache off the list; its counts join the totals
@@ -227,7 +173,7 @@ _FORCE_INLINE_ void _account_free(int64_t p_bytes) {
 void _retire_counts_locked(ThreadCache &tc) {
 	if (!tc.linked)
 		return;
-	_fold_usage(tc);
+	fold_usage(tc);
 	ended_usage.fetch_add(tc.usage, std::memory_order_relaxed);
 	ended_count.fetch_add(tc.count, std::memory_order_relaxed);
 	if (tc.prev)
@@ -240,19 +186,6 @@ void _retire_counts_locked(ThreadCache &tc) {
 }
 
 #if VX_SMALL_POOL
-
-// The longest list a thread keeps per class.
-struct ListCaps {
-	uint32_t cap[CLASS_COUNT];
-	constexpr ListCaps() :
-			cap() {
-		for (int c = 0; c < CLASS_COUNT; c++) {
-			size_t n = THREAD_LIST_BYTES / (((size_t)c + 1) << 4);
-			cap[c] = n < 16 ? 16 : (uint32_t)n;
-		}
-	}
-};
-constexpr ListCaps list_caps;
 
 // Puts a list of p_len blocks on the depot as one batch (depot lock held).
 void _depot_push_locked(int p_class, void *p_batch, uint32_t p_len) {
@@ -277,7 +210,7 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 	_next_of(chunk) = depot.chunks;
 	depot.chunks = chunk;
 	uint8_t *first = chunk + 16;
-	if (_is_lined(size)) {
+	if (is_lined(size)) {
 		// blocks at 48 past a line, so that what follows the header starts on one
 		first += (48 - ((uintptr_t)first & 63)) & 63;
 	}
@@ -392,7 +325,7 @@ _FORCE_INLINE_ void _advise_huge(uint8_t *p_mem, size_t p_total) {
 _FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
 #if VX_SMALL_POOL
 	if (p_total <= SMALL_MAX)
-		return (uint8_t *)_small_alloc(_class_of(p_total));
+		return (uint8_t *)_small_alloc(class_of(p_total));
 #endif
 	uint8_t *mem = (uint8_t *)malloc(p_total);
 	if (mem)
@@ -403,7 +336,7 @@ _FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
 _FORCE_INLINE_ void _raw_free(uint8_t *p_mem, size_t p_total) {
 #if VX_SMALL_POOL
 	if (p_total <= SMALL_MAX) {
-		_small_free(p_mem, _class_of(p_total));
+		_small_free(p_mem, class_of(p_total));
 		return;
 	}
 #endif
@@ -439,7 +372,7 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 	uint8_t *nmem;
 #if VX_SMALL_POOL
 	if (old_total <= SMALL_MAX || new_total <= SMALL_MAX) {
-		if (old_total <= SMALL_MAX && new_total <= SMALL_MAX && _class_of(old_total) == _class_of(new_total)) {
+		if (old_total <= SMALL_MAX && new_total <= SMALL_MAX && class_of(old_total) == class_of(new_total)) {
 			nmem = mem; // the block already has room
 		} else {
 			nmem = _raw_alloc(new_total);
@@ -510,10 +443,6 @@ uint64_t Memory::get_alloc_count() {
 	for (const ThreadCache *t = live_caches; t; t = t->next)
 		total += _load(t->count);
 	return total;
-}
-
-void *operator new(size_t p_size, MemoryTag) noexcept {
-	return Memory::alloc_static(p_size);
 }
 
 void operator delete(void *p_mem, MemoryTag) noexcept {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/error_macros.h"
+#include "core/os/memory_cache.h"
 #include "core/typedefs.h"
 
 // All engine allocations go through Memory so that usage can be reported
@@ -26,7 +27,12 @@ public:
 // A tag type of its own, so that a placement new into a char buffer can never
 // be taken for an engine allocation.
 struct MemoryTag {};
-void *operator new(size_t p_size, MemoryTag) noexcept; // engine allocation, tracked; null when out of memory
+// Engine allocation, tracked; null when out of memory. The size is a
+// constant at each memnew, so the cached path is a few instructions inline.
+_ALWAYS_INLINE_ void *operator new(size_t p_size, MemoryTag) noexcept {
+	void *b = _mem::try_alloc_inline(p_size);
+	return b ? b : Memory::alloc_static(p_size);
+}
 void operator delete(void *p_mem, MemoryTag) noexcept; // matching placement delete
 
 // Object classes provide overloads of these two; the generic forms do nothing.
@@ -53,7 +59,8 @@ void memdelete(T *p_class) {
 	if (!predelete_handler(p_class))
 		return; // the pre-delete handler refused the deletion
 	p_class->~T();
-	Memory::free_static(p_class);
+	if (!_mem::try_free_inline(p_class))
+		Memory::free_static(p_class);
 }
 
 // Arrays keep their element count in a header before the first element.

@@ -181,6 +181,39 @@ TEST(Memory, CountsOfLiveAndEndedThreadsAreSeenFromAnyThread) {
 	EXPECT_EQ(Memory::get_alloc_count(), count0 + N + 1);
 }
 
+namespace {
+struct Small {
+	int64_t a[5] = { 1, 2, 3, 4, 5 };
+};
+struct Large {
+	uint8_t bytes[3000] = {};
+};
+} // namespace
+
+TEST(Memory, MemnewAndMemdeleteCountLikeMemalloc) {
+	// on this thread and on a new one, whose first allocation is a memnew
+	auto check = []() {
+		uint64_t usage0 = Memory::get_mem_usage();
+		uint64_t count0 = Memory::get_alloc_count();
+		std::vector<Small *> small;
+		for (int i = 0; i < 3000; i++) // past a thread list's cap, both ways
+			small.push_back(memnew(Small));
+		Large *large = memnew(Large);
+		EXPECT_EQ(Memory::get_mem_usage(), usage0 + 3000 * sizeof(Small) + sizeof(Large));
+		EXPECT_EQ(Memory::get_alloc_count(), count0 + 3001);
+		for (Small *p : small) {
+			EXPECT_EQ(p->a[4], 5);
+			memdelete(p);
+		}
+		memdelete(large);
+		EXPECT_EQ(Memory::get_mem_usage(), usage0);
+		EXPECT_EQ(Memory::get_alloc_count(), count0 + 3001);
+	};
+	check();
+	std::thread t(check);
+	t.join();
+}
+
 TEST(Memory, PeakFollowsALargeBurst) {
 	uint64_t before = Memory::get_mem_usage();
 	std::vector<void *> blocks;
