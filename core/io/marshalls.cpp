@@ -280,6 +280,15 @@ Error _decode_input_event(InputEvent &ie, _Reader &r) {
 	return OK;
 }
 
+// Stores a plain value (bool, int, real) straight into r_variant: built in
+// place, not assigned from a temporary whose payload would be read back
+// before its bytes reach memory.
+template <class T>
+_FORCE_INLINE_ void _set_plain(Variant &r_variant, T p_value) {
+	r_variant.clear(); // holds nothing that needs releasing afterwards
+	new (&r_variant) Variant(p_value);
+}
+
 // An element of a container: the common leaf types inline when their
 // payload is surely there, anything else (and every error) through the full
 // decoder.
@@ -288,17 +297,17 @@ _FORCE_INLINE_ Error _decode_element(Variant &r_variant, _Reader &r, int p_depth
 		switch (decode_uint32(r.buf)) {
 			case Variant::BOOL: {
 				r.skip(4);
-				r_variant = r.u32() != 0;
+				_set_plain(r_variant, r.u32() != 0);
 				return OK;
 			}
 			case Variant::INT: {
 				r.skip(4);
-				r_variant = (int)(int32_t)r.u32();
+				_set_plain(r_variant, (int)(int32_t)r.u32());
 				return OK;
 			}
 			case Variant::REAL: {
 				r.skip(4);
-				r_variant = r.f32();
+				_set_plain(r_variant, r.f32());
 				return OK;
 			}
 			case Variant::STRING: {
@@ -333,15 +342,15 @@ Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 		} break;
 		case Variant::BOOL: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
-			r_variant = r.u32() != 0;
+			_set_plain(r_variant, r.u32() != 0);
 		} break;
 		case Variant::INT: {
 			DECODE_FAIL_COND(!r.has(4), "len<4");
-			r_variant = (int)(int32_t)r.u32();
+			_set_plain(r_variant, (int)(int32_t)r.u32());
 		} break;
 		case Variant::REAL: {
 			DECODE_FAIL_COND(!r.has(4), "len<(int)4");
-			r_variant = r.f32();
+			_set_plain(r_variant, r.f32());
 		} break;
 		case Variant::STRING: {
 			// decoded straight into the value's own String
