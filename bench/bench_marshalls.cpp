@@ -91,46 +91,49 @@ void BM_EncodeStructured(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodeStructured)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeStructured(benchmark::State &state) {
+// Which part of a decode is timed: all of it, building the tree alone, or
+// freeing it alone.
+enum DecodePart {
+	DECODE_ALL,
+	DECODE_BUILD,
+	DECODE_FREE,
+};
+
+void decode_structured(benchmark::State &state, DecodePart p_part) {
 	ensure_setup();
 	std::vector<uint8_t> buf = encode_to_vector(payload());
 	for (auto _ : state) {
+		if (p_part == DECODE_FREE)
+			state.PauseTiming();
 		Variant v;
 		decode_variant(v, buf.data(), (int)buf.size());
 		benchmark::DoNotOptimize(v);
+		if (p_part == DECODE_FREE)
+			state.ResumeTiming();
+		if (p_part == DECODE_BUILD)
+			state.PauseTiming();
+		v = Variant();
+		benchmark::DoNotOptimize(v);
+		if (p_part == DECODE_BUILD)
+			state.ResumeTiming();
 	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+	if (p_part != DECODE_FREE)
+		state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+}
+
+void BM_DecodeStructured(benchmark::State &state) {
+	decode_structured(state, DECODE_ALL);
 }
 BENCHMARK(BM_DecodeStructured)->Unit(benchmark::kMillisecond);
 
-// The two halves of the above, each timed alone: building the tree, and
-// freeing it.
+// The two halves of the above, each timed alone.
 void BM_DecodeStructuredBuildOnly(benchmark::State &state) {
-	ensure_setup();
-	std::vector<uint8_t> buf = encode_to_vector(payload());
-	for (auto _ : state) {
-		Variant v;
-		decode_variant(v, buf.data(), (int)buf.size());
-		benchmark::DoNotOptimize(v);
-		state.PauseTiming();
-		v = Variant();
-		state.ResumeTiming();
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+	decode_structured(state, DECODE_BUILD);
 }
 BENCHMARK(BM_DecodeStructuredBuildOnly)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeStructuredFreeOnly(benchmark::State &state) {
-	ensure_setup();
-	std::vector<uint8_t> buf = encode_to_vector(payload());
-	for (auto _ : state) {
-		state.PauseTiming();
-		Variant v;
-		decode_variant(v, buf.data(), (int)buf.size());
-		state.ResumeTiming();
-		v = Variant();
-		benchmark::DoNotOptimize(v);
-	}
+	decode_structured(state, DECODE_FREE);
 }
 BENCHMARK(BM_DecodeStructuredFreeOnly)->Unit(benchmark::kMillisecond);
 
