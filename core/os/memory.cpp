@@ -310,18 +310,6 @@ void _flush_thread_cache() {
 
 #endif
 
-// Large blocks come straight from the system as fresh pages, and filling
-// them is mostly the kernel faulting them in one 4 KB page at a time. Blocks
-// of several megabytes (big pixel and packed arrays) ask for huge pages over
-// their aligned interior, which cuts those faults by 512.
-const size_t HUGE_ADVICE_MIN = 4 * 1024 * 1024;
-const uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
-
-_FORCE_INLINE_ void _advise_huge(uint8_t *p_mem, size_t p_total) {
-	if (p_total >= HUGE_ADVICE_MIN)
-		Memory::advise_huge_pages(p_mem, p_total);
-}
-
 _FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
 #if VX_SMALL_POOL
 	if (p_total <= SMALL_MAX)
@@ -329,7 +317,7 @@ _FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
 #endif
 	uint8_t *mem = (uint8_t *)malloc(p_total);
 	if (mem)
-		_advise_huge(mem, p_total);
+		Memory::advise_huge_pages(mem, p_total);
 	return mem;
 }
 
@@ -388,7 +376,7 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes) {
 		if (!nmem)
 			return nullptr; // the old block stays valid
 		if (new_total > old_total)
-			_advise_huge(nmem, new_total);
+			Memory::advise_huge_pages(nmem, new_total);
 	}
 	*(uint64_t *)nmem = p_bytes;
 	_account_alloc((int64_t)p_bytes - (int64_t)old);
@@ -404,8 +392,16 @@ void Memory::free_static(void *p_ptr) {
 	_raw_free(mem, (size_t)bytes + HEADER);
 }
 
+// Large blocks come straight from the system as fresh pages, and filling
+// them is mostly the kernel faulting them in one 4 KB page at a time. Blocks
+// of several megabytes (big pixel and packed arrays) ask for huge pages over
+// their aligned interior, which cuts those faults by 512.
 void Memory::advise_huge_pages(void *p_block, size_t p_bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
+	const size_t HUGE_ADVICE_MIN = 4 * 1024 * 1024;
+	const uintptr_t HUGE_PAGE = 2 * 1024 * 1024;
+	if (p_bytes < HUGE_ADVICE_MIN)
+		return;
 	uintptr_t from = ((uintptr_t)p_block + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
 	uintptr_t to = ((uintptr_t)p_block + p_bytes) & ~(HUGE_PAGE - 1);
 	if (to > from)

@@ -15,8 +15,9 @@ public:
 	static void *alloc_static(size_t p_bytes);
 	static void *realloc_static(void *p_memory, size_t p_bytes);
 	static void free_static(void *p_ptr);
-	// Asks for huge pages over the 2 MB-aligned interior of a block of
-	// several megabytes that has not been touched yet (advice only).
+	// Asks for huge pages over the 2 MB-aligned interior of a block that has
+	// not been touched yet, when it is several megabytes long (advice only;
+	// smaller blocks are left alone).
 	static void advise_huge_pages(void *p_block, size_t p_bytes);
 
 	static uint64_t get_mem_usage();

@@ -8,9 +8,6 @@
 // Each block starts with a 16-byte header holding its size, so that the
 // payload keeps the platform allocator's 16-byte alignment.
 static const size_t HEADER_SIZE = 16;
-// Blocks this large are filled mostly by the kernel faulting in fresh pages;
-// huge pages cut those faults by 512.
-static const size_t HUGE_ADVICE_MIN = 4 * 1024 * 1024;
 
 static uint64_t pool_usage = 0; // atomic
 static uint64_t pool_max_usage = 0; // atomic
@@ -49,8 +46,7 @@ void *MemoryPoolDynamic::alloc(size_t p_bytes) {
 		ERR_FAIL_COND_V(!mem, nullptr);
 	}
 	*(uint64_t *)mem = p_bytes;
-	if (p_bytes >= HUGE_ADVICE_MIN)
-		Memory::advise_huge_pages(mem, p_bytes + HEADER_SIZE);
+	Memory::advise_huge_pages(mem, p_bytes + HEADER_SIZE);
 	__atomic_add_fetch(&pool_alloc_count, 1, __ATOMIC_RELAXED);
 	return mem + HEADER_SIZE;
 }
@@ -75,7 +71,7 @@ void *MemoryPoolDynamic::realloc(void *p_memory, size_t p_bytes) {
 	}
 	if (p_bytes < old)
 		_release(old - p_bytes);
-	else if (p_bytes >= HUGE_ADVICE_MIN)
+	else
 		Memory::advise_huge_pages(nmem, p_bytes + HEADER_SIZE);
 	*(uint64_t *)nmem = p_bytes;
 	return nmem + HEADER_SIZE;
