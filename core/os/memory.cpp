@@ -31,7 +31,7 @@
 using namespace _mem;
 
 // The cache of each thread; memnew reaches it inline.
-__thread ThreadCache _mem::thread_cache;
+__thread ThreadCache *_mem::thread_cache = nullptr;
 
 namespace {
 
@@ -78,7 +78,17 @@ _FORCE_INLINE_ uintptr_t &_batch_len_of(void *p_block) {
 }
 
 // --- the thread cache -------------------------------------------------------
+// A thread's cache is a record of its own, made on its first block and linked
+// on the list of live caches. Records are never freed: a thread that ends
+// hands its blocks to the depot and its counts to the totals of ended
+// threads, and its record waits for the next new thread. So a reader never
+// meets a dangling record, whatever order a platform runs its thread-exit
+// hooks in.
 ThreadCache *live_caches = nullptr; // shared mutex
+ThreadCache *spare_caches = nullptr; // records of ended threads, for reuse (shared mutex)
+// Set when the thread's cache went back: blocks of a thread that is ending
+// go straight to the depot, its counts straight to the totals.
+__thread bool thread_ended = false;
 
 void _flush_thread_cache();
 
@@ -103,11 +113,11 @@ void _raise_peak(int64_t p_candidate) {
 	}
 }
 
+} // namespace
+
 // The thread's highest point since the last fold, on top of what the other
 // threads had folded, is a peak candidate: exact for a single thread, and
 // off by at most FOLD_BYTES per other thread.
-} // namespace
-
 void _mem::fold_usage(ThreadCache &tc) {
 	int64_t before = folded_usage.fetch_add(tc.usage - tc.fold_base, std::memory_order_relaxed);
 	_raise_peak(before + (tc.high - tc.fold_base));
@@ -117,72 +127,84 @@ void _mem::fold_usage(ThreadCache &tc) {
 
 namespace {
 
-// The first count of a thread puts its cache on the list (and arms the
-// flusher); a thread that is ending counts straight into the totals.
-__attribute__((noinline)) void _account_unlinked(int64_t p_delta, bool p_new_block) {
-	ThreadCache &tc = thread_cache;
-	if (tc.dead) {
-		ended_usage.fetch_add(p_delta, std::memory_order_relaxed);
-		if (p_new_block)
-			ended_count.fetch_add(1, std::memory_order_relaxed);
-		int64_t before = folded_usage.fetch_add(p_delta, std::memory_order_relaxed);
-		_raise_peak(before + p_delta);
-		return;
-	}
+// The calling thread's cache, made on first use; null once the thread is
+// ending (or when no record can be had).
+__attribute__((noinline)) ThreadCache *_claim_cache() {
+	if (thread_ended)
+		return nullptr;
+	ThreadCache *tc;
 	{
 		std::lock_guard<std::mutex> lk(shared_mutex());
-		tc.prev = nullptr;
-		tc.next = live_caches;
+		tc = spare_caches;
+		if (tc)
+			spare_caches = tc->next;
+		else
+			tc = (ThreadCache *)malloc(sizeof(ThreadCache));
+		if (!tc)
+			return nullptr;
+		memset((void *)tc, 0, sizeof(ThreadCache));
+		tc->next = live_caches;
 		if (live_caches)
-			live_caches->prev = &tc;
-		live_caches = &tc;
-		tc.linked = true;
+			live_caches->prev = tc;
+		live_caches = tc;
 	}
+	thread_cache = tc;
 	// The first use of the flusher on a thread arms its destructor.
 	ThreadCacheFlusher *volatile flusher = &thread_cache_flusher;
 	(void)flusher;
+	return tc;
+}
+
+_FORCE_INLINE_ ThreadCache *_cache() {
+	ThreadCache *tc = thread_cache;
+	return __builtin_expect(tc != nullptr, 1) ? tc : _claim_cache();
+}
+
+// Counts of a thread that has no cache (it is ending).
+__attribute__((noinline)) void _account_ended(int64_t p_delta, bool p_new_block) {
+	ended_usage.fetch_add(p_delta, std::memory_order_relaxed);
+	if (p_new_block)
+		ended_count.fetch_add(1, std::memory_order_relaxed);
+	int64_t before = folded_usage.fetch_add(p_delta, std::memory_order_relaxed);
+	_raise_peak(before + p_delta);
 }
 
 // A new block (or a resized one) of p_delta more bytes.
 _FORCE_INLINE_ void _account_alloc(int64_t p_delta) {
-	ThreadCache &tc = thread_cache;
-	if (__builtin_expect(!tc.linked, 0)) {
-		_account_unlinked(p_delta, true);
-		if (!tc.linked)
-			return;
+	ThreadCache *tc = _cache();
+	if (__builtin_expect(!tc, 0)) {
+		_account_ended(p_delta, true);
+		return;
 	}
-	count_alloc_linked(tc, p_delta);
+	count_alloc(*tc, p_delta);
 }
 
 // A block of p_bytes freed.
 _FORCE_INLINE_ void _account_free(int64_t p_bytes) {
-	ThreadCache &tc = thread_cache;
-	if (__builtin_expect(!tc.linked, 0)) {
-		_account_unlinked(-p_bytes, false);
-		if (!tc.linked)
-			return;
+	ThreadCache *tc = _cache();
+	if (__builtin_expect(!tc, 0)) {
+		_account_ended(-p_bytes, false);
+		return;
 	}
-	int64_t u = tc.usage - p_bytes;
-	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
-	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
-		fold_usage(tc);
+	count_free(*tc, p_bytes);
 }
 
-// Takes the ending thread's cache off the list; its counts join the totals
-// of ended threads (shared mutex held).
-void _retire_counts_locked(ThreadCache &tc) {
-	if (!tc.linked)
-		return;
-	fold_usage(tc);
-	ended_usage.fetch_add(tc.usage, std::memory_order_relaxed);
-	ended_count.fetch_add(tc.count, std::memory_order_relaxed);
-	if (tc.prev)
-		tc.prev->next = tc.next;
+// Takes the ending thread's record off the list of live caches, its counts
+// into the totals of ended threads, and keeps it for the next new thread
+// (shared mutex held; its lists are already empty).
+void _retire_locked(ThreadCache *p_tc) {
+	fold_usage(*p_tc);
+	ended_usage.fetch_add(p_tc->usage, std::memory_order_relaxed);
+	ended_count.fetch_add(p_tc->count, std::memory_order_relaxed);
+	if (p_tc->prev)
+		p_tc->prev->next = p_tc->next;
 	else
-		live_caches = tc.next;
-	if (tc.next)
-		tc.next->prev = tc.prev;
-	tc.linked = false;
+		live_caches = p_tc->next;
+	if (p_tc->next)
+		p_tc->next->prev = p_tc->prev;
+	p_tc->prev = nullptr;
+	p_tc->next = spare_caches;
+	spare_caches = p_tc;
 }
 
 #if VX_SMALL_POOL
@@ -221,28 +243,27 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 	return first;
 }
 
-__attribute__((noinline)) void *_alloc_slow(int p_class) {
-	ThreadCache &tc = thread_cache;
+// Refills the list of a class (p_tc null: the thread is ending, so one block
+// is kept and the rest given back).
+__attribute__((noinline)) void *_alloc_slow(ThreadCache *p_tc, int p_class) {
 	std::lock_guard<std::mutex> lk(shared_mutex());
 	uint32_t count = 0;
 	void *list = _refill_locked(p_class, count);
 	if (!list)
 		return nullptr;
-	if (tc.dead) {
-		// the thread is ending: keep one block, give the rest back
+	if (!p_tc) {
 		void *rest = _next_of(list);
 		if (rest)
 			_depot_push_locked(p_class, rest, count - 1);
 		return list;
 	}
-	tc.head[p_class] = _next_of(list);
-	tc.count_of[p_class] = count - 1;
+	p_tc->head[p_class] = _next_of(list);
+	p_tc->count_of[p_class] = count - 1;
 	return list;
 }
 
 // Hands half of a full list to the depot.
-__attribute__((noinline)) void _spill(int p_class) {
-	ThreadCache &tc = thread_cache;
+__attribute__((noinline)) void _spill(ThreadCache &tc, int p_class) {
 	uint32_t keep = tc.count_of[p_class] / 2;
 	void *last_kept = tc.head[p_class];
 	for (uint32_t i = 1; i < keep; i++)
@@ -255,57 +276,65 @@ __attribute__((noinline)) void _spill(int p_class) {
 	_depot_push_locked(p_class, batch, given);
 }
 
-void _free_dead(void *p_block, int p_class) {
+void _free_ended(void *p_block, int p_class) {
 	std::lock_guard<std::mutex> lk(shared_mutex());
 	_next_of(p_block) = nullptr;
 	_depot_push_locked(p_class, p_block, 1);
 }
 
 void _flush_thread_cache() {
-	ThreadCache &tc = thread_cache;
+	ThreadCache *tc = thread_cache;
+	thread_ended = true;
+	if (!tc)
+		return;
+	thread_cache = nullptr;
 	std::lock_guard<std::mutex> lk(shared_mutex());
 	for (int c = 0; c < CLASS_COUNT; c++) {
-		void *list = tc.head[c];
+		void *list = tc->head[c];
 		if (!list)
 			continue;
-		_depot_push_locked(c, list, tc.count_of[c]);
-		tc.head[c] = nullptr;
-		tc.count_of[c] = 0;
+		_depot_push_locked(c, list, tc->count_of[c]);
+		tc->head[c] = nullptr;
+		tc->count_of[c] = 0;
 	}
-	tc.dead = true;
-	_retire_counts_locked(tc);
+	_retire_locked(tc);
 }
 
 _FORCE_INLINE_ void *_small_alloc(int p_class) {
-	ThreadCache &tc = thread_cache;
-	void *b = tc.head[p_class];
-	if (__builtin_expect(b != nullptr, 1)) {
-		tc.head[p_class] = _next_of(b);
-		tc.count_of[p_class]--;
-		return b;
+	ThreadCache *tc = _cache();
+	if (__builtin_expect(tc != nullptr, 1)) {
+		void *b = tc->head[p_class];
+		if (__builtin_expect(b != nullptr, 1)) {
+			tc->head[p_class] = _next_of(b);
+			tc->count_of[p_class]--;
+			return b;
+		}
 	}
-	return _alloc_slow(p_class);
+	return _alloc_slow(tc, p_class);
 }
 
 _FORCE_INLINE_ void _small_free(void *p_block, int p_class) {
-	ThreadCache &tc = thread_cache;
-	if (__builtin_expect(tc.dead, 0)) {
-		_free_dead(p_block, p_class);
+	ThreadCache *tc = _cache();
+	if (__builtin_expect(!tc, 0)) {
+		_free_ended(p_block, p_class);
 		return;
 	}
-	_next_of(p_block) = tc.head[p_class];
-	tc.head[p_class] = p_block;
-	if (__builtin_expect(++tc.count_of[p_class] > list_caps.cap[p_class], 0))
-		_spill(p_class);
+	_next_of(p_block) = tc->head[p_class];
+	tc->head[p_class] = p_block;
+	if (__builtin_expect(++tc->count_of[p_class] > list_caps.cap[p_class], 0))
+		_spill(*tc, p_class);
 }
 
 #else
 
 void _flush_thread_cache() {
-	ThreadCache &tc = thread_cache;
+	ThreadCache *tc = thread_cache;
+	thread_ended = true;
+	if (!tc)
+		return;
+	thread_cache = nullptr;
 	std::lock_guard<std::mutex> lk(shared_mutex());
-	tc.dead = true;
-	_retire_counts_locked(tc);
+	_retire_locked(tc);
 }
 
 #endif
@@ -426,9 +455,8 @@ uint64_t Memory::get_mem_usage() {
 uint64_t Memory::get_mem_max_usage() {
 	// The shared peak, this thread's highest point since its last fold, and
 	// the usage of this moment.
-	ThreadCache &tc = thread_cache;
-	if (tc.linked)
-		_raise_peak(folded_usage.load(std::memory_order_relaxed) + (tc.high - tc.fold_base));
+	if (const ThreadCache *tc = thread_cache)
+		_raise_peak(folded_usage.load(std::memory_order_relaxed) + (tc->high - tc->fold_base));
 	_raise_peak((int64_t)get_mem_usage());
 	return peak_usage.load(std::memory_order_relaxed);
 }

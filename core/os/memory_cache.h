@@ -59,26 +59,25 @@ struct ListCaps {
 };
 inline constexpr ListCaps list_caps;
 
-// Plain data, zero-initialised: reaching it costs no guard. The counts come
-// first, so that one line holds them.
+// A thread's cache: its free lists and its counts (see memory.cpp). The
+// counts come first, so that one line holds them.
 struct ThreadCache {
 	int64_t usage; // may go below zero: blocks freed here may come from other threads
 	uint64_t count;
 	int64_t fold_base; // usage at the last fold
 	int64_t high; // the highest usage since the last fold
-	bool linked; // on the list of live caches
-	bool dead; // the thread is ending: its lists and counts were handed over
 	ThreadCache *prev, *next; // the list of live caches (shared mutex)
 	void *head[CLASS_COUNT];
 	uint32_t count_of[CLASS_COUNT];
 };
 
-extern __thread ThreadCache thread_cache;
+// The calling thread's cache; null before its first block and once it ends.
+extern __thread ThreadCache *thread_cache;
 
 void fold_usage(ThreadCache &tc);
 
-// Counts a new block of p_bytes on a thread whose cache is on the list.
-_FORCE_INLINE_ void count_alloc_linked(ThreadCache &tc, int64_t p_bytes) {
+// Counts a new block of p_bytes (or a resize by p_bytes).
+_FORCE_INLINE_ void count_alloc(ThreadCache &tc, int64_t p_bytes) {
 	int64_t u = tc.usage + p_bytes;
 	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
 	__atomic_store_n(&tc.count, tc.count + 1, __ATOMIC_RELAXED);
@@ -91,20 +90,30 @@ _FORCE_INLINE_ void count_alloc_linked(ThreadCache &tc, int64_t p_bytes) {
 	}
 }
 
+// Counts a freed block of p_bytes.
+_FORCE_INLINE_ void count_free(ThreadCache &tc, int64_t p_bytes) {
+	int64_t u = tc.usage - p_bytes;
+	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
+	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
+		fold_usage(tc);
+}
+
 // A pooled block of p_bytes (a constant at most call sites), or null when the
 // inline path cannot serve it and the caller should go through Memory.
 _FORCE_INLINE_ void *try_alloc_inline(size_t p_bytes) {
 #if VX_SMALL_POOL
 	if (p_bytes > SMALL_MAX - HEADER)
 		return nullptr;
-	ThreadCache &tc = thread_cache;
-	const int c = class_of(p_bytes + HEADER);
-	void *b = tc.head[c];
-	if (__builtin_expect(!b || !tc.linked, 0))
+	ThreadCache *tc = thread_cache;
+	if (__builtin_expect(!tc, 0))
 		return nullptr;
-	tc.head[c] = *(void **)b;
-	tc.count_of[c]--;
-	count_alloc_linked(tc, (int64_t)p_bytes);
+	const int c = class_of(p_bytes + HEADER);
+	void *b = tc->head[c];
+	if (__builtin_expect(!b, 0))
+		return nullptr;
+	tc->head[c] = *(void **)b;
+	tc->count_of[c]--;
+	count_alloc(*tc, (int64_t)p_bytes);
 	*(uint64_t *)b = p_bytes;
 	return (uint8_t *)b + HEADER;
 #else
@@ -114,7 +123,7 @@ _FORCE_INLINE_ void *try_alloc_inline(size_t p_bytes) {
 }
 
 // Gives back a block from Memory when the inline path can take it (a pooled
-// block whose list has room, on a thread whose cache is on the list); false
+// block whose list has room, on a thread that has its cache); false
 // otherwise, and the caller goes through Memory.
 _FORCE_INLINE_ bool try_free_inline(void *p_ptr) {
 #if VX_SMALL_POOL
@@ -122,17 +131,14 @@ _FORCE_INLINE_ bool try_free_inline(void *p_ptr) {
 	const uint64_t bytes = *(const uint64_t *)mem;
 	if (bytes > SMALL_MAX - HEADER)
 		return false;
-	ThreadCache &tc = thread_cache;
+	ThreadCache *tc = thread_cache;
 	const int c = class_of((size_t)bytes + HEADER);
-	if (__builtin_expect(!tc.linked || tc.count_of[c] >= list_caps.cap[c], 0))
+	if (__builtin_expect(!tc || tc->count_of[c] >= list_caps.cap[c], 0))
 		return false;
-	*(void **)mem = tc.head[c];
-	tc.head[c] = mem;
-	tc.count_of[c]++;
-	int64_t u = tc.usage - (int64_t)bytes;
-	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
-	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
-		fold_usage(tc);
+	*(void **)mem = tc->head[c];
+	tc->head[c] = mem;
+	tc->count_of[c]++;
+	count_free(*tc, (int64_t)bytes);
 	return true;
 #else
 	(void)p_ptr;
