@@ -282,22 +282,16 @@ void _free_ended(void *p_block, int p_class) {
 	_depot_push_locked(p_class, p_block, 1);
 }
 
-void _flush_thread_cache() {
-	ThreadCache *tc = thread_cache;
-	thread_ended = true;
-	if (!tc)
-		return;
-	thread_cache = nullptr;
-	std::lock_guard<std::mutex> lk(shared_mutex());
+// Hands an ending thread's lists to the depot (shared mutex held).
+void _give_lists_locked(ThreadCache *p_tc) {
 	for (int c = 0; c < CLASS_COUNT; c++) {
-		void *list = tc->head[c];
+		void *list = p_tc->head[c];
 		if (!list)
 			continue;
-		_depot_push_locked(c, list, tc->count_of[c]);
-		tc->head[c] = nullptr;
-		tc->count_of[c] = 0;
+		_depot_push_locked(c, list, p_tc->count_of[c]);
+		p_tc->head[c] = nullptr;
+		p_tc->count_of[c] = 0;
 	}
-	_retire_locked(tc);
 }
 
 _FORCE_INLINE_ void *_small_alloc(int p_class) {
@@ -327,6 +321,12 @@ _FORCE_INLINE_ void _small_free(void *p_block, int p_class) {
 
 #else
 
+void _give_lists_locked(ThreadCache *) {
+	// no lists: every block comes from the platform allocator
+}
+
+#endif
+
 void _flush_thread_cache() {
 	ThreadCache *tc = thread_cache;
 	thread_ended = true;
@@ -334,10 +334,9 @@ void _flush_thread_cache() {
 		return;
 	thread_cache = nullptr;
 	std::lock_guard<std::mutex> lk(shared_mutex());
+	_give_lists_locked(tc);
 	_retire_locked(tc);
 }
-
-#endif
 
 _FORCE_INLINE_ uint8_t *_raw_alloc(size_t p_total) {
 #if VX_SMALL_POOL
