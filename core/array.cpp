@@ -4,59 +4,44 @@
 #include "core/variant.h"
 #include "core/vector.h"
 
+// The block behind a shared array; unshared arrays have none.
 struct ArrayPrivate {
 	uint32_t refcount; // atomic: handles travel between threads in deferred calls
 	Vector<Variant> array;
-	bool shared;
 };
 
-void Array::_ref(const Array &p_from) const {
-	ArrayPrivate *from = p_from._p;
-	if (from == _p)
-		return;
-	if (from->shared) {
-		__atomic_add_fetch(&from->refcount, 1, __ATOMIC_ACQ_REL);
-		_unref();
-		_p = from;
-		return;
-	}
-	// An unshared source: a new block with a copy-on-write copy of the
-	// elements, so neither handle sees the other's writes.
-	Vector<Variant> elems = from->array;
-	if (__atomic_load_n(&_p->refcount, __ATOMIC_ACQUIRE) == 1 && !_p->shared) {
-		_p->array = elems; // our own block: reuse it
-		return;
-	}
-	_unref();
-	_p = memnew(ArrayPrivate);
-	_p->refcount = 1;
-	_p->shared = false;
-	_p->array = elems;
+_FORCE_INLINE_ Vector<Variant> &Array::_elems() {
+	return _p ? _p->array : _array;
 }
 
-void Array::_unref() const {
-	if (!_p)
+_FORCE_INLINE_ const Vector<Variant> &Array::_elems() const {
+	return _p ? _p->array : _array;
+}
+
+void Array::_unref() {
+	ArrayPrivate *p = _p;
+	if (!p)
 		return;
+	_p = nullptr;
 	// the last handle frees without a locked instruction: no other handle
 	// exists that could take a reference meanwhile
-	if (__atomic_load_n(&_p->refcount, __ATOMIC_ACQUIRE) == 1 || __atomic_sub_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL) == 0)
-		memdelete(_p);
-	_p = nullptr;
+	if (__atomic_load_n(&p->refcount, __ATOMIC_ACQUIRE) == 1 || __atomic_sub_fetch(&p->refcount, 1, __ATOMIC_ACQ_REL) == 0)
+		memdelete(p);
 }
 
 Variant &Array::operator[](int p_idx) {
-	return _p->array[p_idx];
+	return _elems()[p_idx];
 }
 
 const Variant &Array::operator[](int p_idx) const {
-	// through the read-only element access: a read never copies a shared block
-	const Vector<Variant> &a = _p->array;
-	return a[p_idx];
+	// through the read-only element access: a read never copies shared storage
+	return _elems()[p_idx];
 }
 
 void Array::set(int p_idx, const Variant &p_value) {
-	ERR_FAIL_INDEX(p_idx, _p->array.size());
-	_p->array.set(p_idx, p_value);
+	Vector<Variant> &a = _elems();
+	ERR_FAIL_INDEX(p_idx, a.size());
+	a.set(p_idx, p_value);
 }
 
 const Variant &Array::get(int p_idx) const {
@@ -64,35 +49,27 @@ const Variant &Array::get(int p_idx) const {
 }
 
 int Array::size() const {
-	return _p->array.size();
+	return _elems().size();
 }
 
 bool Array::empty() const {
-	return _p->array.empty();
+	return _elems().empty();
 }
 
 void Array::clear() {
-	_p->array.clear();
-}
-
-bool Array::is_shared() const {
-	return _p->shared;
-}
-
-bool Array::is_same(const Array &p_other) const {
-	return _p == p_other._p;
+	_elems().clear();
 }
 
 bool Array::operator==(const Array &p_array) const {
-	if (_p == p_array._p)
+	if (is_same(p_array))
 		return true;
 	int n = size();
 	if (n != p_array.size())
 		return false;
 	Variant::RecursionGuard guard;
 	ERR_FAIL_COND_V(guard.exceeded(), false);
-	const Variant *a = _p->array.ptr();
-	const Variant *b = p_array._p->array.ptr();
+	const Variant *a = _elems().ptr();
+	const Variant *b = p_array._elems().ptr();
 	for (int i = 0; i < n; i++) {
 		if (!(a[i] == b[i]))
 			return false;
@@ -105,68 +82,88 @@ uint32_t Array::hash() const {
 	ERR_FAIL_COND_V(guard.exceeded(), 0);
 	uint32_t h = 177573;
 	int n = size();
-	const Variant *a = _p->array.ptr();
+	const Variant *a = _elems().ptr();
 	for (int i = 0; i < n; i++)
 		h = hash_djb2_one_32(a[i].hash(), h);
 	return h;
 }
 
 void Array::operator=(const Array &p_array) {
-	_ref(p_array);
+	if (this == &p_array)
+		return;
+	ArrayPrivate *from = p_array._p;
+	if (from) {
+		if (from == _p)
+			return;
+		// Take the reference first: p_array may live among the elements
+		// released below.
+		__atomic_add_fetch(&from->refcount, 1, __ATOMIC_ACQ_REL);
+		_unref();
+		_array.clear();
+		_p = from;
+		return;
+	}
+	// An unshared source: a copy-on-write copy of its elements, taken before
+	// ours are released (p_array may be one of them).
+	Vector<Variant> elems = p_array._array;
+	_unref();
+	_array = static_cast<Vector<Variant> &&>(elems);
 }
 
 void Array::push_back(const Variant &p_value) {
-	_p->array.push_back(p_value);
+	_elems().push_back(p_value);
 }
 
 void Array::push_front(const Variant &p_value) {
-	_p->array.insert(0, p_value);
+	_elems().insert(0, p_value);
 }
 
 Variant Array::pop_back() {
-	int n = _p->array.size();
+	Vector<Variant> &a = _elems();
+	int n = a.size();
 	if (n == 0)
 		return Variant();
-	Variant ret = ((const Vector<Variant> &)_p->array)[n - 1];
-	_p->array.resize(n - 1);
+	Variant ret = ((const Vector<Variant> &)a)[n - 1];
+	a.resize(n - 1);
 	return ret;
 }
 
 Variant Array::pop_front() {
-	if (_p->array.empty())
+	Vector<Variant> &a = _elems();
+	if (a.empty())
 		return Variant();
-	Variant ret = ((const Vector<Variant> &)_p->array)[0];
-	_p->array.remove(0);
+	Variant ret = ((const Vector<Variant> &)a)[0];
+	a.remove(0);
 	return ret;
 }
 
 Error Array::resize(int p_new_size) {
-	return _p->array.resize(p_new_size);
+	return _elems().resize(p_new_size);
 }
 
 void Array::insert(int p_pos, const Variant &p_value) {
-	_p->array.insert(p_pos, p_value);
+	_elems().insert(p_pos, p_value);
 }
 
 void Array::remove(int p_pos) {
-	_p->array.remove(p_pos);
+	_elems().remove(p_pos);
 }
 
 void Array::erase(const Variant &p_value) {
 	int idx = find(p_value);
 	if (idx >= 0)
-		_p->array.remove(idx);
+		_elems().remove(idx);
 }
 
 Variant Array::front() const {
-	ERR_FAIL_COND_V(_p->array.empty(), Variant());
-	const Vector<Variant> &a = _p->array;
+	const Vector<Variant> &a = _elems();
+	ERR_FAIL_COND_V(a.empty(), Variant());
 	return a[0];
 }
 
 Variant Array::back() const {
-	ERR_FAIL_COND_V(_p->array.empty(), Variant());
-	const Vector<Variant> &a = _p->array;
+	const Vector<Variant> &a = _elems();
+	ERR_FAIL_COND_V(a.empty(), Variant());
 	return a[a.size() - 1];
 }
 
@@ -176,7 +173,7 @@ int Array::find(const Variant &p_value, int p_from) const {
 		p_from += n;
 	if (p_from < 0)
 		p_from = 0;
-	const Variant *a = _p->array.ptr();
+	const Variant *a = _elems().ptr();
 	for (int i = p_from; i < n; i++) {
 		if (a[i] == p_value)
 			return i;
@@ -192,7 +189,7 @@ int Array::rfind(const Variant &p_value, int p_from) const {
 		p_from += n;
 	if (p_from < 0 || p_from >= n)
 		p_from = n - 1;
-	const Variant *a = _p->array.ptr();
+	const Variant *a = _elems().ptr();
 	for (int i = p_from; i >= 0; i--) {
 		if (a[i] == p_value)
 			return i;
@@ -207,7 +204,7 @@ int Array::find_last(const Variant &p_value) const {
 int Array::count(const Variant &p_value) const {
 	int n = size();
 	int c = 0;
-	const Variant *a = _p->array.ptr();
+	const Variant *a = _elems().ptr();
 	for (int i = 0; i < n; i++) {
 		if (a[i] == p_value)
 			c++;
@@ -220,11 +217,13 @@ bool Array::has(const Variant &p_value) const {
 }
 
 void Array::invert() {
-	_p->array.invert();
+	_elems().invert();
 }
 
 const void *Array::id() const {
-	return _p;
+	if (_p)
+		return _p;
+	return _array.ptr();
 }
 
 // Introsort: median-of-three quicksort down to partitions of 16, heap sort
@@ -347,10 +346,11 @@ void sort_block(Variant *a, int n, const C &less) {
 } // namespace
 
 void Array::sort() {
-	int n = _p->array.size();
+	Vector<Variant> &v = _elems();
+	int n = v.size();
 	if (n < 2)
 		return;
-	Variant *a = _p->array.ptrw();
+	Variant *a = v.ptrw();
 	ERR_FAIL_COND(!a);
 	sort_block(a, n, VariantLess());
 }
@@ -361,35 +361,31 @@ void Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	less.obj = p_obj;
 	less.id = p_obj->get_instance_ID();
 	less.func = p_function;
-	int n = _p->array.size();
+	int n = size();
 	if (n < 2)
 		return;
 	// The comparator is script code that may change this very array: sort a
 	// private copy and store it back when done.
-	Vector<Variant> work = _p->array;
+	Vector<Variant> work = _elems();
 	Variant *a = work.ptrw();
 	ERR_FAIL_COND(!a);
 	sort_block(a, n, less);
-	_p->array = work;
+	_elems() = static_cast<Vector<Variant> &&>(work);
 }
 
-Array::Array(const Array &p_from) {
-	_p = nullptr;
-	if (p_from._p->shared) {
-		__atomic_add_fetch(&p_from._p->refcount, 1, __ATOMIC_ACQ_REL);
-		_p = p_from._p;
-		return;
-	}
-	_p = memnew(ArrayPrivate);
-	_p->refcount = 1;
-	_p->shared = false;
-	_p->array = p_from._p->array;
+Array::Array(const Array &p_from) :
+		_p(p_from._p) {
+	if (_p)
+		__atomic_add_fetch(&_p->refcount, 1, __ATOMIC_ACQ_REL);
+	else
+		_array = p_from._array; // copy-on-write: neither sees the other's writes
 }
 
 Array::Array(bool p_shared) {
-	_p = memnew(ArrayPrivate);
-	_p->refcount = 1;
-	_p->shared = p_shared;
+	if (p_shared) {
+		_p = memnew(ArrayPrivate);
+		_p->refcount = 1;
+	}
 }
 
 Array::~Array() {
