@@ -91,6 +91,25 @@ void BM_EncodeStructured(benchmark::State &state) {
 }
 BENCHMARK(BM_EncodeStructured)->Unit(benchmark::kMillisecond);
 
+// The one-pass form into a growing Vector, as a packet is built: a length
+// word, then the value. The Vector keeps its storage from one round to the
+// next, as a peer keeps its buffer.
+void BM_EncodeStructuredOnePass(benchmark::State &state) {
+	ensure_setup();
+	const Array &arr = payload();
+	Vector<uint8_t> buf;
+	buf.resize(4);
+	encode_variant(arr, buf); // the storage, made once
+	for (auto _ : state) {
+		buf.resize(4);
+		encode_variant(arr, buf);
+		encode_uint32((uint32_t)(buf.size() - 4), buf.ptrw());
+		benchmark::DoNotOptimize(buf.ptr());
+	}
+	state.SetBytesProcessed(state.iterations() * (int64_t)(buf.size() - 4));
+}
+BENCHMARK(BM_EncodeStructuredOnePass)->Unit(benchmark::kMillisecond);
+
 // Which part of a decode is timed: all of it, building the tree alone, or
 // freeing it alone.
 enum DecodePart {

@@ -1723,6 +1723,7 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 	}
 	file->store_32(count);
 
+	Vector<uint8_t> buff;
 	for (const Map<String, List<String> >::Element *E = p_props.front(); E; E = E->next()) {
 		for (const List<String>::Element *F = E->get().front(); F; F = F->next()) {
 			String key = F->get();
@@ -1738,20 +1739,15 @@ Error Globals::_save_settings_binary(const String &p_file, const Map<String, Lis
 			file->store_32(utf8.length());
 			file->store_buffer((const uint8_t *)utf8.get_data(), utf8.length());
 
-			int len;
-			err = encode_variant(value, nullptr, len);
+			// the length word, then the value encoded after it in one pass;
+			// the buffer keeps its storage for the next value
+			buff.resize(4);
+			err = encode_variant(value, buff);
 			if (err != OK) {
 				w.abort();
 				ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
 			}
-			Vector<uint8_t> buff;
-			buff.resize(len);
-			err = encode_variant(value, buff.ptrw(), len);
-			if (err != OK) {
-				w.abort();
-				ERR_FAIL_COND_V(err != OK, ERR_INVALID_DATA);
-			}
-			file->store_32(len);
+			encode_uint32((uint32_t)(buff.size() - 4), buff.ptrw());
 			file->store_buffer(buff.ptr(), buff.size());
 		}
 	}

@@ -212,6 +212,26 @@ public:
 	// Number of Vectors sharing the block (0 when there is none).
 	int get_refcount() const { return _ptr ? (int)__atomic_load_n(&_header()->refcount, __ATOMIC_ACQUIRE) : 0; }
 
+	// For a holder that hands out many copies of one block: add_refs counts
+	// p_count references ahead in one locked instruction, and each
+	// share_counted copy then uses one of them instead of counting its own.
+	// The holder gives back what it did not hand out (add_refs with a
+	// negative count) while it still holds its own reference. Meanwhile the
+	// count only runs high, which makes writers copy, never share.
+	void add_refs(int p_count) const {
+		if (_ptr)
+			__atomic_add_fetch(&_header()->refcount, (uint32_t)p_count, __ATOMIC_ACQ_REL);
+	}
+	void share_counted(const Vector &p_from) {
+		if (_ptr == p_from._ptr) {
+			if (_ptr)
+				__atomic_sub_fetch(&_header()->refcount, 1, __ATOMIC_ACQ_REL); // the counted one is not needed
+			return;
+		}
+		_unref(_ptr);
+		_ptr = p_from._ptr;
+	}
+
 	_ALWAYS_INLINE_ const T *ptr() const { return _ptr; }
 	_ALWAYS_INLINE_ T *ptrw() {
 		if (!_ptr || __atomic_load_n(&_header()->refcount, __ATOMIC_ACQUIRE) == 1)

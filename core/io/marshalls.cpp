@@ -57,6 +57,7 @@ struct _StringCache {
 		SIZE = 256,
 		MAX_LEN = 24,
 		WORDS = MAX_LEN / 8,
+		CREDIT_BATCH = 256,
 	};
 	// A text is held as its length and its bytes in three 64-bit words,
 	// zero past the end, so that a lookup is a few word compares.
@@ -65,8 +66,37 @@ struct _StringCache {
 		uint32_t hash = 0; // str.hash(), for the maps the text becomes a key of
 		uint64_t words[WORDS] = {};
 		String str;
+		// references to str counted ahead and not yet handed out: copies of
+		// a cached text take no locked instruction each
+		int credit = 0;
+		// the entry whose text came next after this one the last time
+		Entry *next = nullptr;
+
+		_FORCE_INLINE_ void hand_out(String &r_string) {
+			if (__builtin_expect(credit == 0, 0)) {
+				str.add_refs(CREDIT_BATCH);
+				credit = CREDIT_BATCH;
+			}
+			credit--;
+			r_string.share_counted(str);
+		}
+		void give_back() {
+			if (credit) {
+				str.add_refs(-credit);
+				credit = 0;
+			}
+		}
 	};
 	Entry entries[SIZE];
+	// The entry last handed out. Values repeat the same texts in the same
+	// order (the keys of one record after another), so the entry that
+	// followed it last time is tried before the hash is computed.
+	Entry *last = nullptr;
+
+	~_StringCache() {
+		for (int i = 0; i < SIZE; i++)
+			entries[i].give_back();
+	}
 
 	// Loads p_len (1 to MAX_LEN) bytes into zero-filled words. The bytes
 	// up to the next multiple of 4 (the padding) may be read but do not
@@ -216,8 +246,17 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 	} else if (r.strings && strlen <= _StringCache::MAX_LEN) {
 		uint64_t words[_StringCache::WORDS];
 		_StringCache::load(r.buf, (int)strlen, words);
-		_StringCache::Entry &e = r.strings->entries[_StringCache::hash(words, (int)strlen) & (_StringCache::SIZE - 1)];
+		_StringCache &cache = *r.strings;
+		_StringCache::Entry *guess = cache.last ? cache.last->next : nullptr;
+		_StringCache::Entry *found = guess;
+		if (!guess || !_StringCache::same(*guess, words, (int)strlen))
+			found = &cache.entries[_StringCache::hash(words, (int)strlen) & (_StringCache::SIZE - 1)];
+		if (cache.last)
+			cache.last->next = found;
+		cache.last = found;
+		_StringCache::Entry &e = *found;
 		if (!_StringCache::same(e, words, (int)strlen)) {
+			e.give_back();
 			e.str = String();
 			e.str.parse_utf8((const char *)r.buf, (int)strlen);
 			for (int i = 0; i < _StringCache::WORDS; i++)
@@ -225,7 +264,7 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 			e.len = (int)strlen;
 			e.hash = e.str.hash();
 		}
-		r_string = e.str;
+		e.hand_out(r_string);
 		if (r_hash) {
 			*r_hash = e.hash;
 			*r_hashed = true;
@@ -701,12 +740,51 @@ Error decode_variant(Variant &r_variant, const uint8_t *p_buffer, int p_len, int
 
 namespace {
 
-// Instantiated twice: W false only counts the bytes (the sizing pass), W
-// true also writes them.
-template <bool W>
+// The three ways of encoding: counting the bytes only (the sizing pass of
+// the two-call form), writing into a buffer the sizing pass measured, and
+// writing in one pass into a Vector that grows as it goes.
+enum {
+	_ENC_SIZE,
+	_ENC_WRITE,
+	_ENC_GROW,
+};
+
+// The byte sink of one encoding. Writes never check for room: in the growing
+// mode every step first makes room for what it is about to write (room()),
+// in the other two the sizing pass has measured it all.
+template <int M>
 struct _Writer {
-	uint8_t *buf; // null while only sizing
+	static constexpr bool W = M != _ENC_SIZE; // bytes are written
+	uint8_t *buf = nullptr; // where this encoding starts; null while only sizing
 	int64_t len = 0;
+	// growing mode only: the Vector written into, where in it the encoding
+	// starts, and how many bytes past that it holds now
+	Vector<uint8_t> *vec = nullptr;
+	int64_t start = 0;
+	int64_t cap = 0;
+
+	_FORCE_INLINE_ bool room(int64_t p_bytes) {
+		if (M != _ENC_GROW)
+			return true;
+		return len + p_bytes <= cap || grow(len + p_bytes);
+	}
+
+	// At least p_needed bytes past the start, the Vector's storage growing
+	// by doubling; false when that much cannot be had.
+	__attribute__((noinline)) bool grow(int64_t p_needed) {
+		const int64_t total = start + p_needed;
+		if (total > 0x7FFFFFF0)
+			return false; // past what one Vector (and one encoding) can hold
+		if (vec->resize_uninitialized((int)total) != OK)
+			return false;
+		// take all the capacity the Vector made, so that the next steps fit
+		const int64_t capacity = vec->capacity();
+		if (capacity > total && vec->resize_uninitialized((int)capacity) != OK)
+			return false;
+		buf = vec->ptrw() + start;
+		cap = vec->size() - start;
+		return true;
+	}
 
 	_FORCE_INLINE_ void u32(uint32_t p_v) {
 		if (W)
@@ -734,51 +812,112 @@ struct _Writer {
 
 // UTF-8 of each 16-bit character (1 to 3 bytes), written straight into the
 // buffer without an intermediate copy. The sizing pass counts the bytes; the
-// writing pass (whose buffer the sizing pass measured) encodes in one go and
-// puts the count in front afterwards.
-template <bool W>
-_FORCE_INLINE_ void _encode_string(_Writer<W> &w, const String &p_string) {
+// writing modes encode in one go and put the count in front afterwards. A
+// growing buffer first makes room for the most the text can take (3 bytes a
+// character), or for its exact size when that bound is large.
+template <int M>
+_FORCE_INLINE_ bool _encode_string(_Writer<M> &w, const String &p_string) {
 	const int l = p_string.length();
-	int64_t bytes;
-	if (!W) {
-		bytes = l ? String::utf8_size(p_string.ptr(), l) : 0;
-		w.len += 4;
-	} else {
-		bytes = l ? String::utf8_write(p_string.ptr(), l, w.buf + w.len + 4) : 0;
-		w.u32((uint32_t)bytes);
+	if (M == _ENC_SIZE) {
+		const int64_t bytes = l ? String::utf8_size(p_string.ptr(), l) : 0;
+		w.len += 4 + bytes + _pad4(bytes);
+		return true;
 	}
-	w.len += bytes;
-	w.pad(_pad4(bytes));
+	if (M == _ENC_GROW) {
+		int64_t most = (int64_t)l * 3;
+		if (most > 65536 && l)
+			most = String::utf8_size(p_string.ptr(), l);
+		if (!w.room(4 + most + 3))
+			return false;
+	}
+	// through a local cursor: the writer's fields are read once and stored
+	// once, not after every byte (a byte store may alias them)
+	uint8_t *const dst = w.buf + w.len;
+	const int64_t bytes = l ? String::utf8_write(p_string.ptr(), l, dst + 4) : 0;
+	encode_uint32((uint32_t)bytes, dst);
+	const int64_t pad = _pad4(bytes);
+	for (int64_t i = 0; i < pad; i++)
+		dst[4 + bytes + i] = 0;
+	w.len += 4 + bytes + pad;
+	return true;
 }
 
-template <bool W>
-Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth);
+// Room for p_bytes more in a growing buffer; a caller that gets false gives
+// up with this error.
+#define ENCODE_ROOM(m_bytes)                 \
+	do {                                     \
+		if (!w.room(m_bytes))                \
+			return ERR_OUT_OF_MEMORY;        \
+	} while (0)
+
+template <int M>
+Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth);
+
+// How many elements ahead of the one being encoded an Array's loop starts
+// fetching what an element points to.
+const int _PREFETCH_AHEAD = 4;
+
+// Starts fetching the storage a container or text element points to: in a
+// large Array of maps each one lives in a block of its own, and walking them
+// waits on memory at every step otherwise.
+_FORCE_INLINE_ void _prefetch_payload(const Variant &p_variant) {
+	switch (p_variant.get_type()) {
+		case Variant::DICTIONARY: {
+			const uint8_t *block = (const uint8_t *)VariantAccess::get<Dictionary>(p_variant).id();
+			__builtin_prefetch(block);
+			__builtin_prefetch(block + 64);
+			__builtin_prefetch(block + 128);
+			__builtin_prefetch(block + 192);
+		} break;
+		case Variant::STRING: {
+			__builtin_prefetch(VariantAccess::get<String>(p_variant).ptr());
+		} break;
+		default:
+			break;
+	}
+}
 
 // An element of a container: the common leaf types inline, anything else
 // through the full encoder.
-template <bool W>
-_FORCE_INLINE_ Error _encode_element(const Variant &p_variant, _Writer<W> &w, int p_depth) {
+template <int M>
+_FORCE_INLINE_ Error _encode_element(const Variant &p_variant, _Writer<M> &w, int p_depth) {
 	if (p_depth > MARSHALLS_MAX_DEPTH)
 		return _encode(p_variant, w, p_depth); // which refuses it
+	ENCODE_ROOM(8); // a leaf's type word and payload, or a text's type word
+	uint8_t *const dst = w.buf + w.len; // unused while only sizing
 	switch (p_variant.get_type()) {
 		case Variant::NIL: {
-			w.u32(Variant::NIL);
+			if (_Writer<M>::W)
+				encode_uint32(Variant::NIL, dst);
+			w.len += 4;
 		} break;
 		case Variant::BOOL: {
-			w.u32(Variant::BOOL);
-			w.u32(VariantAccess::as_bool(p_variant) ? 1 : 0);
+			if (_Writer<M>::W) {
+				encode_uint32(Variant::BOOL, dst);
+				encode_uint32(VariantAccess::as_bool(p_variant) ? 1 : 0, dst + 4);
+			}
+			w.len += 8;
 		} break;
 		case Variant::INT: {
-			w.u32(Variant::INT);
-			w.u32((uint32_t)VariantAccess::as_int(p_variant));
+			if (_Writer<M>::W) {
+				encode_uint32(Variant::INT, dst);
+				encode_uint32((uint32_t)VariantAccess::as_int(p_variant), dst + 4);
+			}
+			w.len += 8;
 		} break;
 		case Variant::REAL: {
-			w.u32(Variant::REAL);
-			w.f32((float)VariantAccess::as_real(p_variant));
+			if (_Writer<M>::W) {
+				encode_uint32(Variant::REAL, dst);
+				encode_float((float)VariantAccess::as_real(p_variant), dst + 4);
+			}
+			w.len += 8;
 		} break;
 		case Variant::STRING: {
-			w.u32(Variant::STRING);
-			_encode_string(w, VariantAccess::get<String>(p_variant));
+			if (_Writer<M>::W)
+				encode_uint32(Variant::STRING, dst);
+			w.len += 4;
+			if (!_encode_string(w, VariantAccess::get<String>(p_variant)))
+				return ERR_OUT_OF_MEMORY;
 		} break;
 		default:
 			return _encode(p_variant, w, p_depth);
@@ -787,9 +926,9 @@ _FORCE_INLINE_ Error _encode_element(const Variant &p_variant, _Writer<W> &w, in
 }
 
 // Encodes a dictionary's pairs as the map hands them out, in its order.
-template <bool W>
+template <int M>
 struct _PairEncoder {
-	_Writer<W> *w;
+	_Writer<M> *w;
 	int depth;
 	Error err;
 
@@ -802,8 +941,8 @@ struct _PairEncoder {
 	}
 };
 
-template <bool W>
-Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
+template <int M>
+Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth) {
 	ENCODE_FAIL_COND(p_depth > MARSHALLS_MAX_DEPTH, "p_depth>MARSHALLS_MAX_DEPTH", ERR_INVALID_DATA);
 
 	Variant::Type type = p_variant.get_type();
@@ -811,6 +950,9 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 		_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_BUG");
 		return ERR_BUG;
 	}
+	// the type word and any fixed-size payload (a Transform's 48 bytes is
+	// the largest); what follows a variable-sized one makes its own room
+	ENCODE_ROOM(64);
 	w.u32((uint32_t)type);
 
 	switch (type) {
@@ -826,7 +968,8 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			w.f32((float)(double)p_variant);
 		} break;
 		case Variant::STRING: {
-			_encode_string(w, VariantAccess::get<String>(p_variant));
+			if (!_encode_string(w, VariantAccess::get<String>(p_variant)))
+				return ERR_OUT_OF_MEMORY;
 		} break;
 		case Variant::VECTOR2: {
 			Vector2 v = p_variant;
@@ -912,6 +1055,7 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			w.u32((uint32_t)image.get_height());
 			int64_t datalen = data.size();
 			w.u32((uint32_t)datalen);
+			ENCODE_ROOM(datalen + 3);
 			if (datalen) {
 				DVector<uint8_t>::Read rd = data.read();
 				w.bytes(&rd[0], datalen);
@@ -932,13 +1076,15 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			w.u32((uint32_t)subnamecount);
 			w.u32(flags);
 			for (int i = 0; i < namecount; i++) {
-				_encode_string(w, np.get_name(i));
+				if (!_encode_string(w, np.get_name(i)))
+					return ERR_OUT_OF_MEMORY;
 			}
 			for (int i = 0; i < subnamecount; i++) {
-				_encode_string(w, np.get_subname(i));
+				if (!_encode_string(w, np.get_subname(i)))
+					return ERR_OUT_OF_MEMORY;
 			}
-			if (flags & 2)
-				_encode_string(w, property);
+			if ((flags & 2) && !_encode_string(w, property))
+				return ERR_OUT_OF_MEMORY;
 		} break;
 		case Variant::_RID:
 		case Variant::OBJECT: {
@@ -1000,8 +1146,8 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			// read in place: no handle copy, no key or value arrays
 			const Dictionary &d = VariantAccess::get<Dictionary>(p_variant);
 			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			_PairEncoder<W> pairs = { &w, p_depth + 1, OK };
-			if (!d.visit(_PairEncoder<W>::pair, &pairs))
+			_PairEncoder<M> pairs = { &w, p_depth + 1, OK };
+			if (!d.visit(_PairEncoder<M>::pair, &pairs))
 				return pairs.err;
 		} break;
 		case Variant::ARRAY: {
@@ -1010,6 +1156,8 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
 			const Variant *elems = count ? &v[0] : nullptr; // stored one after another
 			for (int i = 0; i < count; i++) {
+				if (i + _PREFETCH_AHEAD < count)
+					_prefetch_payload(elems[i + _PREFETCH_AHEAD]);
 				Error err = _encode_element(elems[i], w, p_depth + 1);
 				if (err)
 					return err;
@@ -1019,6 +1167,7 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const DVector<uint8_t> &data = VariantAccess::get<DVector<uint8_t>>(p_variant);
 			int64_t datalen = data.size();
 			w.u32((uint32_t)datalen);
+			ENCODE_ROOM(datalen + 3);
 			if (datalen) {
 				DVector<uint8_t>::Read rd = data.read();
 				w.bytes(&rd[0], datalen);
@@ -1029,9 +1178,10 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const DVector<int> &data = VariantAccess::get<DVector<int>>(p_variant);
 			int64_t count = data.size();
 			w.u32((uint32_t)count);
+			ENCODE_ROOM((int64_t)count * 4);
 			if (count) {
 				DVector<int>::Read rd = data.read();
-				if (W)
+				if (_Writer<M>::W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
@@ -1040,9 +1190,10 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const DVector<float> &data = VariantAccess::get<DVector<float>>(p_variant);
 			int64_t count = data.size();
 			w.u32((uint32_t)count);
+			ENCODE_ROOM((int64_t)count * 4);
 			if (count) {
 				DVector<float>::Read rd = data.read();
-				if (W)
+				if (_Writer<M>::W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += count * 4;
 			}
@@ -1053,17 +1204,20 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			w.u32((uint32_t)count);
 			if (count) {
 				DVector<String>::Read rd = data.read();
-				for (int i = 0; i < count; i++)
-					_encode_string(w, rd[i]);
+				for (int i = 0; i < count; i++) {
+					if (!_encode_string(w, rd[i]))
+						return ERR_OUT_OF_MEMORY;
+				}
 			}
 		} break;
 		case Variant::VECTOR2_ARRAY: {
 			const DVector<Vector2> &data = VariantAccess::get<DVector<Vector2>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
+			ENCODE_ROOM((int64_t)count * 8);
 			if (count) {
 				DVector<Vector2>::Read rd = data.read();
-				if (W)
+				if (_Writer<M>::W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 8;
 			}
@@ -1072,9 +1226,10 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const DVector<Vector3> &data = VariantAccess::get<DVector<Vector3>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
+			ENCODE_ROOM((int64_t)count * 12);
 			if (count) {
 				DVector<Vector3>::Read rd = data.read();
-				if (W)
+				if (_Writer<M>::W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 12;
 			}
@@ -1083,9 +1238,10 @@ Error _encode(const Variant &p_variant, _Writer<W> &w, int p_depth) {
 			const DVector<Color> &data = VariantAccess::get<DVector<Color>>(p_variant);
 			int count = data.size();
 			w.u32((uint32_t)count);
+			ENCODE_ROOM((int64_t)count * 16);
 			if (count) {
 				DVector<Color>::Read rd = data.read();
-				if (W)
+				if (_Writer<M>::W)
 					_write_words(w.buf + w.len, rd.ptr(), count);
 				w.len += (int64_t)count * 16;
 			}
@@ -1118,6 +1274,28 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len) {
 	if (err != OK)
 		return err;
 	r_len = (int)len;
+	return OK;
+}
+
+Error encode_variant(const Variant &p_variant, Vector<uint8_t> &r_buffer) {
+	const int start = r_buffer.size();
+	_Writer<_ENC_GROW> w;
+	w.vec = &r_buffer;
+	w.start = start;
+	// what the Vector can already hold past its contents is used first
+	const int capacity = r_buffer.capacity();
+	if (capacity > start && r_buffer.resize_uninitialized(capacity) == OK) {
+		w.buf = r_buffer.ptrw() + start;
+		w.cap = capacity - start;
+	}
+	Error err = _encode(p_variant, w, 0);
+	if (err != OK) {
+		if (err == ERR_OUT_OF_MEMORY)
+			_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_OUT_OF_MEMORY");
+		r_buffer.resize(start); // as it was
+		return err;
+	}
+	r_buffer.resize(start + (int)w.len);
 	return OK;
 }
 
@@ -1233,13 +1411,8 @@ Marshalls *Marshalls::get_singleton() {
 }
 
 String Marshalls::variant_to_base64(const Variant &p_var) {
-	int len;
-	Error err = encode_variant(p_var, nullptr, len);
-	ERR_FAIL_COND_V(err != OK, "");
-
 	Vector<uint8_t> buff;
-	ERR_FAIL_COND_V(buff.resize(len) != OK, "");
-	err = encode_variant(p_var, buff.ptrw(), len);
+	Error err = encode_variant(p_var, buff);
 	ERR_FAIL_COND_V(err != OK, "");
 
 	return base64_encode(buff.ptr(), buff.size());

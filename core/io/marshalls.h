@@ -99,11 +99,18 @@ static inline double decode_double(const uint8_t *p_arr) {
 }
 
 class Variant;
+template <class T>
+class Vector;
 
 // Encodes one value. With a null buffer only r_len is computed; with a
 // buffer of at least that size the bytes are written and r_len set. The
 // total is always a multiple of 4.
 Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len);
+
+// Encodes one value in one pass, appended to what r_buffer already holds:
+// the Vector grows as the bytes come (by doubling) instead of the value being
+// walked twice. On failure r_buffer keeps its earlier contents only.
+Error encode_variant(const Variant &p_variant, Vector<uint8_t> &r_buffer);
 
 // Decodes one value from at most p_len bytes. r_len, when given, receives
 // the bytes the value occupied (type word included). Malformed or truncated

@@ -230,6 +230,21 @@ TEST_P(ValueEncoding, EncodesToFixture) {
 	EXPECT_EQ(err, OK);
 }
 
+// The one-pass form appends after what the buffer holds (three bytes here,
+// so the encoding starts off a word boundary) and writes the same bytes.
+TEST_P(ValueEncoding, OnePassAppendsTheFixture) {
+	const ValueFixture &f = GetParam();
+	Vector<uint8_t> buf;
+	buf.push_back(0xAB);
+	buf.push_back(0xCD);
+	buf.push_back(0xEF);
+	ASSERT_EQ(encode_variant(f.make(), buf), OK);
+	std::vector<uint8_t> expected = { 0xAB, 0xCD, 0xEF };
+	std::vector<uint8_t> fixture = hex_bytes(f.hex);
+	expected.insert(expected.end(), fixture.begin(), fixture.end());
+	EXPECT_EQ(std::vector<uint8_t>(buf.ptr(), buf.ptr() + buf.size()), expected);
+}
+
 TEST_P(ValueEncoding, DecodesFromFixture) {
 	const ValueFixture &f = GetParam();
 	std::vector<uint8_t> bytes = hex_bytes(f.hex);
@@ -526,6 +541,115 @@ TEST(ValueDecoding, RepeatedStringsInLargeContainers) {
 		std::vector<uint8_t> prefix(b.begin(), b.begin() + cut);
 		EXPECT_EQ(decode_variant(v, prefix.data(), (int)cut), ERR_INVALID_DATA);
 	}
+}
+
+static std::vector<uint8_t> bytes_of(const Vector<uint8_t> &p_buf, int p_from = 0) {
+	return std::vector<uint8_t>(p_buf.ptr() + p_from, p_buf.ptr() + p_buf.size());
+}
+
+// Growing from nothing through many doublings, with texts of every UTF-8
+// width (the one-pass form makes room for three bytes a character, or for
+// the exact size of a long text), gives the bytes of the two-call form.
+TEST(ValueEncoding, OnePassMatchesTheTwoCallForm) {
+	String wide; // 2- and 3-byte characters and a surrogate pair
+	wide += (CharType)0x00E9;
+	wide += (CharType)0x4E2D;
+	wide += (CharType)0xD83D;
+	wide += (CharType)0xDE00;
+	String long_text; // past the length where the exact size is measured first
+	for (int i = 0; i < 30000; i++)
+		long_text += (CharType)(i % 3 ? 'a' + i % 26 : 0x20AC);
+	Array records;
+	for (int i = 0; i < 3000; i++) {
+		Dictionary d;
+		d["name"] = "item_" + itos(i) + (i % 3 ? wide : String());
+		d["id"] = i;
+		d["value"] = i * 0.25;
+		Array tags;
+		tags.push_back(i % 2 ? "alpha" : "beta");
+		tags.push_back(Vector3(i, 1, 2));
+		tags.push_back(Variant());
+		d["tags"] = tags;
+		DVector<int> ints;
+		for (int k = 0; k < i % 5; k++)
+			ints.push_back(k * i);
+		d["ints"] = ints;
+		DVector<uint8_t> raw;
+		for (int k = 0; k < i % 6; k++)
+			raw.push_back((uint8_t)k);
+		d["raw"] = raw;
+		records.push_back(d);
+	}
+	records.push_back(long_text);
+	DVector<String> texts;
+	texts.push_back(wide);
+	texts.push_back(long_text);
+	records.push_back(texts);
+
+	std::vector<uint8_t> two_call = encode(records);
+	ASSERT_GT(two_call.size(), 200000u);
+	Vector<uint8_t> buf;
+	ASSERT_EQ(encode_variant(records, buf), OK);
+	EXPECT_EQ(bytes_of(buf), two_call);
+
+	// again into the same buffer after a prefix: the storage is reused
+	buf.resize(4);
+	ASSERT_EQ(encode_variant(records, buf), OK);
+	EXPECT_EQ(bytes_of(buf, 4), two_call);
+}
+
+// A value that cannot be encoded leaves the buffer as it was, and a buffer
+// whose storage another Vector shares is copied, not written through.
+TEST(ValueEncoding, OnePassKeepsTheBuffer) {
+	Vector<uint8_t> buf;
+	ASSERT_EQ(encode_variant(Variant(7), buf), OK);
+	const std::vector<uint8_t> before = bytes_of(buf);
+
+	Array a(true);
+	a.push_back("text");
+	a.push_back(a);
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(encode_variant(a, buf), ERR_INVALID_DATA);
+	}
+	a.clear(); // break the cycle
+	EXPECT_EQ(bytes_of(buf), before);
+
+	Vector<uint8_t> other = buf; // shares the storage
+	ASSERT_EQ(encode_variant(Variant("more"), buf), OK);
+	EXPECT_EQ(bytes_of(other), before);
+	std::vector<uint8_t> expected = before;
+	std::vector<uint8_t> more = encode(Variant("more"));
+	expected.insert(expected.end(), more.begin(), more.end());
+	EXPECT_EQ(bytes_of(buf), expected);
+}
+
+// Texts shared through the decoder's cache, some far more often than the
+// references it counts ahead at a time and some pushed out of it by others,
+// are all released with the decoded value: the memory in use comes back to
+// exactly where it was, and each decoded text stays its own value.
+TEST(ValueDecoding, SharedTextsAreReleasedExactly) {
+	Array records;
+	for (int i = 0; i < 3000; i++) {
+		Dictionary d;
+		d["kind"] = "common"; // 3000 times
+		d["tag_" + itos(i % 700)] = "v" + itos(i % 900); // many texts, one cache
+		records.push_back(d);
+	}
+	std::vector<uint8_t> b = encode(records);
+	const int64_t before = Memory::get_mem_usage();
+	{
+		Variant v;
+		ASSERT_EQ(decode_variant(v, b.data(), (int)b.size()), OK);
+		Array back = v;
+		ASSERT_EQ(back.size(), 3000);
+		Dictionary first = back[0];
+		first["kind"] = "changed";
+		EXPECT_EQ(String(Dictionary(back[1])["kind"]), String("common"));
+		EXPECT_EQ(String(Dictionary(back[2999])["tag_" + itos(2999 % 700)]), "v" + itos(2999 % 900));
+		EXPECT_EQ(encode(back).size(), b.size());
+	}
+	EXPECT_EQ(Memory::get_mem_usage(), before);
 }
 
 // A key that comes twice in one map (texts shared through the decoder's
