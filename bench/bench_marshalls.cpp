@@ -1,5 +1,5 @@
-// Binary value encoding: structured payloads (an Array of Dictionaries, about
-// 10 MB encoded) and large packed arrays, next to msgpack-c on the same data.
+// Binary value encoding: structured payloads (an Array of Dictionaries, 8 to
+// 17 MB encoded) and large packed arrays, next to msgpack-c on the same data.
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-const int RECORDS = 100000; // about 10 MB once encoded
+const int RECORDS = 100000; // 17 MB in this encoding, 8 MB in msgpack's
 const int PACKED_BYTES = 64 * 1024 * 1024;
 
 struct Setup {

@@ -664,10 +664,6 @@ Dictionary Dictionary::copy() const {
 	return d;
 }
 
-const void *Dictionary::id() const {
-	return _p;
-}
-
 Dictionary::Dictionary(const Dictionary &p_from) {
 	_p = nullptr;
 	_ref(p_from);

@@ -88,7 +88,7 @@ public:
 
 	Dictionary copy() const;
 
-	const void *id() const; // identity of the block
+	const void *id() const { return _p; } // identity of the block
 
 	Dictionary(const Dictionary &p_from);
 	Dictionary(bool p_shared = false);

@@ -17,8 +17,17 @@ struct _VectorSortLess {
 	_ALWAYS_INLINE_ bool operator()(const A &a, const A &b) const { return a < b; }
 };
 
+// Called in a Vector's destruction loop for the element a few places ahead
+// of the one being destroyed: an element type whose destruction reads
+// memory of its own (Variant) starts fetching it. Nothing for other types.
+template <class T>
+_FORCE_INLINE_ void prefetch_before_destroy(const T &) {}
+
 template <class T>
 class Vector {
+	enum {
+		_DESTROY_AHEAD = 4,
+	};
 	struct Header {
 		uint32_t refcount; // atomic
 		int size;
@@ -52,8 +61,12 @@ class Vector {
 		// exists that could take a reference meanwhile.
 		if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) != 1 && __atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
 			return;
-		for (int i = 0; i < h->size; i++)
+		const int n = h->size;
+		for (int i = 0; i < n; i++) {
+			if (i + _DESTROY_AHEAD < n)
+				prefetch_before_destroy(p_data[i + _DESTROY_AHEAD]);
 			p_data[i].~T();
+		}
 		memfree(h);
 	}
 

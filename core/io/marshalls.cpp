@@ -857,26 +857,6 @@ Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth);
 // fetching what an element points to.
 const int _PREFETCH_AHEAD = 4;
 
-// Starts fetching the storage a container or text element points to: in a
-// large Array of maps each one lives in a block of its own, and walking them
-// waits on memory at every step otherwise.
-_FORCE_INLINE_ void _prefetch_payload(const Variant &p_variant) {
-	switch (p_variant.get_type()) {
-		case Variant::DICTIONARY: {
-			const uint8_t *block = (const uint8_t *)VariantAccess::get<Dictionary>(p_variant).id();
-			__builtin_prefetch(block);
-			__builtin_prefetch(block + 64);
-			__builtin_prefetch(block + 128);
-			__builtin_prefetch(block + 192);
-		} break;
-		case Variant::STRING: {
-			__builtin_prefetch(VariantAccess::get<String>(p_variant).ptr());
-		} break;
-		default:
-			break;
-	}
-}
-
 // An element of a container: the common leaf types inline, anything else
 // through the full encoder.
 template <int M>
@@ -1157,7 +1137,7 @@ Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth) {
 			const Variant *elems = count ? &v[0] : nullptr; // stored one after another
 			for (int i = 0; i < count; i++) {
 				if (i + _PREFETCH_AHEAD < count)
-					_prefetch_payload(elems[i + _PREFETCH_AHEAD]);
+					elems[i + _PREFETCH_AHEAD].prefetch_payload();
 				Error err = _encode_element(elems[i], w, p_depth + 1);
 				if (err)
 					return err;
