@@ -247,15 +247,17 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 		uint64_t words[_StringCache::WORDS];
 		_StringCache::load(r.buf, (int)strlen, words);
 		_StringCache &cache = *r.strings;
-		_StringCache::Entry *guess = cache.last ? cache.last->next : nullptr;
-		_StringCache::Entry *found = guess;
-		if (!guess || !_StringCache::same(*guess, words, (int)strlen))
+		_StringCache::Entry *found = cache.last ? cache.last->next : nullptr;
+		bool hit = found && _StringCache::same(*found, words, (int)strlen);
+		if (!hit) {
 			found = &cache.entries[_StringCache::hash(words, (int)strlen) & (_StringCache::SIZE - 1)];
+			hit = _StringCache::same(*found, words, (int)strlen);
+		}
 		if (cache.last)
 			cache.last->next = found;
 		cache.last = found;
 		_StringCache::Entry &e = *found;
-		if (!_StringCache::same(e, words, (int)strlen)) {
+		if (!hit) {
 			e.give_back();
 			e.str = String();
 			e.str.parse_utf8((const char *)r.buf, (int)strlen);
@@ -825,7 +827,7 @@ _FORCE_INLINE_ bool _encode_string(_Writer<M> &w, const String &p_string) {
 	}
 	if (M == _ENC_GROW) {
 		int64_t most = (int64_t)l * 3;
-		if (most > 65536 && l)
+		if (most > 65536)
 			most = String::utf8_size(p_string.ptr(), l);
 		if (!w.room(4 + most + 3))
 			return false;
@@ -864,7 +866,7 @@ _FORCE_INLINE_ Error _encode_element(const Variant &p_variant, _Writer<M> &w, in
 	if (p_depth > MARSHALLS_MAX_DEPTH)
 		return _encode(p_variant, w, p_depth); // which refuses it
 	ENCODE_ROOM(8); // a leaf's type word and payload, or a text's type word
-	uint8_t *const dst = w.buf + w.len; // unused while only sizing
+	uint8_t *const dst = _Writer<M>::W ? w.buf + w.len : nullptr; // no buffer while only sizing
 	switch (p_variant.get_type()) {
 		case Variant::NIL: {
 			if (_Writer<M>::W)
