@@ -16,6 +16,11 @@
 #include "main/input_default.h"
 #include "core/print_string.h"
 #include "main/main.h"
+#include "servers/audio/audio_driver_dummy.h"
+#include "servers/audio/audio_driver_wav.h"
+#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/sample_manager_sw.h"
+#include "drivers/rtaudio/audio_driver_rtaudio.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -65,22 +70,22 @@ OS::VideoMode OS_Linux::get_default_video_mode() const {
 	return VideoMode(1024, 600, false, true, false);
 }
 
-// No audio device is driven yet: the one driver outputs nothing.
 int OS_Linux::get_audio_driver_count() const {
-	return 1;
+	return AudioDriverManagerSW::get_driver_count();
 }
 
 const char *OS_Linux::get_audio_driver_name(int p_driver) const {
-	bool driver = p_driver == 0;
+	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
 	ERR_FAIL_COND_V(!driver, "");
-	return "Dummy";
+	return driver->get_name();
 }
 
 void OS_Linux::create_servers() {
 	visual_server = memnew(VisualServer);
 	physics_server = memnew(PhysicsServer);
 	physics_2d_server = memnew(Physics2DServer);
-	audio_server = memnew(AudioServer);
+	sample_manager = memnew(SampleManagerMallocSW);
+	audio_server = memnew(AudioServerSW(sample_manager));
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_2d_server = memnew(SpatialSound2DServer);
 }
@@ -206,6 +211,9 @@ void OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_
 		}
 	}
 
+	// The audio driver first: the audio server is made over it.
+	AudioDriverManagerSW::initialize(p_audio_driver, audio_driver_dummy);
+
 	create_servers();
 
 	physics_server->init();
@@ -267,7 +275,13 @@ void OS_Linux::finalize() {
 	finish_and_delete_server(visual_server);
 	finish_and_delete_server(spatial_sound_server);
 	finish_and_delete_server(spatial_sound_2d_server);
+	// The audio server stops mixing before the samples it mixes go.
 	finish_and_delete_server(audio_server);
+	if (sample_manager) {
+		memdelete(sample_manager);
+		sample_manager = nullptr;
+	}
+	AudioDriverSW::set_singleton(nullptr);
 	finish_and_delete_server(physics_server);
 	finish_and_delete_server(physics_2d_server);
 	_destroy_window();
@@ -656,5 +670,21 @@ void OS_Linux::run() {
 }
 
 OS_Linux::OS_Linux() {
+#ifdef VEXEL_HAS_RTAUDIO
+	audio_driver_rtaudio = memnew(AudioDriverRtAudio);
+	AudioDriverManagerSW::add_driver(audio_driver_rtaudio);
+#endif
+	audio_driver_dummy = memnew(AudioDriverDummy);
+	AudioDriverManagerSW::add_driver(audio_driver_dummy);
+	audio_driver_wav = memnew(AudioDriverWAV);
+	AudioDriverManagerSW::add_driver(audio_driver_wav);
+}
+
+OS_Linux::~OS_Linux() {
+	AudioDriverManagerSW::clear();
+	if (audio_driver_rtaudio)
+		memdelete(audio_driver_rtaudio);
+	memdelete(audio_driver_dummy);
+	memdelete(audio_driver_wav);
 }
 

@@ -9,6 +9,10 @@ class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
 class AudioServer;
+class AudioDriverSW;
+class AudioDriverDummy;
+class AudioDriverWAV;
+class SampleManagerMallocSW;
 class SpatialSoundServer;
 class SpatialSound2DServer;
 class ContextGL_SDL;
@@ -20,7 +24,8 @@ struct SDL_Cursor;
 // input translated into the engine's events, joysticks, clipboard, cursor
 // shapes and monitors. In no-window mode ("-nowindow", or when no display
 // can be opened) nothing of that exists: frames are stepped at full speed,
-// the rendering server draws nothing and the audio server mixes nothing.
+// the rendering server draws nothing. Sound goes out through RtAudio, or
+// nowhere (the "Dummy" driver) when no output device opens.
 class OS_Linux : public OS_Unix {
 	struct MonitorInfo {
 		Point2 position;
@@ -53,6 +58,12 @@ protected:
 	PhysicsServer *physics_server = nullptr;
 	Physics2DServer *physics_2d_server = nullptr;
 	AudioServer *audio_server = nullptr;
+	SampleManagerMallocSW *sample_manager = nullptr;
+	// The audio drivers, in their order: RtAudio (when built with it),
+	// Dummy, WAV.
+	AudioDriverSW *audio_driver_rtaudio = nullptr;
+	AudioDriverDummy *audio_driver_dummy = nullptr;
+	AudioDriverWAV *audio_driver_wav = nullptr;
 	SpatialSoundServer *spatial_sound_server = nullptr;
 	SpatialSound2DServer *spatial_sound_2d_server = nullptr;
 
@@ -137,6 +148,7 @@ public:
 	void request_quit() { force_quit = true; }
 
 	OS_Linux();
+	~OS_Linux();
 };
 
 #endif

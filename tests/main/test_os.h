@@ -6,7 +6,7 @@
 
 #include "core/os/main_loop.h"
 #include "platform/linux/os_linux.h"
-#include "servers/audio_server.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
@@ -38,9 +38,14 @@ struct CountingPhysics2DServer : public Physics2DServer {
 	void end_sync() override { end_syncs++; }
 };
 
-struct CountingAudioServer : public AudioServer {
+struct CountingAudioServer : public AudioServerSW {
 	int updates = 0;
-	void update() override { updates++; }
+	void update() override {
+		updates++;
+		AudioServerSW::update();
+	}
+	CountingAudioServer(SampleManagerSW *p_samples) :
+			AudioServerSW(p_samples) {}
 };
 
 class TestOS : public OS_Linux {
@@ -85,7 +90,7 @@ protected:
 		visual_server = memnew(CountingVisualServer);
 		physics_server = memnew(CountingPhysicsServer);
 		physics_2d_server = memnew(CountingPhysics2DServer);
-		audio_server = memnew(CountingAudioServer);
+		audio_server = memnew(CountingAudioServer(sample_manager));
 	}
 };
 

@@ -1,0 +1,1088 @@
+#include "servers/audio/audio_mixer_sw.h"
+
+#include "core/os/os.h"
+#include "core/print_string.h"
+
+#include <math.h>
+#include <string.h>
+
+const int16_t _ima_adpcm_step_table[89] = {
+	7, 8, 9, 10, 11, 12, 13, 14, 16, 17,
+	19, 21, 23, 25, 28, 31, 34, 37, 41, 45,
+	50, 55, 60, 66, 73, 80, 88, 97, 107, 118,
+	130, 143, 157, 173, 190, 209, 230, 253, 279, 307,
+	337, 371, 408, 449, 494, 544, 598, 658, 724, 796,
+	876, 963, 1060, 1166, 1282, 1411, 1552, 1707, 1878, 2066,
+	2272, 2499, 2749, 3024, 3327, 3660, 4026, 4428, 4871, 5358,
+	5894, 6484, 7132, 7845, 8630, 9493, 10442, 11487, 12635, 13899,
+	15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767
+};
+
+const int8_t _ima_adpcm_index_table[16] = {
+	-1, -1, -1, -1, 2, 4, 6, 8,
+	-1, -1, -1, -1, 2, 4, 6, 8
+};
+
+const ReverbSW::ReverbMode AudioMixerSW::reverb_modes[MAX_REVERBS] = {
+	ReverbSW::REVERB_MODE_STUDIO_SMALL,
+	ReverbSW::REVERB_MODE_STUDIO_MEDIUM,
+	ReverbSW::REVERB_MODE_STUDIO_LARGE,
+	ReverbSW::REVERB_MODE_HALL
+};
+
+static _FORCE_INLINE_ int32_t _sat_add(int32_t p_a, int64_t p_b) {
+	int64_t s = (int64_t)p_a + p_b;
+	return (int32_t)(s < -2147483647LL - 1 ? -2147483647LL - 1 : (s > 2147483647LL ? 2147483647LL : s));
+}
+
+// Rounds half away from zero; values beyond the 32-bit range are clamped.
+static _FORCE_INLINE_ int32_t _round_vol(double p_v) {
+	if (!(p_v == p_v))
+		return 0;
+	if (p_v >= 2147483647.0)
+		return 2147483647;
+	if (p_v <= -2147483647.0)
+		return -2147483647;
+	return (int32_t)(p_v < 0 ? p_v - 0.5 : p_v + 0.5);
+}
+
+static _FORCE_INLINE_ int32_t _filter_out(float p_y) {
+	// Unstable filters are caught when the history is stored; here the
+	// value only has to stay in range.
+	if (!(p_y == p_y))
+		return 0;
+	if (p_y > 8388607.0f)
+		return 8388607;
+	if (p_y < -8388607.0f)
+		return -8388607;
+	return (int32_t)(p_y < 0 ? p_y - 0.5f : p_y + 0.5f);
+}
+
+static _FORCE_INLINE_ void _ima_decode(AudioMixerSW::IMA_ADPCM_State &p_ima, int p_nibble_index, bool p_stereo, int p_channel) {
+	p_ima.last_nibble = p_nibble_index;
+	const uint8_t *ptr = p_ima.ptr;
+	uint8_t nbyte;
+	if (p_stereo)
+		nbyte = ptr[(p_nibble_index & ~1) | p_channel];
+	else
+		nbyte = ptr[p_nibble_index >> 1];
+	int nibble = (p_nibble_index & 1) ? (nbyte >> 4) : (nbyte & 0xF);
+
+	int16_t step = _ima_adpcm_step_table[p_ima.step_index];
+
+	p_ima.step_index += _ima_adpcm_index_table[nibble];
+	if (p_ima.step_index < 0)
+		p_ima.step_index = 0;
+	if (p_ima.step_index > 88)
+		p_ima.step_index = 88;
+
+	int diff = step >> 3;
+	if (nibble & 1)
+		diff += step >> 2;
+	if (nibble & 2)
+		diff += step >> 1;
+	if (nibble & 4)
+		diff += step;
+	if (nibble & 8)
+		diff = -diff;
+
+	p_ima.predictor += diff;
+	if (p_ima.predictor < -0x8000)
+		p_ima.predictor = -0x8000;
+	else if (p_ima.predictor > 0x7FFF)
+		p_ima.predictor = 0x7FFF;
+
+	if (p_nibble_index == p_ima.loop_pos) {
+		p_ima.loop_step_index = p_ima.step_index;
+		p_ima.loop_predictor = p_ima.predictor;
+	}
+}
+
+template <class Depth>
+static _FORCE_INLINE_ int32_t _read(const Depth *p_src, int64_t p_index) {
+	int32_t v = p_src[p_index];
+	if (sizeof(Depth) == 1)
+		v <<= 8;
+	return v;
+}
+
+template <class Depth, AudioMixerSW::InterpolationType type>
+static _FORCE_INLINE_ int32_t _interpolate(const Depth *p_src, int64_t p_pos, int32_t p_frac, int p_stride) {
+	int32_t s1 = _read(p_src, p_pos * p_stride);
+	if (type == AudioMixerSW::INTERPOLATION_RAW)
+		return s1;
+	int32_t s2 = _read(p_src, (p_pos + 1) * p_stride);
+	if (type == AudioMixerSW::INTERPOLATION_LINEAR)
+		return s1 + (((s2 - s1) * p_frac) >> AudioMixerSW::MIX_FRAC_BITS);
+	// Cubic (four-point Hermite) through the frames before and after.
+	int64_t s0 = _read(p_src, (p_pos - 1) * p_stride);
+	int64_t s3 = _read(p_src, (p_pos + 2) * p_stride);
+	int64_t f = p_frac;
+	int64_t c1 = (s2 - s0) >> 1;
+	int64_t c2 = s0 - ((5 * (int64_t)s1) >> 1) + 2 * (int64_t)s2 - (s3 >> 1);
+	int64_t c3 = ((s3 - s0) >> 1) + ((3 * ((int64_t)s1 - s2)) >> 1);
+	int64_t r = ((((((c3 * f) >> AudioMixerSW::MIX_FRAC_BITS) + c2) * f) >> AudioMixerSW::MIX_FRAC_BITS) + c1) * f >> AudioMixerSW::MIX_FRAC_BITS;
+	int64_t v = s1 + r;
+	return (int32_t)(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
+
+template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, AudioMixerSW::InterpolationType type, AudioMixerSW::MixChannels mix_mode>
+void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) {
+	int32_t final, final_r = 0;
+	int32_t *reverb_dst = p_state->reverb_buffer;
+	const int stride = is_stereo ? 2 : 1;
+
+	int64_t pos = p_state->pos;
+	const int64_t increment = p_state->increment;
+	uint32_t amount = p_state->amount;
+
+	int64_t vol[4], vol_inc[4], rvol[4], rvol_inc[4];
+	for (int i = 0; i < mix_mode; i++) {
+		vol[i] = p_state->vol[i];
+		vol_inc[i] = p_state->vol_inc[i];
+		rvol[i] = p_state->reverb_vol[i];
+		rvol_inc[i] = p_state->reverb_vol_inc[i];
+	}
+
+	float coefs[5], coefs_inc[5], hl[4], hr[4];
+	if (use_filter) {
+		for (int i = 0; i < 5; i++) {
+			coefs[i] = p_state->coefs[i];
+			coefs_inc[i] = p_state->coefs_inc[i];
+		}
+		for (int i = 0; i < 4; i++) {
+			hl[i] = p_state->hist_l[i];
+			hr[i] = p_state->hist_r[i];
+		}
+	}
+
+	while (amount--) {
+		int64_t frame = pos >> MIX_FRAC_BITS;
+		int32_t frac = (int32_t)(pos & MIX_FRAC_MASK);
+
+		if (is_ima_adpcm) {
+			IMA_ADPCM_State *ima = p_state->ima;
+			int64_t sample_pos = frame + ima[0].window_ofs;
+			while (sample_pos > ima[0].last_nibble) {
+				int n = ima[0].last_nibble + 1;
+				_ima_decode(ima[0], n, is_stereo, 0);
+				if (is_stereo)
+					_ima_decode(ima[1], n, is_stereo, 1);
+			}
+			final = ima[0].predictor;
+			if (is_stereo)
+				final_r = ima[1].predictor;
+		} else {
+			final = _interpolate<Depth, type>(p_src, frame, frac, stride);
+			if (is_stereo)
+				final_r = _interpolate<Depth, type>(p_src + 1, frame, frac, stride);
+		}
+
+		if (use_filter) {
+			float y = coefs[0] * final + coefs[1] * hl[0] + coefs[2] * hl[1] + coefs[3] * hl[2] + coefs[4] * hl[3];
+			hl[1] = hl[0];
+			hl[0] = (float)final;
+			hl[3] = hl[2];
+			hl[2] = y;
+			final = _filter_out(y);
+			if (is_stereo) {
+				float yr = coefs[0] * final_r + coefs[1] * hr[0] + coefs[2] * hr[1] + coefs[3] * hr[2] + coefs[4] * hr[3];
+				hr[1] = hr[0];
+				hr[0] = (float)final_r;
+				hr[3] = hr[2];
+				hr[2] = yr;
+				final_r = _filter_out(yr);
+			}
+			for (int i = 0; i < 5; i++)
+				coefs[i] += coefs_inc[i];
+		}
+
+		if (!is_stereo)
+			final_r = final;
+
+		p_dst[0] = _sat_add(p_dst[0], ((vol[0] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
+		p_dst[1] = _sat_add(p_dst[1], ((vol[1] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
+		if (mix_mode == MIX_QUAD) {
+			p_dst[2] = _sat_add(p_dst[2], ((vol[2] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
+			p_dst[3] = _sat_add(p_dst[3], ((vol[3] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
+		}
+		for (int i = 0; i < mix_mode; i++)
+			vol[i] += vol_inc[i];
+
+		if (use_fx) {
+			reverb_dst[0] = _sat_add(reverb_dst[0], ((rvol[0] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
+			reverb_dst[1] = _sat_add(reverb_dst[1], ((rvol[1] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
+			if (mix_mode == MIX_QUAD) {
+				reverb_dst[2] = _sat_add(reverb_dst[2], ((rvol[2] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
+				reverb_dst[3] = _sat_add(reverb_dst[3], ((rvol[3] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
+			}
+			for (int i = 0; i < mix_mode; i++)
+				rvol[i] += rvol_inc[i];
+			reverb_dst += mix_mode;
+		}
+
+		p_dst += mix_mode;
+		pos += increment;
+	}
+
+	p_state->pos = pos;
+	for (int i = 0; i < mix_mode; i++) {
+		p_state->vol[i] = vol[i];
+		p_state->reverb_vol[i] = rvol[i];
+	}
+	if (use_fx)
+		p_state->reverb_buffer = reverb_dst;
+	if (use_filter) {
+		for (int i = 0; i < 5; i++)
+			p_state->coefs[i] = coefs[i];
+		for (int i = 0; i < 4; i++) {
+			p_state->hist_l[i] = hl[i];
+			p_state->hist_r[i] = hr[i];
+		}
+	}
+}
+
+template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx>
+void AudioMixerSW::_resample_by_type(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) {
+#define _RS_MODE(m_type)                                                                                   \
+	if (mix_channels == MIX_QUAD)                                                                          \
+		do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, use_fx, m_type, MIX_QUAD>(p_src, p_dst, p_state); \
+	else                                                                                                   \
+		do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, use_fx, m_type, MIX_STEREO>(p_src, p_dst, p_state);
+
+	if (is_ima_adpcm) {
+		// IMA-ADPCM is never interpolated.
+		_RS_MODE(INTERPOLATION_RAW);
+		return;
+	}
+	switch (interpolation_type) {
+		case INTERPOLATION_RAW: {
+			_RS_MODE(INTERPOLATION_RAW);
+		} break;
+		case INTERPOLATION_LINEAR: {
+			_RS_MODE(INTERPOLATION_LINEAR);
+		} break;
+		case INTERPOLATION_CUBIC: {
+			_RS_MODE(INTERPOLATION_CUBIC);
+		} break;
+	}
+#undef _RS_MODE
+}
+
+void AudioMixerSW::_resample(AS::SampleFormat p_format, bool p_stereo, bool p_filter, bool p_fx, const void *p_src, int32_t *p_dst, ResamplerState *p_state) {
+#define _RS_FLAGS(m_depth, m_ima)                                                                                   \
+	if (p_stereo) {                                                                                                 \
+		if (p_filter) {                                                                                             \
+			if (p_fx)                                                                                               \
+				_resample_by_type<m_depth, true, m_ima, true, true>((const m_depth *)p_src, p_dst, p_state);        \
+			else                                                                                                    \
+				_resample_by_type<m_depth, true, m_ima, true, false>((const m_depth *)p_src, p_dst, p_state);       \
+		} else {                                                                                                    \
+			if (p_fx)                                                                                               \
+				_resample_by_type<m_depth, true, m_ima, false, true>((const m_depth *)p_src, p_dst, p_state);       \
+			else                                                                                                    \
+				_resample_by_type<m_depth, true, m_ima, false, false>((const m_depth *)p_src, p_dst, p_state);      \
+		}                                                                                                           \
+	} else {                                                                                                        \
+		if (p_filter) {                                                                                             \
+			if (p_fx)                                                                                               \
+				_resample_by_type<m_depth, false, m_ima, true, true>((const m_depth *)p_src, p_dst, p_state);       \
+			else                                                                                                    \
+				_resample_by_type<m_depth, false, m_ima, true, false>((const m_depth *)p_src, p_dst, p_state);      \
+		} else {                                                                                                    \
+			if (p_fx)                                                                                               \
+				_resample_by_type<m_depth, false, m_ima, false, true>((const m_depth *)p_src, p_dst, p_state);      \
+			else                                                                                                    \
+				_resample_by_type<m_depth, false, m_ima, false, false>((const m_depth *)p_src, p_dst, p_state);     \
+		}                                                                                                           \
+	}
+
+	switch (p_format) {
+		case AS::SAMPLE_FORMAT_PCM8: {
+			_RS_FLAGS(int8_t, false);
+		} break;
+		case AS::SAMPLE_FORMAT_PCM16: {
+			_RS_FLAGS(int16_t, false);
+		} break;
+		case AS::SAMPLE_FORMAT_IMA_ADPCM: {
+			_RS_FLAGS(int8_t, true);
+		} break;
+	}
+#undef _RS_FLAGS
+}
+
+void AudioMixerSW::mix_channel(Channel &c) {
+	if (!sample_manager->is_sample(c.sample)) {
+		c.active = false;
+		return;
+	}
+
+	int64_t length = sample_manager->sample_get_length(c.sample);
+	int64_t loop_begin = sample_manager->sample_get_loop_begin(c.sample);
+	int64_t loop_end = sample_manager->sample_get_loop_end(c.sample);
+	AS::SampleLoopFormat loop_format = sample_manager->sample_get_loop_format(c.sample);
+	bool is_stereo = sample_manager->sample_is_stereo(c.sample);
+	AS::SampleFormat format = sample_manager->sample_get_format(c.sample);
+	const void *data = sample_manager->sample_get_data_ptr(c.sample);
+	bool is_ima = format == AS::SAMPLE_FORMAT_IMA_ADPCM;
+
+	// A loop that is not inside the sample (begin < end <= length) plays
+	// as no loop.
+	bool looping = loop_format != AS::SAMPLE_LOOP_NONE && loop_begin >= 0 && loop_begin < loop_end && loop_end <= length;
+	if (!looping)
+		loop_format = AS::SAMPLE_LOOP_NONE;
+	if (is_ima && looping)
+		loop_format = AS::SAMPLE_LOOP_FORWARD;
+
+	const int64_t length_fp = length << MIX_FRAC_BITS;
+	const int64_t loop_begin_fp = loop_begin << MIX_FRAC_BITS;
+	const int64_t loop_end_fp = loop_end << MIX_FRAC_BITS;
+
+	// Targets for this chunk.
+	double V = c.vol * mixer_volume;
+	double C = c.chorus_send * mixer_volume;
+	double R = c.reverb_send * mixer_volume;
+
+	for (int i = 0; i < 4; i++) {
+		c.mix.old_vol[i] = c.mix.vol[i];
+		c.mix.old_reverb_vol[i] = c.mix.reverb_vol[i];
+		c.mix.old_chorus_vol[i] = c.mix.chorus_vol[i];
+	}
+
+	double gains[4] = { 0, 0, 0, 0 };
+	if (mix_channels == MIX_STEREO) {
+		double p = c.pan * 0.5 + 0.5;
+		gains[0] = (1.0 - p) * 4096.0;
+		gains[1] = p * 4096.0;
+	} else {
+		double px = c.pan * 0.5 + 0.5;
+		double py = c.depth * 0.5 + 0.5;
+		gains[0] = (1.0 - py) * (1.0 - px) * 4096.0;
+		gains[1] = (1.0 - py) * px * 4096.0;
+		gains[2] = py * (1.0 - px) * 4096.0;
+		gains[3] = py * px * 4096.0;
+	}
+	for (int i = 0; i < mix_channels; i++) {
+		c.mix.vol[i] = _round_vol(gains[i] * V);
+		c.mix.reverb_vol[i] = _round_vol(gains[i] * R);
+		c.mix.chorus_vol[i] = _round_vol(gains[i] * C);
+	}
+
+	if (c.first_mix) {
+		// A new channel starts at its level; later changes ramp.
+		for (int i = 0; i < 4; i++) {
+			c.mix.old_vol[i] = c.mix.vol[i];
+			c.mix.old_reverb_vol[i] = c.mix.reverb_vol[i];
+			c.mix.old_chorus_vol[i] = c.mix.chorus_vol[i];
+		}
+		c.first_mix = false;
+	}
+
+	ResamplerState rstate;
+	memset(&rstate, 0, sizeof(rstate));
+
+	bool use_filter = c.filter.type != FILTER_NONE;
+	if (use_filter) {
+		const AudioFilterSW::Coeffs &o = c.mix.filter.old_coefs;
+		const AudioFilterSW::Coeffs &n = c.mix.filter.coefs;
+		float oc[5] = { o.b0, o.b1, o.b2, o.a1, o.a2 };
+		float nc[5] = { n.b0, n.b1, n.b2, n.a1, n.a2 };
+		for (int i = 0; i < 5; i++) {
+			rstate.coefs[i] = oc[i];
+			rstate.coefs_inc[i] = (nc[i] - oc[i]) / mix_chunk_size;
+		}
+		for (int i = 0; i < 4; i++) {
+			rstate.hist_l[i] = c.mix.filter.hist_l[i];
+			rstate.hist_r[i] = c.mix.filter.hist_r[i];
+		}
+	}
+
+	// The step per output frame: never zero, never backwards for
+	// IMA-ADPCM.
+	int64_t inc = ((int64_t)c.speed * MIX_FRAC_LEN) / mix_rate;
+	if (inc < 1)
+		inc = 1;
+	if (c.mix.increment < 0 && !is_ima)
+		inc = -inc;
+	c.mix.increment = inc;
+
+	for (int i = 0; i < mix_channels; i++) {
+		rstate.vol[i] = (int64_t)c.mix.old_vol[i] << MIX_VOLRAMP_FRAC_BITS;
+		rstate.vol_inc[i] = (((int64_t)c.mix.vol[i] - c.mix.old_vol[i]) << MIX_VOLRAMP_FRAC_BITS) >> mix_chunk_bits;
+		rstate.reverb_vol[i] = (int64_t)c.mix.old_reverb_vol[i] << MIX_VOLRAMP_FRAC_BITS;
+		rstate.reverb_vol_inc[i] = (((int64_t)c.mix.reverb_vol[i] - c.mix.old_reverb_vol[i]) << MIX_VOLRAMP_FRAC_BITS) >> mix_chunk_bits;
+	}
+
+	bool use_fx = false;
+	if (fx_enabled) {
+		for (int i = 0; i < mix_channels; i++) {
+			if (c.mix.old_reverb_vol[i] || c.mix.reverb_vol[i])
+				use_fx = true;
+		}
+	}
+	if (use_fx)
+		rstate.reverb_buffer = reverb_state[c.reverb_room].buffer;
+
+	if (is_ima) {
+		for (int i = 0; i < (is_stereo ? 2 : 1); i++) {
+			c.mix.ima_adpcm[i].ptr = (const uint8_t *)data;
+			c.mix.ima_adpcm[i].loop_pos = looping ? (int32_t)loop_begin : 0x7FFFFFFF;
+		}
+		rstate.ima = c.mix.ima_adpcm;
+	}
+
+	int64_t begin = looping ? loop_begin_fp : 0;
+	int64_t end = looping ? loop_end_fp : length_fp;
+	int64_t loop_len = end - begin;
+
+	int todo = mix_chunk_size;
+	int32_t *dst = mix_buffer;
+	int stride = is_stereo ? 2 : 1;
+
+	while (todo > 0) {
+		int64_t limit = 0;
+		int64_t &offset = c.mix.offset;
+		int64_t &increment = c.mix.increment;
+
+		if (increment < 0) {
+			// Moving backwards.
+			if (looping && offset < begin) {
+				if (loop_format == AS::SAMPLE_LOOP_PING_PONG) {
+					int64_t e = (begin - offset) % (2 * loop_len);
+					if (e < loop_len) {
+						offset = begin + e;
+						increment = -increment;
+						limit = end;
+					} else {
+						offset = end - (e - loop_len);
+						limit = begin;
+					}
+				} else {
+					int64_t d = (begin - offset) % loop_len;
+					offset = d ? end - d : begin;
+					limit = begin;
+				}
+			} else if (offset < 0) {
+				c.active = false;
+				break;
+			} else {
+				limit = begin;
+			}
+		} else {
+			if (looping && offset >= end) {
+				if (loop_format == AS::SAMPLE_LOOP_PING_PONG) {
+					int64_t e = (offset - end) % (2 * loop_len);
+					if (e <= loop_len) {
+						offset = end - e;
+						increment = -increment;
+						limit = begin;
+					} else {
+						offset = begin + (e - loop_len);
+						limit = end;
+					}
+				} else if (is_ima) {
+					// Back to the decoder state saved at the loop begin.
+					for (int i = 0; i < (is_stereo ? 2 : 1); i++) {
+						c.mix.ima_adpcm[i].step_index = c.mix.ima_adpcm[i].loop_step_index;
+						c.mix.ima_adpcm[i].predictor = c.mix.ima_adpcm[i].loop_predictor;
+						c.mix.ima_adpcm[i].last_nibble = (int32_t)loop_begin;
+					}
+					// The restored predictor is the value of the loop-begin
+					// frame; decoding goes on from the frame after it.
+					offset = begin + (offset - end) % loop_len;
+					limit = end;
+				} else {
+					offset = begin + (offset - end) % loop_len;
+					limit = end;
+				}
+			} else if (offset >= length_fp) {
+				c.active = false;
+				break;
+			} else {
+				limit = end;
+			}
+		}
+
+		int64_t run;
+		if (increment > 0)
+			run = (limit - offset + increment - 1) / increment;
+		else
+			run = (offset - limit) / (-increment) + 1;
+
+		if (run <= 0) {
+			c.active = false;
+			break;
+		}
+		if (run > todo)
+			run = todo;
+		todo -= (int)run;
+
+		int64_t frame = offset >> MIX_FRAC_BITS;
+		int64_t frac = offset & MIX_FRAC_MASK;
+
+		rstate.amount = (uint32_t)run;
+		rstate.increment = increment;
+		rstate.pos = frac;
+
+		const void *src;
+		if (is_ima) {
+			c.mix.ima_adpcm[0].window_ofs = (int32_t)frame;
+			c.mix.ima_adpcm[1].window_ofs = (int32_t)frame;
+			src = data;
+		} else if (format == AS::SAMPLE_FORMAT_PCM16) {
+			src = (const int16_t *)data + frame * stride;
+		} else {
+			src = (const int8_t *)data + frame * stride;
+		}
+
+		_resample(format, is_stereo, use_filter, use_fx, src, dst, &rstate);
+
+		offset = (frame << MIX_FRAC_BITS) + rstate.pos;
+		dst += run * mix_channels;
+	}
+
+	if (use_filter) {
+		bool finite = true;
+		for (int i = 0; i < 4; i++) {
+			if (!isfinite(rstate.hist_l[i]) || !isfinite(rstate.hist_r[i]) || fabsf(rstate.hist_l[i]) > 1e9f || fabsf(rstate.hist_r[i]) > 1e9f)
+				finite = false;
+		}
+		for (int i = 0; i < 4; i++) {
+			// A filter that ran away starts again from silence.
+			c.mix.filter.hist_l[i] = finite ? rstate.hist_l[i] : 0;
+			c.mix.filter.hist_r[i] = finite ? rstate.hist_r[i] : 0;
+		}
+		// The ramp to the new coefficients is done.
+		c.mix.filter.old_coefs = c.mix.filter.coefs;
+	}
+}
+
+void AudioMixerSW::mix_chunk() {
+	ERR_FAIL_COND(mix_chunk_left);
+
+	inside_mix = true;
+
+	memset(mix_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+
+	for (int i = 0; i < MAX_REVERBS; i++)
+		reverb_state[i].used_in_chunk = false;
+
+	audio_mixer_chunk_call(mix_chunk_size);
+
+	for (int i = 0; i < MAX_CHANNELS; i++) {
+		Channel &c = channels[i];
+		if (!c.active)
+			continue;
+
+		bool has_reverb = c.reverb_send > 0.00001 && fx_enabled;
+		bool has_chorus = c.chorus_send > 0.00001 && fx_enabled;
+
+		if (has_reverb || c.had_prev_reverb) {
+			ReverbState &r = reverb_state[c.reverb_room];
+			if (!r.used_in_chunk) {
+				memset(r.buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+				r.used_in_chunk = true;
+			}
+		}
+
+		mix_channel(c);
+
+		c.had_prev_reverb = has_reverb;
+		c.had_prev_chorus = has_chorus;
+	}
+
+	if (fx_enabled) {
+		for (int i = 0; i < MAX_REVERBS; i++) {
+			ReverbState &r = reverb_state[i];
+			if (!r.enabled && !r.used_in_chunk)
+				continue;
+			int32_t *src = r.used_in_chunk ? r.buffer : zero_buffer;
+			bool produced = false;
+			for (int p = 0; p < mix_channels / 2; p++) {
+				if (r.reverb[p]->process(src + p * 2, mix_buffer + p * 2, mix_chunk_size, mix_channels / 2))
+					produced = true;
+			}
+			if (produced)
+				r.enabled = true;
+		}
+	}
+
+	mix_chunk_left = mix_chunk_size;
+	inside_mix = false;
+}
+
+int AudioMixerSW::mix(int32_t *p_buffer, int p_frames) {
+	int todo = p_frames;
+	int mixes = 0;
+
+	while (todo > 0) {
+		if (!mix_chunk_left) {
+			if (step_callback)
+				step_callback(step_udata);
+			mix_chunk();
+			mixes++;
+		}
+
+		int to_mix = MIN(mix_chunk_left, todo);
+		int from = mix_chunk_size - mix_chunk_left;
+
+		memcpy(p_buffer, &mix_buffer[from * mix_channels], sizeof(int32_t) * to_mix * mix_channels);
+
+		mix_chunk_left -= to_mix;
+		todo -= to_mix;
+		p_buffer += to_mix * mix_channels;
+	}
+
+	return mixes;
+}
+
+int AudioMixerSW::_get_channel(ChannelID p_channel) const {
+	if (p_channel == INVALID_CHANNEL)
+		return -1;
+	int idx = p_channel % MAX_CHANNELS;
+	uint32_t check = p_channel / MAX_CHANNELS;
+	const Channel &c = channels[idx];
+	if (!c.active || c.check != check)
+		return -1;
+	return idx;
+}
+
+AudioMixer::ChannelID AudioMixerSW::channel_alloc(RID p_sample) {
+	ERR_FAIL_COND_V(!sample_manager->is_sample(p_sample), INVALID_CHANNEL);
+
+	int index = -1;
+	for (int i = 0; i < MAX_CHANNELS; i++) {
+		if (!channels[i].active) {
+			index = i;
+			break;
+		}
+	}
+
+	if (index == -1)
+		return INVALID_CHANNEL;
+
+	Channel &c = channels[index];
+
+	c.sample = p_sample;
+	c.vol = 1;
+	c.pan = 0;
+	c.depth = 0;
+	c.height = 0;
+	c.chorus_send = 0;
+	c.reverb_send = 0;
+	c.reverb_room = REVERB_HALL;
+	c.positional = false;
+	c.filter.type = FILTER_NONE;
+	c.speed = sample_manager->sample_get_mix_rate(p_sample);
+	c.active = true;
+	// The id of index 63 with the highest check would read as
+	// INVALID_CHANNEL: that check is skipped.
+	if ((uint64_t)index + (uint64_t)channel_id_count * MAX_CHANNELS >= INVALID_CHANNEL)
+		channel_id_count = 1;
+	c.check = channel_id_count++;
+	c.first_mix = true;
+	c.had_prev_reverb = false;
+	c.had_prev_chorus = false;
+
+	c.mix.offset = 0;
+	c.mix.increment = 1;
+	for (int i = 0; i < 4; i++) {
+		c.mix.vol[i] = 0;
+		c.mix.reverb_vol[i] = 0;
+		c.mix.chorus_vol[i] = 0;
+		c.mix.old_vol[i] = 0;
+		c.mix.old_reverb_vol[i] = 0;
+		c.mix.old_chorus_vol[i] = 0;
+		c.mix.filter.hist_l[i] = 0;
+		c.mix.filter.hist_r[i] = 0;
+	}
+
+	if (sample_manager->sample_get_format(p_sample) == AS::SAMPLE_FORMAT_IMA_ADPCM) {
+		for (int i = 0; i < 2; i++) {
+			c.mix.ima_adpcm[i].step_index = 0;
+			c.mix.ima_adpcm[i].predictor = 0;
+			c.mix.ima_adpcm[i].loop_step_index = 0;
+			c.mix.ima_adpcm[i].loop_predictor = 0;
+			c.mix.ima_adpcm[i].last_nibble = -1;
+			c.mix.ima_adpcm[i].loop_pos = 0x7FFFFFFF;
+			c.mix.ima_adpcm[i].window_ofs = 0;
+			c.mix.ima_adpcm[i].ptr = nullptr;
+		}
+	}
+
+	return index + c.check * MAX_CHANNELS;
+}
+
+static bool _valid_float(float p_v) {
+	return isfinite(p_v);
+}
+
+void AudioMixerSW::channel_set_volume(ChannelID p_channel, float p_gain) {
+	ERR_FAIL_COND(!_valid_float(p_gain));
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].vol = p_gain;
+}
+
+void AudioMixerSW::channel_set_pan(ChannelID p_channel, float p_pan, float p_depth, float p_height) {
+	ERR_FAIL_COND(!_valid_float(p_pan) || !_valid_float(p_depth) || !_valid_float(p_height));
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].pan = CLAMP(p_pan, -1.0f, 1.0f);
+	channels[idx].depth = CLAMP(p_depth, -1.0f, 1.0f);
+	channels[idx].height = CLAMP(p_height, -1.0f, 1.0f);
+}
+
+void AudioMixerSW::channel_set_filter(ChannelID p_channel, FilterType p_type, float p_cutoff, float p_resonance, float p_gain) {
+	ERR_FAIL_INDEX(p_type, FILTER_HIGH_SHELF + 1);
+	ERR_FAIL_COND(!_valid_float(p_cutoff) || !_valid_float(p_resonance) || !_valid_float(p_gain));
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	Channel &c = channels[idx];
+
+	if (c.filter.type == p_type && c.filter.cutoff == p_cutoff && c.filter.resonance == p_resonance && c.filter.gain == p_gain)
+		return;
+
+	bool type_changed = c.filter.type != p_type;
+
+	c.filter.type = p_type;
+	c.filter.cutoff = p_cutoff;
+	c.filter.resonance = p_resonance;
+	c.filter.gain = p_gain;
+
+	if (p_type == FILTER_NONE) {
+		for (int i = 0; i < 4; i++) {
+			c.mix.filter.hist_l[i] = 0;
+			c.mix.filter.hist_r[i] = 0;
+		}
+		return;
+	}
+
+	static const AudioFilterSW::Mode modes[] = {
+		AudioFilterSW::LOWPASS, // none (unused)
+		AudioFilterSW::LOWPASS,
+		AudioFilterSW::BANDPASS,
+		AudioFilterSW::HIGHPASS,
+		AudioFilterSW::NOTCH,
+		AudioFilterSW::PEAK,
+		AudioFilterSW::BANDLIMIT,
+		AudioFilterSW::LOWSHELF,
+		AudioFilterSW::HIGHSHELF,
+	};
+
+	AudioFilterSW filter;
+	filter.set_mode(modes[p_type]);
+	filter.set_cutoff(p_cutoff);
+	filter.set_resonance(p_resonance);
+	filter.set_gain(p_gain);
+	filter.set_sampling_rate(mix_rate);
+	filter.set_stages(1);
+
+	AudioFilterSW::Coeffs coefs;
+	filter.prepare_coefficients(&coefs);
+
+	if (!type_changed) {
+		c.mix.filter.old_coefs = c.mix.filter.coefs;
+		c.mix.filter.coefs = coefs;
+	} else {
+		c.mix.filter.old_coefs = coefs;
+		c.mix.filter.coefs = coefs;
+		for (int i = 0; i < 4; i++) {
+			c.mix.filter.hist_l[i] = 0;
+			c.mix.filter.hist_r[i] = 0;
+		}
+	}
+}
+
+void AudioMixerSW::channel_set_chorus(ChannelID p_channel, float p_chorus) {
+	ERR_FAIL_COND(!_valid_float(p_chorus));
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].chorus_send = p_chorus;
+}
+
+void AudioMixerSW::channel_set_reverb(ChannelID p_channel, ReverbRoomType p_room_type, float p_reverb) {
+	ERR_FAIL_INDEX(p_room_type, (int)MAX_REVERBS);
+	ERR_FAIL_COND(!_valid_float(p_reverb));
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].reverb_room = p_room_type;
+	channels[idx].reverb_send = p_reverb;
+}
+
+void AudioMixerSW::channel_set_mix_rate(ChannelID p_channel, int p_mix_rate) {
+	// A rate of zero or below would never advance the channel.
+	ERR_FAIL_COND(p_mix_rate <= 0);
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].speed = p_mix_rate;
+}
+
+void AudioMixerSW::channel_set_positional(ChannelID p_channel, bool p_positional) {
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].positional = p_positional;
+}
+
+float AudioMixerSW::channel_get_volume(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].vol;
+}
+
+float AudioMixerSW::channel_get_pan(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].pan;
+}
+
+float AudioMixerSW::channel_get_pan_depth(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].depth;
+}
+
+float AudioMixerSW::channel_get_pan_height(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].height;
+}
+
+AudioMixer::FilterType AudioMixerSW::channel_get_filter_type(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? FILTER_NONE : channels[idx].filter.type;
+}
+
+float AudioMixerSW::channel_get_filter_cutoff(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].filter.cutoff;
+}
+
+float AudioMixerSW::channel_get_filter_resonance(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].filter.resonance;
+}
+
+float AudioMixerSW::channel_get_filter_gain(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].filter.gain;
+}
+
+float AudioMixerSW::channel_get_chorus(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].chorus_send;
+}
+
+AudioMixer::ReverbRoomType AudioMixerSW::channel_get_reverb_type(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? REVERB_SMALL : channels[idx].reverb_room;
+}
+
+float AudioMixerSW::channel_get_reverb(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].reverb_send;
+}
+
+int AudioMixerSW::channel_get_mix_rate(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? 0 : channels[idx].speed;
+}
+
+bool AudioMixerSW::channel_is_positional(ChannelID p_channel) const {
+	int idx = _get_channel(p_channel);
+	return idx < 0 ? false : channels[idx].positional;
+}
+
+bool AudioMixerSW::channel_is_valid(ChannelID p_channel) const {
+	return _get_channel(p_channel) >= 0;
+}
+
+void AudioMixerSW::channel_free(ChannelID p_channel) {
+	int idx = _get_channel(p_channel);
+	if (idx < 0)
+		return;
+	channels[idx].active = false;
+}
+
+void AudioMixerSW::set_mixer_volume(float p_volume) {
+	ERR_FAIL_COND(!_valid_float(p_volume));
+	mixer_volume = p_volume;
+}
+
+int AudioMixerSW::get_step_usecs() const {
+	double mct = (1 << mix_chunk_bits) / double(mix_rate);
+	return (int)(mct * 1000000.0);
+}
+
+AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_latency_ms, int p_mix_rate, MixChannels p_mix_channels, bool p_use_fx, InterpolationType p_interp, MixStepCallback p_step_callback, void *p_step_udata) {
+	if (p_desired_latency_ms <= 0) {
+		ERR_PRINT("The mixer latency must be above 0 ms: using 10 ms.");
+		p_desired_latency_ms = 10;
+	}
+	if (p_mix_rate <= 0) {
+		ERR_PRINT("The mix rate must be above 0 Hz: using 44100 Hz.");
+		p_mix_rate = 44100;
+	}
+	if (p_mix_channels != MIX_STEREO && p_mix_channels != MIX_QUAD)
+		p_mix_channels = MIX_STEREO;
+
+	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose()) {
+		print_line("AudioServerSW Params: ");
+		print_line(" -mix chans: " + itos(p_mix_channels));
+		print_line(" -mix rate: " + itos(p_mix_rate));
+		print_line(" -latency: " + itos(p_desired_latency_ms));
+		print_line(" -fx: " + itos(p_use_fx));
+		print_line(" -interp: " + itos(p_interp));
+	}
+
+	sample_manager = p_sample_manager;
+	mix_channels = p_mix_channels;
+	mix_rate = p_mix_rate;
+	step_callback = p_step_callback;
+	step_udata = p_step_udata;
+
+	int64_t chunk_frames = (int64_t)p_desired_latency_ms * p_mix_rate / 1000;
+	if (chunk_frames < 1)
+		chunk_frames = 1;
+	// At most 2^20 frames a chunk (over 20 seconds at 48 kHz).
+	if (chunk_frames > (1 << 20) - 1)
+		chunk_frames = (1 << 20) - 1;
+	mix_chunk_bits = 0;
+	while ((chunk_frames >> mix_chunk_bits) != 0)
+		mix_chunk_bits++;
+	mix_chunk_size = 1 << mix_chunk_bits;
+
+	mix_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
+	zero_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
+	memset(mix_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+	memset(zero_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+	mix_chunk_left = 0;
+
+	for (int i = 0; i < MAX_REVERBS; i++) {
+		ReverbState &r = reverb_state[i];
+		r.enabled = false;
+		r.used_in_chunk = false;
+		r.frames_idle = 0;
+		r.buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
+		memset(r.buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
+		r.reverb[0] = nullptr;
+		r.reverb[1] = nullptr;
+		for (int p = 0; p < mix_channels / 2; p++) {
+			r.reverb[p] = memnew(ReverbSW);
+			r.reverb[p]->set_mix_rate(p_mix_rate);
+			r.reverb[p]->set_mode(reverb_modes[i]);
+		}
+	}
+
+	fx_enabled = p_use_fx;
+	interpolation_type = p_interp;
+	channel_id_count = 1;
+	mixer_volume = 1.0;
+	inside_mix = false;
+
+	for (int i = 0; i < MAX_CHANNELS; i++) {
+		Channel &c = channels[i];
+		memset(&c.mix, 0, sizeof(c.mix));
+		c.sample = RID();
+		c.vol = 1;
+		c.pan = c.depth = c.height = 0;
+		c.chorus_send = 0;
+		c.reverb_room = REVERB_HALL;
+		c.reverb_send = 0;
+		c.speed = 0;
+		c.positional = false;
+		c.had_prev_reverb = c.had_prev_chorus = false;
+		c.first_mix = false;
+		c.active = false;
+		c.check = (uint32_t)-1;
+		c.filter.type = FILTER_NONE;
+		c.filter.cutoff = 8000;
+		c.filter.resonance = 0;
+		c.filter.gain = 0;
+	}
+}
+
+AudioMixerSW::~AudioMixerSW() {
+	for (int i = 0; i < MAX_REVERBS; i++) {
+		ReverbState &r = reverb_state[i];
+		for (int p = 0; p < 2; p++) {
+			if (r.reverb[p])
+				memdelete(r.reverb[p]);
+		}
+		memdelete_arr(r.buffer);
+	}
+	memdelete_arr(mix_buffer);
+	memdelete_arr(zero_buffer);
+}
+
+// Encoder of the engine's IMA-ADPCM layout.
+static uint8_t _ima_encode_one(int32_t p_sample, int16_t &r_index, int32_t &r_pred) {
+	int step = _ima_adpcm_step_table[r_index];
+	int diff = p_sample - r_pred;
+	int nibble = 0;
+	if (diff < 0) {
+		nibble = 8;
+		diff = -diff;
+	}
+	// The decoder adds step >> 3 always, then step >> 2, >> 1 and step for
+	// bits 0, 1 and 2.
+	int vpdiff = step >> 3;
+	if (diff >= step) {
+		nibble |= 4;
+		diff -= step;
+		vpdiff += step;
+	}
+	step >>= 1;
+	if (diff >= step) {
+		nibble |= 2;
+		diff -= step;
+		vpdiff += step;
+	}
+	step >>= 1;
+	if (diff >= step) {
+		nibble |= 1;
+		vpdiff += step;
+	}
+	if (nibble & 8)
+		r_pred -= vpdiff;
+	else
+		r_pred += vpdiff;
+	if (r_pred > 32767)
+		r_pred = 32767;
+	if (r_pred < -32768)
+		r_pred = -32768;
+	r_index += _ima_adpcm_index_table[nibble];
+	if (r_index < 0)
+		r_index = 0;
+	if (r_index > 88)
+		r_index = 88;
+	return (uint8_t)nibble;
+}
+
+DVector<uint8_t> ima_adpcm_encode(const int16_t *p_samples, int p_frames, bool p_stereo) {
+	DVector<uint8_t> out;
+	int size = AudioServer::get_sample_data_size(AS::SAMPLE_FORMAT_IMA_ADPCM, p_stereo, p_frames);
+	ERR_FAIL_COND_V(size < 0, out);
+	out.resize(size);
+	DVector<uint8_t>::Write w = out.write();
+	uint8_t *dst = w.ptr();
+	memset(dst, 0, size);
+
+	int channels = p_stereo ? 2 : 1;
+	for (int ch = 0; ch < channels; ch++) {
+		int16_t index = 0;
+		int32_t pred = 0;
+		for (int n = 0; n < p_frames; n++) {
+			uint8_t nibble = _ima_encode_one(p_samples[n * channels + ch], index, pred);
+			int byte = p_stereo ? ((n & ~1) | ch) : (n >> 1);
+			if (n & 1)
+				dst[byte] |= nibble << 4;
+			else
+				dst[byte] |= nibble;
+		}
+	}
+	return out;
+}
