@@ -602,7 +602,10 @@ void AudioMixerSW::mix_chunk() {
 				if (r.reverb[p]->process(src + p * 2, mix_buffer + p * 2, mix_chunk_size, mix_channels / 2))
 					produced = true;
 			}
-			if (produced)
+			// A room that was sent to keeps running, even when its first
+			// echo comes after the sound that fed it has ended (a click
+			// shorter than the room's delays still rings).
+			if (produced || r.used_in_chunk)
 				r.enabled = true;
 		}
 	}
