@@ -303,7 +303,7 @@ RID AudioServerSW::voice_create() {
 
 void AudioServerSW::_push(const VoiceRBSW::Command &p_command) {
 	if (p_command.type != VoiceRBSW::Command::CMD_CHANGE_ALL_FX_VOLUMES) {
-		const Voice *v = voice_owner.get(p_command.voice);
+		const Voice *v = voice_owner.getornull(p_command.voice);
 		ERR_FAIL_COND(!v);
 	}
 	// The command is refused whole: nothing about the voice changes.
@@ -312,7 +312,7 @@ void AudioServerSW::_push(const VoiceRBSW::Command &p_command) {
 }
 
 void AudioServerSW::voice_play(RID p_voice, RID p_sample) {
-	Voice *v = voice_owner.get(p_voice);
+	Voice *v = voice_owner.getornull(p_voice);
 	ERR_FAIL_COND(!v);
 
 	VoiceRBSW::Command cmd;
@@ -400,7 +400,7 @@ void AudioServerSW::voice_set_positional(RID p_voice, bool p_positional) {
 #define VOICE_GETTER(m_type, m_name, m_mixer_call, m_default) \
 	m_type AudioServerSW::m_name(RID p_voice) const {         \
 		AUDIO_LOCK                                            \
-		const Voice *v = voice_owner.get(p_voice);            \
+		const Voice *v = voice_owner.getornull(p_voice);            \
 		ERR_FAIL_COND_V(!v, m_default);                       \
 		if (!mixer)                                           \
 			return m_default;                                 \
@@ -430,7 +430,7 @@ void AudioServerSW::voice_stop(RID p_voice) {
 }
 
 bool AudioServerSW::voice_is_active(RID p_voice) const {
-	const Voice *v = voice_owner.get(p_voice);
+	const Voice *v = voice_owner.getornull(p_voice);
 	ERR_FAIL_COND_V(!v, false);
 	return v->active.load();
 }
@@ -461,7 +461,7 @@ RID AudioServerSW::event_stream_create(EventStream *p_stream) {
 }
 
 void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
-	Stream *s = stream_owner.get(p_stream);
+	Stream *s = stream_owner.getornull(p_stream);
 	ERR_FAIL_COND(!s);
 
 	MutexLock stream_lock(stream_update_mutex);
@@ -476,20 +476,20 @@ void AudioServerSW::stream_set_active(RID p_stream, bool p_active) {
 }
 
 bool AudioServerSW::stream_is_active(RID p_stream) const {
-	const Stream *s = stream_owner.get(p_stream);
+	const Stream *s = stream_owner.getornull(p_stream);
 	ERR_FAIL_COND_V(!s, false);
 	return s->active.load();
 }
 
 void AudioServerSW::stream_set_volume_scale(RID p_stream, float p_scale) {
 	ERR_FAIL_COND(!isfinite(p_scale));
-	Stream *s = stream_owner.get(p_stream);
+	Stream *s = stream_owner.getornull(p_stream);
 	ERR_FAIL_COND(!s);
 	s->volume_scale = p_scale;
 }
 
 float AudioServerSW::stream_get_volume_scale(RID p_stream) const {
-	const Stream *s = stream_owner.get(p_stream);
+	const Stream *s = stream_owner.getornull(p_stream);
 	ERR_FAIL_COND_V(!s, 0);
 	return s->volume_scale;
 }
@@ -497,7 +497,7 @@ float AudioServerSW::stream_get_volume_scale(RID p_stream) const {
 void AudioServerSW::free(RID p_id) {
 	if (voice_owner.owns(p_id)) {
 		AUDIO_LOCK
-		Voice *v = voice_owner.get(p_id);
+		Voice *v = voice_owner.getornull(p_id);
 		if (mixer && v->channel != AudioMixer::INVALID_CHANNEL)
 			mixer->channel_free(v->channel);
 		_voice_list_remove(v);
@@ -506,7 +506,7 @@ void AudioServerSW::free(RID p_id) {
 	} else if (stream_owner.owns(p_id)) {
 		MutexLock stream_lock(stream_update_mutex);
 		AUDIO_LOCK
-		Stream *s = stream_owner.get(p_id);
+		Stream *s = stream_owner.getornull(p_id);
 		_stream_list_remove(s);
 		stream_owner.free(p_id);
 		memdelete(s);

@@ -27,37 +27,37 @@ RID SampleManagerMallocSW::sample_create(AS::SampleFormat p_format, bool p_stere
 }
 
 void SampleManagerMallocSW::sample_set_description(RID p_sample, const String &p_description) {
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	s->description = p_description;
 }
 
 String SampleManagerMallocSW::sample_get_description(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, String());
 	return s->description;
 }
 
 AS::SampleFormat SampleManagerMallocSW::sample_get_format(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_FORMAT_PCM8);
 	return s->format;
 }
 
 bool SampleManagerMallocSW::sample_is_stereo(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, false);
 	return s->stereo;
 }
 
 int SampleManagerMallocSW::sample_get_length(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->length;
 }
 
 void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t> &p_buffer) {
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 
 	int buff_size = p_buffer.size();
@@ -76,7 +76,7 @@ void SampleManagerMallocSW::sample_set_data(RID p_sample, const DVector<uint8_t>
 }
 
 const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, DVector<uint8_t>());
 
 	DVector<uint8_t> ret;
@@ -89,7 +89,7 @@ const DVector<uint8_t> SampleManagerMallocSW::sample_get_data(RID p_sample) cons
 }
 
 void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, nullptr);
 	return s->data;
 }
@@ -97,50 +97,50 @@ void *SampleManagerMallocSW::sample_get_data_ptr(RID p_sample) const {
 void SampleManagerMallocSW::sample_set_mix_rate(RID p_sample, int p_rate) {
 	// A rate of zero or below would never advance the sample.
 	ERR_FAIL_COND(p_rate <= 0);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	s->mix_rate = p_rate;
 }
 
 int SampleManagerMallocSW::sample_get_mix_rate(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->mix_rate;
 }
 
 void SampleManagerMallocSW::sample_set_loop_format(RID p_sample, AS::SampleLoopFormat p_format) {
 	ERR_FAIL_INDEX(p_format, 3);
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	s->loop_format = p_format;
 }
 
 AS::SampleLoopFormat SampleManagerMallocSW::sample_get_loop_format(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, AS::SAMPLE_LOOP_NONE);
 	return s->loop_format;
 }
 
 void SampleManagerMallocSW::sample_set_loop_begin(RID p_sample, int p_pos) {
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	s->loop_begin = p_pos;
 }
 
 int SampleManagerMallocSW::sample_get_loop_begin(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->loop_begin;
 }
 
 void SampleManagerMallocSW::sample_set_loop_end(RID p_sample, int p_pos) {
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	s->loop_end = p_pos;
 }
 
 int SampleManagerMallocSW::sample_get_loop_end(RID p_sample) const {
-	const Sample *s = sample_owner.get(p_sample);
+	const Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND_V(!s, -1);
 	return s->loop_end;
 }
@@ -150,7 +150,7 @@ bool SampleManagerMallocSW::is_sample(RID p_sample) const {
 }
 
 void SampleManagerMallocSW::free(RID p_sample) {
-	Sample *s = sample_owner.get(p_sample);
+	Sample *s = sample_owner.getornull(p_sample);
 	ERR_FAIL_COND(!s);
 	sample_owner.free(p_sample);
 	memfree((uint8_t *)s->data - DATA_PAD);
