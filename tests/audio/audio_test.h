@@ -88,5 +88,7 @@ double tone_amplitude(const std::vector<double> &p_x, double p_freq, double p_ra
 double rms(const std::vector<double> &p_x, size_t p_from = 0, size_t p_to = (size_t)-1);
 
 std::string to_std(const String &p_str);
+// The path of a program found on PATH (empty when there is none).
+std::string find_tool(const std::string &p_name);
 
 #endif
