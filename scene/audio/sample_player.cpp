@@ -28,7 +28,7 @@ void SamplePlayer::_apply(int p_voice) {
 	AudioServer *as = AudioServer::get_singleton();
 	const Voice &v = voices[p_voice];
 	as->voice_set_volume(v.voice, volume * v.volume);
-	as->voice_set_pan(v.voice, CLAMP(pan + v.pan, -1.0f, 1.0f));
+	as->voice_set_pan(v.voice, v.pan);
 	if (sample.is_valid()) {
 		double rate = (double)sample->get_mix_rate() * pitch_scale * v.pitch_scale;
 		int r = (int)CLAMP(rate + 0.5, 1.0, 16777216.0);
@@ -59,7 +59,7 @@ int SamplePlayer::play() {
 	Voice &v = voices[idx];
 	v.volume = 1.0;
 	v.pitch_scale = 1.0;
-	v.pan = 0.0;
+	v.pan = pan;
 	as->voice_play(v.voice, sample->get_rid());
 	_apply(idx);
 	return idx;

@@ -5,8 +5,9 @@
 #include "scene/resources/sample.h"
 
 // Plays a Sample on up to "polyphony" voices at once (a new play takes the
-// voice that started longest ago when all are busy), each with its own
-// volume, pitch scale and pan on top of the player's. With "autoplay" the
+// voice that started longest ago when all are busy). Each voice's volume
+// and pitch scale multiply the player's; its pan starts as the player's and
+// may then be set on its own. With "autoplay" the
 // sample plays once each time the node enters the tree.
 class SamplePlayer : public Node {
 	OBJ_TYPE(SamplePlayer, Node);
