@@ -6,6 +6,8 @@
 #include "core/print_string.h"
 
 #include <rtaudio_c.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #ifdef VEXEL_HAS_ALSA
@@ -81,6 +83,16 @@ Error AudioDriverRtAudio::init() {
 	if (!OS::get_singleton()->is_stdout_verbose())
 		snd_lib_error_set_handler(_alsa_quiet);
 #endif
+
+	// The library opens PulseAudio streams without a buffer size of its
+	// own, which leaves about two seconds queued in the server: the sound
+	// server is asked for two device buffers instead, unless the user set
+	// the latency already.
+	if (!getenv("PULSE_LATENCY_MSEC")) {
+		char ms[32];
+		snprintf(ms, sizeof(ms), "%d", (int)((int64_t)buffer_frames * 2 * 1000 / mix_rate) + 1);
+		setenv("PULSE_LATENCY_MSEC", ms, 0);
+	}
 
 	// The library's sound systems in its own order, each on its default
 	// output device, until one opens.

@@ -195,6 +195,9 @@ void AudioServerSW::_stream_list_add(Stream *p_stream) {
 	if (p_stream->in_active_list)
 		return;
 	p_stream->in_active_list = true;
+	p_stream->updates_on_main_thread = p_stream->audio_stream && !p_stream->audio_stream->can_update_mt();
+	if (p_stream->updates_on_main_thread)
+		main_thread_streams++;
 	p_stream->prev_active = nullptr;
 	p_stream->next_active = active_streams;
 	if (active_streams)
@@ -205,6 +208,8 @@ void AudioServerSW::_stream_list_add(Stream *p_stream) {
 void AudioServerSW::_stream_list_remove(Stream *p_stream) {
 	if (!p_stream->in_active_list)
 		return;
+	if (p_stream->updates_on_main_thread)
+		main_thread_streams--;
 	if (p_stream->prev_active)
 		p_stream->prev_active->next_active = p_stream->next_active;
 	else
@@ -781,7 +786,16 @@ void AudioServerSW::_thread_func(void *p_udata) {
 void AudioServerSW::update() {
 	if (!initialized)
 		return;
-	_update_streams(false);
+	// The frame loop may run thousands of times a second: it takes the
+	// stream lock only when it has streams to refill, and never waits for
+	// it (the stream thread would starve).
+	if (main_thread_streams > 0 && stream_update_mutex->try_lock() == OK) {
+		for (Stream *s = active_streams; s; s = s->next_active) {
+			if (s->active.load() && s->audio_stream && !s->audio_stream->can_update_mt())
+				s->audio_stream->update();
+		}
+		stream_update_mutex->unlock();
+	}
 	AudioDriverSW *driver = _driver();
 	if (driver)
 		driver->report_status();

@@ -123,6 +123,7 @@ class AudioServerSW : public AudioServer {
 		AudioStream *audio_stream = nullptr;
 		EventStream *event_stream = nullptr;
 		bool in_active_list = false;
+		bool updates_on_main_thread = false;
 		Stream *prev_active = nullptr;
 		Stream *next_active = nullptr;
 
@@ -156,6 +157,9 @@ class AudioServerSW : public AudioServer {
 
 	Thread *thread = nullptr;
 	std::atomic<bool> exit_update_thread;
+	// Active streams refilled on the main thread: while there are none,
+	// update() leaves the stream lock to the stream thread.
+	int main_thread_streams = 0;
 	Mutex *stream_update_mutex = nullptr;
 
 	AudioMixerSW::InterpolationType mixer_interp = AudioMixerSW::INTERPOLATION_LINEAR;
