@@ -1,11 +1,14 @@
 #include "tests/audio/audio_test.h"
 
 #include "core/globals.h"
+#include "core/os/memory.h"
 #include "core/object_type_db.h"
 #include "servers/audio/audio_rb_resampler.h"
 #include "tests/harness/error_capture.h"
 
+#include <chrono>
 #include <limits>
+#include <thread>
 
 // What the server refuses, and the resampler.
 
@@ -300,4 +303,61 @@ TEST(AudioServerBinding, ScriptsSeeTheServerMethodsAndConstants) {
 	EXPECT_EQ(ObjectTypeDB::get_integer_constant("AudioServer", "SAMPLE_LOOP_PING_PONG", &valid), 2);
 	ObjectTypeDB::get_integer_constant("AudioServer", "FILTER_PEAK", &valid);
 	EXPECT_FALSE(valid);
+}
+
+TEST_F(AudioServerTest, TheDeviceSideAllocatesNothingWhileItMixes) {
+	// Voices of every kind (PCM 8 and 16, IMA-ADPCM, filtered, sent to a
+	// room), and their commands, applied and mixed: no allocation on the
+	// device's side.
+	std::vector<int16_t> f(4410);
+	for (int i = 0; i < 4410; i++)
+		f[i] = (int16_t)lrint(10000 * sin(2 * M_PI * i / 44.1));
+	RID pcm16 = make_sample(f);
+	RID ima = server->sample_create(AS::SAMPLE_FORMAT_IMA_ADPCM, false, 4410);
+	server->sample_set_data(ima, ima_adpcm_encode(f.data(), 4410, false));
+	RID pcm8 = server->sample_create(AS::SAMPLE_FORMAT_PCM8, true, 100);
+	DVector<uint8_t> d8;
+	d8.resize(200);
+	server->sample_set_data(pcm8, d8);
+	RID samples[3] = { pcm16, ima, pcm8 };
+	for (RID s : samples) {
+		server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
+		server->sample_set_loop_end(s, server->sample_get_length(s));
+	}
+	std::vector<RID> voices;
+	for (int i = 0; i < 48; i++)
+		voices.push_back(server->voice_create());
+	std::vector<int32_t> buffer(4096 * 2);
+	driver.pull(512); // the reverb rooms and everything else made already
+	// The count is process-wide: the server's stream thread names itself
+	// (a text) as it starts, which is let pass first.
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+	uint64_t device_allocs = 0;
+	for (int round = 0; round < 20; round++) {
+		for (int i = 0; i < 48; i++) {
+			server->voice_play(voices[i], samples[i % 3]);
+			server->voice_set_mix_rate(voices[i], 30000 + i * 500);
+			server->voice_set_filter(voices[i], i % 2 ? AS::FILTER_LOWPASS : AS::FILTER_NONE, 2000 + round * 10, 1);
+			server->voice_set_reverb(voices[i], (AS::ReverbRoomType)(i % 4), 0.3);
+			server->voice_set_pan(voices[i], (i % 5) * 0.4 - 1);
+		}
+		driver.lock();
+		AudioDriverSW *d = &driver;
+		// As a device callback does: straight into the driver's buffer.
+		struct Caller : public AudioDriverSW {
+			static void process(AudioDriverSW *p_driver, int p_frames, int32_t *p_buffer) {
+				static_cast<Caller *>(p_driver)->audio_server_process(p_frames, p_buffer);
+			}
+		};
+		uint64_t before = Memory::get_alloc_count();
+		Caller::process(d, 4096, buffer.data());
+		device_allocs += Memory::get_alloc_count() - before;
+		driver.unlock();
+	}
+	EXPECT_EQ(device_allocs, 0u);
+	for (RID v : voices)
+		server->free(v);
+	for (RID s : samples)
+		server->free(s);
 }
