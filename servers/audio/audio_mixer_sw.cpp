@@ -126,23 +126,16 @@ static _FORCE_INLINE_ int32_t _interpolate(const Depth *p_src, int64_t p_pos, in
 	return (int32_t)(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
-template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, AudioMixerSW::InterpolationType type, AudioMixerSW::MixChannels mix_mode>
-void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) {
-	int32_t final, final_r = 0;
-	int32_t *reverb_dst = p_state->reverb_buffer;
+// The resampling loop of one run: the source at each output frame's
+// position (interpolated, or decoded for IMA-ADPCM), filtered when the
+// channel has a filter, into the run's value buffers (both sides; mono
+// sources fill the left one only).
+template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, AudioMixerSW::InterpolationType type>
+void AudioMixerSW::do_resample(const Depth *p_src, int32_t *r_left, int32_t *r_right, ResamplerState *p_state) {
 	const int stride = is_stereo ? 2 : 1;
-
 	int64_t pos = p_state->pos;
 	const int64_t increment = p_state->increment;
-	uint32_t amount = p_state->amount;
-
-	int64_t vol[4], vol_inc[4], rvol[4], rvol_inc[4];
-	for (int i = 0; i < mix_mode; i++) {
-		vol[i] = p_state->vol[i];
-		vol_inc[i] = p_state->vol_inc[i];
-		rvol[i] = p_state->reverb_vol[i];
-		rvol_inc[i] = p_state->reverb_vol_inc[i];
-	}
+	const uint32_t amount = p_state->amount;
 
 	float coefs[5], coefs_inc[5], hl[4], hr[4];
 	if (use_filter) {
@@ -156,18 +149,19 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 		}
 	}
 
-	while (amount--) {
+	for (uint32_t n = 0; n < amount; n++) {
 		int64_t frame = pos >> MIX_FRAC_BITS;
 		int32_t frac = (int32_t)(pos & MIX_FRAC_MASK);
+		int32_t final, final_r = 0;
 
 		if (is_ima_adpcm) {
 			IMA_ADPCM_State *ima = p_state->ima;
 			int64_t sample_pos = frame + ima[0].window_ofs;
 			while (sample_pos > ima[0].last_nibble) {
-				int n = ima[0].last_nibble + 1;
-				_ima_decode(ima[0], n, is_stereo, 0);
+				int next = ima[0].last_nibble + 1;
+				_ima_decode(ima[0], next, is_stereo, 0);
 				if (is_stereo)
-					_ima_decode(ima[1], n, is_stereo, 1);
+					_ima_decode(ima[1], next, is_stereo, 1);
 			}
 			final = ima[0].predictor;
 			if (is_stereo)
@@ -197,41 +191,13 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 				coefs[i] += coefs_inc[i];
 		}
 
-		if (!is_stereo)
-			final_r = final;
-
-		p_dst[0] = _sat_add(p_dst[0], ((vol[0] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
-		p_dst[1] = _sat_add(p_dst[1], ((vol[1] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
-		if (mix_mode == MIX_QUAD) {
-			p_dst[2] = _sat_add(p_dst[2], ((vol[2] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
-			p_dst[3] = _sat_add(p_dst[3], ((vol[3] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
-		}
-		for (int i = 0; i < mix_mode; i++)
-			vol[i] += vol_inc[i];
-
-		if (use_fx) {
-			reverb_dst[0] = _sat_add(reverb_dst[0], ((rvol[0] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
-			reverb_dst[1] = _sat_add(reverb_dst[1], ((rvol[1] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
-			if (mix_mode == MIX_QUAD) {
-				reverb_dst[2] = _sat_add(reverb_dst[2], ((rvol[2] >> MIX_VOLRAMP_FRAC_BITS) * final) >> 4);
-				reverb_dst[3] = _sat_add(reverb_dst[3], ((rvol[3] >> MIX_VOLRAMP_FRAC_BITS) * final_r) >> 4);
-			}
-			for (int i = 0; i < mix_mode; i++)
-				rvol[i] += rvol_inc[i];
-			reverb_dst += mix_mode;
-		}
-
-		p_dst += mix_mode;
+		r_left[n] = final;
+		if (is_stereo)
+			r_right[n] = final_r;
 		pos += increment;
 	}
 
 	p_state->pos = pos;
-	for (int i = 0; i < mix_mode; i++) {
-		p_state->vol[i] = vol[i];
-		p_state->reverb_vol[i] = rvol[i];
-	}
-	if (use_fx)
-		p_state->reverb_buffer = reverb_dst;
 	if (use_filter) {
 		for (int i = 0; i < 5; i++)
 			p_state->coefs[i] = coefs[i];
@@ -242,59 +208,124 @@ void AudioMixerSW::do_resample(const Depth *p_src, int32_t *p_dst, ResamplerStat
 	}
 }
 
-template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx>
-void AudioMixerSW::_resample_by_type(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state) {
-#define _RS_MODE(m_type)                                                                                   \
-	if (mix_channels == MIX_QUAD)                                                                          \
-		do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, use_fx, m_type, MIX_QUAD>(p_src, p_dst, p_state); \
-	else                                                                                                   \
-		do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, use_fx, m_type, MIX_STEREO>(p_src, p_dst, p_state);
+// The values of one run into a buffer of mix_mode channels: output k +=
+// (volume_k >> 16) x value >> 4, even outputs from the left side and odd
+// ones from the right, each volume ramping by its step every frame. The
+// fast form is for runs whose volumes, values and sums are known to fit 32
+// bits (see mix_channel); the other one works at 64 bits and saturates.
+template <bool is_stereo, AudioMixerSW::MixChannels mix_mode, bool fast>
+static void _mix_gains(const int32_t *p_left, const int32_t *p_right, int32_t *p_dst, uint32_t p_amount, int64_t *r_vol, const int64_t *p_vol_inc) {
+	if (!is_stereo)
+		p_right = p_left;
+	if (fast) {
+		int32_t vol[4], inc[4];
+		for (int k = 0; k < mix_mode; k++) {
+			vol[k] = (int32_t)r_vol[k];
+			inc[k] = (int32_t)p_vol_inc[k];
+		}
+		bool ramp = false;
+		for (int k = 0; k < mix_mode; k++)
+			ramp = ramp || inc[k] != 0;
+		if (!ramp) {
+			// The usual case: the same gains all the run long.
+			int32_t g[4];
+			for (int k = 0; k < mix_mode; k++)
+				g[k] = vol[k] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS;
+			for (uint32_t n = 0; n < p_amount; n++) {
+				int32_t l = p_left[n], r = p_right[n];
+				p_dst[0] += (g[0] * l) >> 4;
+				p_dst[1] += (g[1] * r) >> 4;
+				if (mix_mode == AudioMixerSW::MIX_QUAD) {
+					p_dst[2] += (g[2] * l) >> 4;
+					p_dst[3] += (g[3] * r) >> 4;
+				}
+				p_dst += mix_mode;
+			}
+			return;
+		}
+		for (uint32_t n = 0; n < p_amount; n++) {
+			int32_t l = p_left[n], r = p_right[n];
+			p_dst[0] += ((vol[0] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * l) >> 4;
+			p_dst[1] += ((vol[1] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * r) >> 4;
+			if (mix_mode == AudioMixerSW::MIX_QUAD) {
+				p_dst[2] += ((vol[2] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * l) >> 4;
+				p_dst[3] += ((vol[3] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * r) >> 4;
+			}
+			for (int k = 0; k < mix_mode; k++)
+				vol[k] += inc[k];
+			p_dst += mix_mode;
+		}
+		for (int k = 0; k < mix_mode; k++)
+			r_vol[k] = vol[k];
+		return;
+	}
 
+	int64_t vol[4];
+	for (int k = 0; k < mix_mode; k++)
+		vol[k] = r_vol[k];
+	for (uint32_t n = 0; n < p_amount; n++) {
+		int64_t l = p_left[n], r = p_right[n];
+		p_dst[0] = _sat_add(p_dst[0], ((vol[0] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * l) >> 4);
+		p_dst[1] = _sat_add(p_dst[1], ((vol[1] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * r) >> 4);
+		if (mix_mode == AudioMixerSW::MIX_QUAD) {
+			p_dst[2] = _sat_add(p_dst[2], ((vol[2] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * l) >> 4);
+			p_dst[3] = _sat_add(p_dst[3], ((vol[3] >> AudioMixerSW::MIX_VOLRAMP_FRAC_BITS) * r) >> 4);
+		}
+		for (int k = 0; k < mix_mode; k++)
+			vol[k] += p_vol_inc[k];
+		p_dst += mix_mode;
+	}
+	for (int k = 0; k < mix_mode; k++)
+		r_vol[k] = vol[k];
+}
+
+template <bool is_stereo>
+static void _mix_gains_by_mode(int p_mix_channels, bool p_fast, const int32_t *p_left, const int32_t *p_right, int32_t *p_dst, uint32_t p_amount, int64_t *r_vol, const int64_t *p_vol_inc) {
+	if (p_mix_channels == AudioMixerSW::MIX_QUAD) {
+		if (p_fast)
+			_mix_gains<is_stereo, AudioMixerSW::MIX_QUAD, true>(p_left, p_right, p_dst, p_amount, r_vol, p_vol_inc);
+		else
+			_mix_gains<is_stereo, AudioMixerSW::MIX_QUAD, false>(p_left, p_right, p_dst, p_amount, r_vol, p_vol_inc);
+	} else {
+		if (p_fast)
+			_mix_gains<is_stereo, AudioMixerSW::MIX_STEREO, true>(p_left, p_right, p_dst, p_amount, r_vol, p_vol_inc);
+		else
+			_mix_gains<is_stereo, AudioMixerSW::MIX_STEREO, false>(p_left, p_right, p_dst, p_amount, r_vol, p_vol_inc);
+	}
+}
+
+template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter>
+void AudioMixerSW::_resample_by_type(const Depth *p_src, ResamplerState *p_state) {
 	if (is_ima_adpcm) {
 		// IMA-ADPCM is never interpolated.
-		_RS_MODE(INTERPOLATION_RAW);
+		do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, INTERPOLATION_RAW>(p_src, resample_left, resample_right, p_state);
 		return;
 	}
 	switch (interpolation_type) {
-		case INTERPOLATION_RAW: {
-			_RS_MODE(INTERPOLATION_RAW);
-		} break;
-		case INTERPOLATION_LINEAR: {
-			_RS_MODE(INTERPOLATION_LINEAR);
-		} break;
-		case INTERPOLATION_CUBIC: {
-			_RS_MODE(INTERPOLATION_CUBIC);
-		} break;
+		case INTERPOLATION_RAW:
+			do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, INTERPOLATION_RAW>(p_src, resample_left, resample_right, p_state);
+			break;
+		case INTERPOLATION_LINEAR:
+			do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, INTERPOLATION_LINEAR>(p_src, resample_left, resample_right, p_state);
+			break;
+		case INTERPOLATION_CUBIC:
+			do_resample<Depth, is_stereo, is_ima_adpcm, use_filter, INTERPOLATION_CUBIC>(p_src, resample_left, resample_right, p_state);
+			break;
 	}
-#undef _RS_MODE
 }
 
-void AudioMixerSW::_resample(AS::SampleFormat p_format, bool p_stereo, bool p_filter, bool p_fx, const void *p_src, int32_t *p_dst, ResamplerState *p_state) {
-#define _RS_FLAGS(m_depth, m_ima)                                                                                   \
-	if (p_stereo) {                                                                                                 \
-		if (p_filter) {                                                                                             \
-			if (p_fx)                                                                                               \
-				_resample_by_type<m_depth, true, m_ima, true, true>((const m_depth *)p_src, p_dst, p_state);        \
-			else                                                                                                    \
-				_resample_by_type<m_depth, true, m_ima, true, false>((const m_depth *)p_src, p_dst, p_state);       \
-		} else {                                                                                                    \
-			if (p_fx)                                                                                               \
-				_resample_by_type<m_depth, true, m_ima, false, true>((const m_depth *)p_src, p_dst, p_state);       \
-			else                                                                                                    \
-				_resample_by_type<m_depth, true, m_ima, false, false>((const m_depth *)p_src, p_dst, p_state);      \
-		}                                                                                                           \
-	} else {                                                                                                        \
-		if (p_filter) {                                                                                             \
-			if (p_fx)                                                                                               \
-				_resample_by_type<m_depth, false, m_ima, true, true>((const m_depth *)p_src, p_dst, p_state);       \
-			else                                                                                                    \
-				_resample_by_type<m_depth, false, m_ima, true, false>((const m_depth *)p_src, p_dst, p_state);      \
-		} else {                                                                                                    \
-			if (p_fx)                                                                                               \
-				_resample_by_type<m_depth, false, m_ima, false, true>((const m_depth *)p_src, p_dst, p_state);      \
-			else                                                                                                    \
-				_resample_by_type<m_depth, false, m_ima, false, false>((const m_depth *)p_src, p_dst, p_state);     \
-		}                                                                                                           \
+void AudioMixerSW::_resample(AS::SampleFormat p_format, bool p_stereo, bool p_filter, const void *p_src, ResamplerState *p_state) {
+#define _RS_FLAGS(m_depth, m_ima)                                                                 \
+	if (p_stereo) {                                                                               \
+		if (p_filter)                                                                             \
+			_resample_by_type<m_depth, true, m_ima, true>((const m_depth *)p_src, p_state);       \
+		else                                                                                      \
+			_resample_by_type<m_depth, true, m_ima, false>((const m_depth *)p_src, p_state);      \
+	} else {                                                                                      \
+		if (p_filter)                                                                             \
+			_resample_by_type<m_depth, false, m_ima, true>((const m_depth *)p_src, p_state);      \
+		else                                                                                      \
+			_resample_by_type<m_depth, false, m_ima, false>((const m_depth *)p_src, p_state);     \
 	}
 
 	switch (p_format) {
@@ -420,8 +451,32 @@ void AudioMixerSW::mix_channel(Channel &c) {
 				use_fx = true;
 		}
 	}
-	if (use_fx)
-		rstate.reverb_buffer = reverb_state[c.reverb_room].buffer;
+	int32_t *reverb_dst = use_fx ? reverb_state[c.reverb_room].buffer : nullptr;
+
+	// Whether 32 bits are enough for this chunk of this channel: gains that
+	// fit 15 bits, values of 16 bits (a filter may exceed them), and a sum
+	// over all channels mixed so far that stays below 2^31 even if every
+	// one of them were at its loudest. Otherwise the 64-bit saturating form
+	// is used.
+	int64_t max_vol = 0, max_rvol = 0;
+	for (int i = 0; i < mix_channels; i++) {
+		max_vol = MAX(max_vol, (int64_t)ABS((int64_t)c.mix.vol[i]));
+		max_vol = MAX(max_vol, (int64_t)ABS((int64_t)c.mix.old_vol[i]));
+		max_rvol = MAX(max_rvol, (int64_t)ABS((int64_t)c.mix.reverb_vol[i]));
+		max_rvol = MAX(max_rvol, (int64_t)ABS((int64_t)c.mix.old_reverb_vol[i]));
+	}
+	const int64_t max_value = use_filter ? 8388608 : 32768;
+	const int64_t limit = 2147483647LL;
+	int64_t voice_bound = ((max_vol + 1) * max_value >> 4) + 1;
+	bool fast = !use_filter && max_vol < 32768 && mix_bound + voice_bound < limit;
+	mix_bound += voice_bound;
+	bool fast_fx = false;
+	if (use_fx) {
+		int64_t &room_bound = reverb_state[c.reverb_room].bound;
+		int64_t rbound = ((max_rvol + 1) * max_value >> 4) + 1;
+		fast_fx = !use_filter && max_rvol < 32768 && room_bound + rbound < limit;
+		room_bound += rbound;
+	}
 
 	if (is_ima) {
 		for (int i = 0; i < (is_stereo ? 2 : 1); i++) {
@@ -535,10 +590,21 @@ void AudioMixerSW::mix_channel(Channel &c) {
 			src = (const int8_t *)data + frame * stride;
 		}
 
-		_resample(format, is_stereo, use_filter, use_fx, src, dst, &rstate);
+		_resample(format, is_stereo, use_filter, src, &rstate);
+		if (is_stereo) {
+			_mix_gains_by_mode<true>(mix_channels, fast, resample_left, resample_right, dst, rstate.amount, rstate.vol, rstate.vol_inc);
+			if (use_fx)
+				_mix_gains_by_mode<true>(mix_channels, fast_fx, resample_left, resample_right, reverb_dst, rstate.amount, rstate.reverb_vol, rstate.reverb_vol_inc);
+		} else {
+			_mix_gains_by_mode<false>(mix_channels, fast, resample_left, resample_right, dst, rstate.amount, rstate.vol, rstate.vol_inc);
+			if (use_fx)
+				_mix_gains_by_mode<false>(mix_channels, fast_fx, resample_left, resample_right, reverb_dst, rstate.amount, rstate.reverb_vol, rstate.reverb_vol_inc);
+		}
 
 		offset = (frame << MIX_FRAC_BITS) + rstate.pos;
 		dst += run * mix_channels;
+		if (use_fx)
+			reverb_dst += run * mix_channels;
 	}
 
 	if (use_filter) {
@@ -564,8 +630,11 @@ void AudioMixerSW::mix_chunk() {
 
 	memset(mix_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
 
-	for (int i = 0; i < MAX_REVERBS; i++)
+	for (int i = 0; i < MAX_REVERBS; i++) {
 		reverb_state[i].used_in_chunk = false;
+		reverb_state[i].bound = 0;
+	}
+	mix_bound = 0;
 
 	audio_mixer_chunk_call(mix_chunk_size);
 
@@ -959,6 +1028,9 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 	mix_chunk_size = 1 << mix_chunk_bits;
 
 	mix_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
+	resample_left = memnew_arr(int32_t, mix_chunk_size);
+	resample_right = memnew_arr(int32_t, mix_chunk_size);
+	mix_bound = 0;
 	zero_buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
 	memset(mix_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
 	memset(zero_buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
@@ -968,7 +1040,7 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 		ReverbState &r = reverb_state[i];
 		r.enabled = false;
 		r.used_in_chunk = false;
-		r.frames_idle = 0;
+		r.bound = 0;
 		r.buffer = memnew_arr(int32_t, mix_chunk_size * mix_channels);
 		memset(r.buffer, 0, sizeof(int32_t) * mix_chunk_size * mix_channels);
 		r.reverb[0] = nullptr;
@@ -1018,6 +1090,8 @@ AudioMixerSW::~AudioMixerSW() {
 		memdelete_arr(r.buffer);
 	}
 	memdelete_arr(mix_buffer);
+	memdelete_arr(resample_left);
+	memdelete_arr(resample_right);
 	memdelete_arr(zero_buffer);
 }
 

@@ -56,7 +56,6 @@ public:
 		int64_t vol_inc[4];
 		int64_t reverb_vol[4];
 		int64_t reverb_vol_inc[4];
-		int32_t *reverb_buffer;
 		// Filter coefficients (ramped per frame) and history, per side.
 		float coefs[5];
 		float coefs_inc[5];
@@ -129,7 +128,7 @@ private:
 		bool used_in_chunk;
 		bool enabled;
 		ReverbSW *reverb[2];
-		int frames_idle;
+		int64_t bound; // the largest magnitude the send buffer can hold this chunk
 		int32_t *buffer; // chunk x channels
 	};
 
@@ -137,6 +136,11 @@ private:
 
 	int32_t *mix_buffer;
 	int32_t *zero_buffer;
+	// One run's values, each side, before the gains.
+	int32_t *resample_left;
+	int32_t *resample_right;
+	// The largest magnitude the mix buffer can hold so far this chunk.
+	int64_t mix_bound;
 	int mix_chunk_bits;
 	int mix_chunk_size;
 	int mix_chunk_left;
@@ -148,13 +152,13 @@ private:
 
 	static const ReverbSW::ReverbMode reverb_modes[MAX_REVERBS];
 
-	template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx, InterpolationType type, MixChannels mix_mode>
-	void do_resample(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state);
+	template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, InterpolationType type>
+	void do_resample(const Depth *p_src, int32_t *r_left, int32_t *r_right, ResamplerState *p_state);
 
-	template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter, bool use_fx>
-	void _resample_by_type(const Depth *p_src, int32_t *p_dst, ResamplerState *p_state);
+	template <class Depth, bool is_stereo, bool is_ima_adpcm, bool use_filter>
+	void _resample_by_type(const Depth *p_src, ResamplerState *p_state);
 
-	void _resample(AS::SampleFormat p_format, bool p_stereo, bool p_filter, bool p_fx, const void *p_src, int32_t *p_dst, ResamplerState *p_state);
+	void _resample(AS::SampleFormat p_format, bool p_stereo, bool p_filter, const void *p_src, ResamplerState *p_state);
 
 	void mix_channel(Channel &p_channel);
 	void mix_chunk();
