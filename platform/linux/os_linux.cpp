@@ -16,10 +16,8 @@
 #include "main/input_default.h"
 #include "core/print_string.h"
 #include "main/main.h"
-#include "servers/audio/audio_driver_dummy.h"
-#include "servers/audio/audio_driver_wav.h"
+#include "servers/audio/audio_platform_sw.h"
 #include "servers/audio/audio_server_sw.h"
-#include "servers/audio/sample_manager_sw.h"
 #include "drivers/rtaudio/audio_driver_rtaudio.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
@@ -47,9 +45,13 @@ static void _pin_gl_drivers() {
 
 // Leak checking: the desktop libraries under SDL (the session-bus client,
 // the GL driver's one-time set-up, which is unloaded with the context) keep
-// allocations they never free. They are not the engine's.
+// allocations they never free, and RtAudio's C interface never frees the
+// handle of a sound system it could not open, nor what its PulseAudio
+// device probe leaves in the client library. They are not the engine's.
 extern "C" const char *__lsan_default_suppressions() {
 	return "leak:libdbus-1.so\n"
+		   "leak:rtaudio_create\n"
+		   "leak:libpulse.so\n"
 		   "leak:__pthread_once_slow\n"
 		   "leak:libGLX_mesa.so\n"
 		   "leak:_dri.so\n"
@@ -84,8 +86,7 @@ void OS_Linux::create_servers() {
 	visual_server = memnew(VisualServer);
 	physics_server = memnew(PhysicsServer);
 	physics_2d_server = memnew(Physics2DServer);
-	sample_manager = memnew(SampleManagerMallocSW);
-	audio_server = memnew(AudioServerSW(sample_manager));
+	audio_server = memnew(AudioServerSW(audio_platform->get_sample_manager()));
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_2d_server = memnew(SpatialSound2DServer);
 }
@@ -212,7 +213,7 @@ void OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_
 	}
 
 	// The audio driver first: the audio server is made over it.
-	AudioDriverManagerSW::initialize(p_audio_driver, audio_driver_dummy);
+	audio_platform->initialize(p_audio_driver);
 
 	create_servers();
 
@@ -277,11 +278,7 @@ void OS_Linux::finalize() {
 	finish_and_delete_server(spatial_sound_2d_server);
 	// The audio server stops mixing before the samples it mixes go.
 	finish_and_delete_server(audio_server);
-	if (sample_manager) {
-		memdelete(sample_manager);
-		sample_manager = nullptr;
-	}
-	AudioDriverSW::set_singleton(nullptr);
+	audio_platform->finalize();
 	finish_and_delete_server(physics_server);
 	finish_and_delete_server(physics_2d_server);
 	_destroy_window();
@@ -671,20 +668,13 @@ void OS_Linux::run() {
 
 OS_Linux::OS_Linux() {
 #ifdef VEXEL_HAS_RTAUDIO
-	audio_driver_rtaudio = memnew(AudioDriverRtAudio);
-	AudioDriverManagerSW::add_driver(audio_driver_rtaudio);
+	audio_platform = memnew(AudioPlatformSW(memnew(AudioDriverRtAudio)));
+#else
+	audio_platform = memnew(AudioPlatformSW(nullptr));
 #endif
-	audio_driver_dummy = memnew(AudioDriverDummy);
-	AudioDriverManagerSW::add_driver(audio_driver_dummy);
-	audio_driver_wav = memnew(AudioDriverWAV);
-	AudioDriverManagerSW::add_driver(audio_driver_wav);
 }
 
 OS_Linux::~OS_Linux() {
-	AudioDriverManagerSW::clear();
-	if (audio_driver_rtaudio)
-		memdelete(audio_driver_rtaudio);
-	memdelete(audio_driver_dummy);
-	memdelete(audio_driver_wav);
+	memdelete(audio_platform);
 }
 

@@ -9,10 +9,7 @@ class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
 class AudioServer;
-class AudioDriverSW;
-class AudioDriverDummy;
-class AudioDriverWAV;
-class SampleManagerMallocSW;
+class AudioPlatformSW;
 class SpatialSoundServer;
 class SpatialSound2DServer;
 class ContextGL_SDL;
@@ -58,12 +55,9 @@ protected:
 	PhysicsServer *physics_server = nullptr;
 	Physics2DServer *physics_2d_server = nullptr;
 	AudioServer *audio_server = nullptr;
-	SampleManagerMallocSW *sample_manager = nullptr;
-	// The audio drivers, in their order: RtAudio (when built with it),
-	// Dummy, WAV.
-	AudioDriverSW *audio_driver_rtaudio = nullptr;
-	AudioDriverDummy *audio_driver_dummy = nullptr;
-	AudioDriverWAV *audio_driver_wav = nullptr;
+	// The audio drivers (RtAudio when built with it, Dummy, WAV) and the
+	// sample storage.
+	AudioPlatformSW *audio_platform = nullptr;
 	SpatialSoundServer *spatial_sound_server = nullptr;
 	SpatialSound2DServer *spatial_sound_2d_server = nullptr;
 

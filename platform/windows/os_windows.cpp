@@ -16,6 +16,8 @@
 #include "platform/windows/key_mapping_windows.h"
 #include "platform/windows/locale_table_windows.h"
 #include "servers/server_lifetime.h"
+#include "servers/audio/audio_platform_sw.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -74,15 +76,14 @@ OS::VideoMode OS_Windows::get_default_video_mode() const {
 	return VideoMode(1024, 600, false, true, false);
 }
 
-// No audio device is driven in this build: the one driver outputs nothing.
 int OS_Windows::get_audio_driver_count() const {
-	return 1;
+	return AudioDriverManagerSW::get_driver_count();
 }
 
 const char *OS_Windows::get_audio_driver_name(int p_driver) const {
-	bool driver = p_driver == 0;
+	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
 	ERR_FAIL_COND_V(!driver, "");
-	return "Dummy";
+	return driver->get_name();
 }
 
 uint64_t OS_Windows::_raw_ticks() const {
@@ -300,8 +301,8 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 		}
 	}
 
-	// The rendering, physics and audio servers of this build draw, simulate
-	// and mix nothing (the rasterizer and mixer are not part of it).
+	// The rendering and physics servers of this build draw and simulate
+	// nothing (the rasterizer is not part of it).
 	visual_server = memnew(VisualServer);
 	physics_server = memnew(PhysicsServer);
 	physics_server->init();
@@ -319,7 +320,8 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	input = memnew(InputDefault);
 	joystick = memnew(JoystickWindows(input, &hWnd));
 
-	audio_server = memnew(AudioServer);
+	audio_platform->initialize(p_audio_driver);
+	audio_server = memnew(AudioServerSW(audio_platform->get_sample_manager()));
 	audio_server->init();
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_server->init();
@@ -372,7 +374,9 @@ void OS_Windows::finalize() {
 	}
 	finish_and_delete_server(spatial_sound_server);
 	finish_and_delete_server(spatial_sound_2d_server);
+	// The audio server stops mixing before the samples it mixes go.
 	finish_and_delete_server(audio_server);
+	audio_platform->finalize();
 	finish_and_delete_server(physics_server);
 	finish_and_delete_server(physics_2d_server);
 	if (gl_context) {
@@ -1421,9 +1425,13 @@ OS_Windows::OS_Windows(HINSTANCE p_hInstance) {
 	hInstance = p_hInstance;
 	ZeroMemory(&pre_fs_rect, sizeof(pre_fs_rect));
 	pre_fs_valid = true; // a window that starts framed has a rectangle to go back to
+	// RtAudio is not part of this build yet: sound is mixed for the Dummy
+	// (or WAV) driver only.
+	audio_platform = memnew(AudioPlatformSW(nullptr));
 }
 
 OS_Windows::~OS_Windows() {
+	memdelete(audio_platform);
 }
 static bool _is_console(HANDLE h) {
 	DWORD mode;

@@ -1,5 +1,7 @@
 #include "servers/audio/audio_filter_sw.h"
 
+#include "core/math/math_defs.h"
+
 #include <math.h>
 
 void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
@@ -9,7 +11,7 @@ void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
 	if (final_cutoff < 1)
 		final_cutoff = 1;
 
-	double omega = 2.0 * M_PI * final_cutoff / sampling_rate;
+	double omega = 2.0 * Math_PI * final_cutoff / sampling_rate;
 
 	double sin_v = sin(omega);
 	double cos_v = cos(omega);
@@ -80,7 +82,7 @@ void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
 			double hicutoff = resonance;
 			double centercutoff = (cutoff + resonance) / 2.0;
 			double bandwidth = (log(centercutoff) - log(hicutoff)) / log((double)2);
-			omega = 2.0 * M_PI * centercutoff / sampling_rate;
+			omega = 2.0 * Math_PI * centercutoff / sampling_rate;
 			alpha = sin(omega) * sinh(log((double)2) / 2 * bandwidth * omega / sin(omega));
 			a0 = 1 + alpha;
 
@@ -128,7 +130,7 @@ void AudioFilterSW::prepare_coefficients(Coeffs *p_coeffs) {
 }
 
 float AudioFilterSW::get_response(float p_freq, Coeffs *p_coeffs) {
-	double w = 2.0 * M_PI * p_freq / sampling_rate;
+	double w = 2.0 * Math_PI * p_freq / sampling_rate;
 	// H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2), z = e^jw.
 	double nr = p_coeffs->b0 + p_coeffs->b1 * cos(w) + p_coeffs->b2 * cos(2 * w);
 	double ni = -(p_coeffs->b1 * sin(w) + p_coeffs->b2 * sin(2 * w));

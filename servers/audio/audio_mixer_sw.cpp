@@ -102,7 +102,7 @@ template <class Depth>
 static _FORCE_INLINE_ int32_t _read(const Depth *p_src, int64_t p_index) {
 	int32_t v = p_src[p_index];
 	if (sizeof(Depth) == 1)
-		v <<= 8;
+		v *= 256;
 	return v;
 }
 
@@ -365,9 +365,10 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	if (is_ima && looping)
 		loop_format = AS::SAMPLE_LOOP_FORWARD;
 
-	const int64_t length_fp = length << MIX_FRAC_BITS;
-	const int64_t loop_begin_fp = loop_begin << MIX_FRAC_BITS;
-	const int64_t loop_end_fp = loop_end << MIX_FRAC_BITS;
+	// (Multiplications: the values may be negative before they are checked.)
+	const int64_t length_fp = length * MIX_FRAC_LEN;
+	const int64_t loop_begin_fp = loop_begin * MIX_FRAC_LEN;
+	const int64_t loop_end_fp = loop_end * MIX_FRAC_LEN;
 
 	// Targets for this chunk.
 	double V = c.vol * mixer_volume;
@@ -438,10 +439,12 @@ void AudioMixerSW::mix_channel(Channel &c) {
 	c.mix.increment = inc;
 
 	for (int i = 0; i < mix_channels; i++) {
-		rstate.vol[i] = (int64_t)c.mix.old_vol[i] << MIX_VOLRAMP_FRAC_BITS;
-		rstate.vol_inc[i] = (((int64_t)c.mix.vol[i] - c.mix.old_vol[i]) << MIX_VOLRAMP_FRAC_BITS) >> mix_chunk_bits;
-		rstate.reverb_vol[i] = (int64_t)c.mix.old_reverb_vol[i] << MIX_VOLRAMP_FRAC_BITS;
-		rstate.reverb_vol_inc[i] = (((int64_t)c.mix.reverb_vol[i] - c.mix.old_reverb_vol[i]) << MIX_VOLRAMP_FRAC_BITS) >> mix_chunk_bits;
+		// 16.16 ramps (volumes may be negative: scaled by multiplying).
+		const int64_t one = 1 << MIX_VOLRAMP_FRAC_BITS;
+		rstate.vol[i] = (int64_t)c.mix.old_vol[i] * one;
+		rstate.vol_inc[i] = (((int64_t)c.mix.vol[i] - c.mix.old_vol[i]) * one) >> mix_chunk_bits;
+		rstate.reverb_vol[i] = (int64_t)c.mix.old_reverb_vol[i] * one;
+		rstate.reverb_vol_inc[i] = (((int64_t)c.mix.reverb_vol[i] - c.mix.old_reverb_vol[i]) * one) >> mix_chunk_bits;
 	}
 
 	bool use_fx = false;
@@ -601,7 +604,7 @@ void AudioMixerSW::mix_channel(Channel &c) {
 				_mix_gains_by_mode<false>(mix_channels, fast_fx, resample_left, resample_right, reverb_dst, rstate.amount, rstate.reverb_vol, rstate.reverb_vol_inc);
 		}
 
-		offset = (frame << MIX_FRAC_BITS) + rstate.pos;
+		offset = frame * MIX_FRAC_LEN + rstate.pos;
 		dst += run * mix_channels;
 		if (use_fx)
 			reverb_dst += run * mix_channels;
@@ -1060,7 +1063,7 @@ AudioMixerSW::AudioMixerSW(SampleManagerSW *p_sample_manager, int p_desired_late
 
 	for (int i = 0; i < MAX_CHANNELS; i++) {
 		Channel &c = channels[i];
-		memset(&c.mix, 0, sizeof(c.mix));
+		c.mix = Channel::Mix();
 		c.sample = RID();
 		c.vol = 1;
 		c.pan = c.depth = c.height = 0;

@@ -58,7 +58,7 @@ bool AudioRBResampler::mix(int32_t *p_dest, int p_frames) {
 		for (uint32_t c = 0; c < channels; c++) {
 			int32_t v0 = a[c];
 			int32_t v1 = b[c];
-			p_dest[i * channels + c] = ((((v1 - v0) * f) >> MIX_FRAC_BITS) + v0) << 16;
+			p_dest[i * channels + c] = ((((v1 - v0) * f) >> MIX_FRAC_BITS) + v0) * 65536;
 		}
 		pos_fp = (pos_fp + increment) & ring_fp_mask;
 	}

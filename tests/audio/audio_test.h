@@ -53,6 +53,10 @@ public:
 		return out;
 	}
 
+	// As a device callback does: straight into the caller's buffer (with
+	// the lock held by the caller).
+	void process(int p_frames, int32_t *p_buffer) { audio_server_process(p_frames, p_buffer); }
+
 	~OfflineDriver() {
 		if (mutex)
 			memdelete(mutex);

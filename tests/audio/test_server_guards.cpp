@@ -237,7 +237,7 @@ TEST(AudioResampler, EqualRatesGiveExactlyTheFramesWritten) {
 	std::vector<int32_t> out(600 * 2);
 	EXPECT_TRUE(rb.mix(out.data(), 300));
 	for (int i = 0; i < 300; i++) {
-		ASSERT_EQ(out[i * 2], (int32_t)(i * 7 - 1000) << 16) << i;
+		ASSERT_EQ(out[i * 2], (int32_t)(i * 7 - 1000) * 65536) << i;
 		ASSERT_EQ(out[i * 2 + 1], (int32_t)(-i * 3) * 65536) << i;
 	}
 	EXPECT_EQ(rb.get_buffered(), 0u);
@@ -343,15 +343,8 @@ TEST_F(AudioServerTest, TheDeviceSideAllocatesNothingWhileItMixes) {
 			server->voice_set_pan(voices[i], (i % 5) * 0.4 - 1);
 		}
 		driver.lock();
-		AudioDriverSW *d = &driver;
-		// As a device callback does: straight into the driver's buffer.
-		struct Caller : public AudioDriverSW {
-			static void process(AudioDriverSW *p_driver, int p_frames, int32_t *p_buffer) {
-				static_cast<Caller *>(p_driver)->audio_server_process(p_frames, p_buffer);
-			}
-		};
 		uint64_t before = Memory::get_alloc_count();
-		Caller::process(d, 4096, buffer.data());
+		driver.process(4096, buffer.data());
 		device_allocs += Memory::get_alloc_count() - before;
 		driver.unlock();
 	}

@@ -6,6 +6,7 @@
 
 #include "core/os/main_loop.h"
 #include "platform/linux/os_linux.h"
+#include "servers/audio/audio_platform_sw.h"
 #include "servers/audio/audio_server_sw.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -90,7 +91,7 @@ protected:
 		visual_server = memnew(CountingVisualServer);
 		physics_server = memnew(CountingPhysicsServer);
 		physics_2d_server = memnew(CountingPhysics2DServer);
-		audio_server = memnew(CountingAudioServer(sample_manager));
+		audio_server = memnew(CountingAudioServer(audio_platform->get_sample_manager()));
 	}
 };
 
