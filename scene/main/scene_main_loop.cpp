@@ -12,6 +12,7 @@
 #include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
+#include "servers/visual_server.h"
 #include "scene/resources/packed_scene.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -659,6 +660,8 @@ void SceneTree::_update_root_rect() {
 	} else {
 		black_bars = Rect2();
 	}
+	if (VisualServer::get_singleton())
+		VisualServer::get_singleton()->black_bars_set_margins((int)black_bars.pos.x, (int)black_bars.pos.y, (int)black_bars.size.x, (int)black_bars.size.y);
 
 	switch (stretch_mode) {
 		case STRETCH_MODE_2D: {
