@@ -1,10 +1,13 @@
 #ifndef VX_RASTERIZER_GLES2_H
 #define VX_RASTERIZER_GLES2_H
 
-#include "drivers/gles2/gl_include.h"
-#include "drivers/gles2/shader_gles2.h"
+// The engine's headers come before the GL ones (which bring windows.h and
+// its macros on Windows).
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/scratch_array.h"
+
+#include "drivers/gles2/gl_include.h"
+#include "drivers/gles2/shader_gles2.h"
 
 // The OpenGL ES 2.0 level renderer on a desktop OpenGL 2.1 context.
 //

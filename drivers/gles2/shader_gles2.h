@@ -2,6 +2,7 @@
 #define VX_SHADER_GLES2_H
 
 #include "core/map.h"
+
 #include "drivers/gles2/gl_include.h"
 
 // One GLSL program source with conditional defines, compiled on demand into

@@ -347,7 +347,7 @@ void VisualServerRaster::canvas_set_item_mirroring(RID p_canvas, RID p_item, con
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND(!canvas_item);
 	int idx = canvas->find_item(canvas_item);
-	ERR_FAIL_COND(idx == -1);
+	ERR_FAIL_COND(idx==-1);
 	_changed();
 	canvas->child_items.ptrw()[idx].mirror = p_mirroring;
 }
@@ -358,7 +358,7 @@ Point2 VisualServerRaster::canvas_get_item_mirroring(RID p_canvas, RID p_item) c
 	CanvasItem *canvas_item = canvas_item_owner.get(p_item);
 	ERR_FAIL_COND_V(!canvas_item, Point2());
 	int idx = canvas->find_item(canvas_item);
-	ERR_FAIL_COND_V(idx == -1, Point2());
+	ERR_FAIL_COND_V(idx==-1, Point2());
 	return canvas->child_items[idx].mirror;
 }
 
@@ -623,8 +623,8 @@ void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Poin
 	CANVAS_ITEM_GET_VOID();
 	// Colours and uvs are read per point: none, or one per point.
 	int ps = p_points.size();
-	ERR_FAIL_COND(!p_colors.empty() && p_colors.size() != ps && p_colors.size() != 1);
-	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size() != ps);
+	ERR_FAIL_COND(!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1);
+	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
 	RCanvasItem::CommandPrimitive *prim = memnew(RCanvasItem::CommandPrimitive);
 	prim->texture = p_texture;
 	prim->points = p_points;
@@ -657,8 +657,8 @@ RCanvasItem::CommandPolygon *VisualServerRaster::_make_polygon(const Vector<int>
 void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture) {
 	CANVAS_ITEM_GET_VOID();
 	int ps = p_points.size();
-	ERR_FAIL_COND(!p_colors.empty() && p_colors.size() != ps && p_colors.size() != 1);
-	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size() != ps);
+	ERR_FAIL_COND(!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1);
+	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
 
 	Vector<int> indices = Geometry::triangulate_polygon(p_points);
 	ERR_FAIL_COND_V(indices.empty(), );
@@ -681,8 +681,8 @@ static bool _indices_in_range(const int *p_indices, int p_count, int p_points) {
 void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count) {
 	CANVAS_ITEM_GET_VOID();
 	int ps = p_points.size();
-	ERR_FAIL_COND(!p_colors.empty() && p_colors.size() != ps && p_colors.size() != 1);
-	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size() != ps);
+	ERR_FAIL_COND(!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1);
+	ERR_FAIL_COND(!p_uvs.empty() && p_uvs.size()!=ps);
 
 	Vector<int> indices = p_indices;
 	int count = p_count * 3;
@@ -708,7 +708,7 @@ void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector
 void VisualServerRaster::canvas_item_add_triangle_array_ptr(RID p_item, int p_count, const int *p_indices, const Point2 *p_points, const Color *p_colors, const Point2 *p_uvs, RID p_texture) {
 	CANVAS_ITEM_GET_VOID();
 	ERR_FAIL_COND(p_count <= 0);
-	ERR_FAIL_COND(p_points == nullptr);
+	ERR_FAIL_COND(p_points == __null);
 
 	// The caller's arrays are copied now: the command outlives the call.
 	int count = p_count * 3;
@@ -775,7 +775,7 @@ void VisualServerRaster::canvas_item_set_sort_children_by_y(RID p_item, bool p_e
 }
 
 void VisualServerRaster::canvas_item_set_z(RID p_item, int p_z) {
-	ERR_FAIL_COND(p_z < CANVAS_ITEM_Z_MIN || p_z > CANVAS_ITEM_Z_MAX);
+	ERR_FAIL_COND(p_z<CANVAS_ITEM_Z_MIN || p_z>CANVAS_ITEM_Z_MAX);
 	CANVAS_ITEM_GET_VOID();
 	_changed();
 	canvas_item->z = p_z;
@@ -813,13 +813,13 @@ void VisualServerRaster::canvas_item_raise(RID p_item) {
 	CANVAS_ITEM_GET_VOID();
 	if (Canvas *canvas = canvas_owner.getornull(canvas_item->parent)) {
 		int idx = canvas->find_item(canvas_item);
-		ERR_FAIL_COND(idx < 0);
+		ERR_FAIL_COND(idx<0);
 		Canvas::ChildItem ci = canvas->child_items[idx];
 		canvas->child_items.remove(idx);
 		canvas->child_items.push_back(ci);
 	} else if (CanvasItem *item_owner = canvas_item_owner.getornull(canvas_item->parent)) {
 		int idx = item_owner->child_items.find(canvas_item);
-		ERR_FAIL_COND(idx < 0);
+		ERR_FAIL_COND(idx<0);
 		item_owner->child_items.remove(idx);
 		item_owner->child_items.push_back(canvas_item);
 	}
@@ -963,7 +963,7 @@ void VisualServerRaster::canvas_light_set_shadow_enabled(RID p_light, bool p_ena
 
 void VisualServerRaster::canvas_light_set_shadow_buffer_size(RID p_light, int p_size) {
 	LIGHT_GET_VOID();
-	ERR_FAIL_COND(p_size < 32 || p_size > 16384);
+	ERR_FAIL_COND(p_size<32 || p_size>16384);
 	_changed();
 	clight->shadow_buffer_size = nearest_power_of_2(p_size);
 	if (clight->shadow_buffer.is_valid()) {
@@ -1076,7 +1076,7 @@ void VisualServerRaster::canvas_occluder_polygon_set_shape(RID p_polygon, const 
 void VisualServerRaster::canvas_occluder_polygon_set_shape_as_lines(RID p_polygon, const DVector<Vector2> &p_shape) {
 	CanvasLightOccluderPolygon *polygon = canvas_light_occluder_polygon_owner.get(p_polygon);
 	ERR_FAIL_COND(!polygon);
-	ERR_FAIL_COND(p_shape.size() & 1);
+	ERR_FAIL_COND(p_shape.size()&1);
 	_changed();
 	int n = p_shape.size();
 	polygon->active = n > 0;
@@ -1488,7 +1488,7 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 		desired_rect.width = p_parent_w;
 		desired_rect.height = p_parent_h;
 	}
-	ERR_FAIL_COND(desired_rect.width <= 0 || desired_rect.height <= 0);
+	ERR_FAIL_COND(desired_rect.width<=0 || desired_rect.height<=0);
 	desired_rect.x += p_ofs_x;
 	desired_rect.y += p_ofs_y;
 
@@ -1626,10 +1626,8 @@ void VisualServerRaster::_draw_cursors_and_margins() {
 	for (int i = 0; i < MAX_CURSORS; i++) {
 		if (!cursors[i].visible)
 			continue;
-		RID tex = cursors[i].texture;
-		if (!tex.is_valid() || !rasterizer->is_texture(tex)) {
-			ERR_CONTINUE(!tex.is_valid() || !rasterizer->is_texture(tex));
-		}
+		RID tex = cursors[i].texture.is_valid() && rasterizer->is_texture(cursors[i].texture) ? cursors[i].texture : RID();
+		ERR_CONTINUE(!tex.is_valid());
 		Point2 size(rasterizer->texture_get_width(tex), rasterizer->texture_get_height(tex));
 		Rect2 region = cursors[i].region;
 		bool has_region = region.size.x > 0 && region.size.y > 0;
