@@ -446,6 +446,28 @@ def main():
         if len(sys.argv) > 4:
             Image.fromarray((really_bad * 255).astype(np.uint8)).save(sys.argv[4])
         return 0 if frac < 0.002 and np.abs(shot - ref).mean() < 2.0 else 1
+    if sys.argv[1] == "stretch":
+        # The window of a project with a stretch mode and nothing but its
+        # clear colour: the stretched area in that colour, black bars around.
+        w, h, bw, bh = (int(v) for v in sys.argv[2:6])
+        mode, aspect = sys.argv[6], sys.argv[7]
+        color = [float(v) for v in sys.argv[8:11]]
+        img = np.zeros((h, w, 3))
+        if mode == "disabled" or aspect == "ignore":
+            img[:] = color
+        else:
+            va, wa = bw / bh, w / h
+            sw, sh = w, h
+            if va < wa and aspect != "keep_height":
+                sw, sh = h * va, h
+            elif va > wa and aspect != "keep_width":
+                sw, sh = w, w / va
+            sw, sh = int(np.floor(sw)), int(np.floor(sh))
+            mx = int(round((w - sw) / 2)) if sw < w else 0
+            my = int(round((h - sh) / 2)) if sw >= w and sh < h else 0
+            img[my:my + sh, mx:mx + sw] = color
+        Image.fromarray(np.round(img * 255).astype(np.uint8), "RGB").save(sys.argv[11])
+        return 0
     if sys.argv[1] == "identical":
         a = np.asarray(Image.open(sys.argv[2]).convert("RGB"))
         b = np.asarray(Image.open(sys.argv[3]).convert("RGB"))
