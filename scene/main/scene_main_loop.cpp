@@ -383,8 +383,9 @@ void SceneTree::_flush_transform_notifications() {
 
 // --- Frame steps ----------------------------------------------------------
 
+// The quit behaviour stays as configured: start-up applies
+// "application/auto_accept_quit" before the tree is initialised.
 void SceneTree::init() {
-	accept_quit = true;
 	initialized = true;
 	input_handled = false;
 	pause = false;

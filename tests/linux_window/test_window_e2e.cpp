@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -152,4 +154,60 @@ TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	EXPECT_EQ(exit_code, 0);
 	EXPECT_NE(game.output().find("window notification: 7"), std::string::npos) << game.output();
 	remove_tree(dir);
+}
+
+// "application/auto_accept_quit" decides what closing the window does: on,
+// the game ends with exit code 0; off, the scene tree hears the request and
+// the game goes on (its frames keep coming) until it is ended otherwise,
+// here by SIGTERM, after which it still shuts down cleanly.
+TEST(WindowEndToEnd, ClosingTheWindowFollowsAutoAcceptQuit) {
+	REQUIRE_X_SERVER();
+	ASSERT_FALSE(find_program("xwininfo").empty()) << "xwininfo is not installed (x11-utils)";
+	struct Case {
+		const char *setting;
+		bool quits;
+	};
+	const Case cases[] = { { "true", true }, { "false", false } };
+	for (const Case &k : cases) {
+		SCOPED_TRACE(std::string("auto_accept_quit=") + k.setting);
+		std::string dir = make_temp_dir("vexel-window-quit");
+		ASSERT_FALSE(dir.empty());
+		std::string title = std::string("Vexel Quit ") + k.setting;
+		ASSERT_TRUE(write_file(dir + "/engine.cfg",
+				"[application]\n\nname=\"" + title + "\"\nauto_accept_quit=" + k.setting +
+						"\n\n[display]\n\nwidth=320\nheight=240\n\n[debug]\n\nprint_input_events=true\nprint_fps=true\n"));
+
+		BackgroundProcess game;
+		game.output_path = dir + "/output.txt";
+		setenv("XDG_DATA_HOME", dir.c_str(), 1);
+		ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
+		unsetenv("XDG_DATA_HOME");
+
+		unsigned long w = 0;
+		for (int i = 0; i < 500 && !w; i++) {
+			w = find_window_by_title(title);
+			if (!w)
+				sleep_ms(20);
+		}
+		ASSERT_NE(w, 0ul) << game.output();
+		ASSERT_TRUE(game.wait_output("window notification: 5", 10000)) << game.output();
+
+		ASSERT_TRUE(send_close_request(w));
+		ASSERT_TRUE(game.wait_output("window notification: 7", 10000)) << game.output();
+		int exit_code = -1;
+		if (k.quits) {
+			ASSERT_TRUE(game.wait_exit(20000, &exit_code)) << game.output();
+			EXPECT_EQ(exit_code, 0);
+		} else {
+			// Frames go on after the request: a later once-a-second report.
+			size_t request_at = game.output().find("window notification: 7");
+			EXPECT_TRUE(game.wait_output("FPS: ", 10000, request_at)) << game.output();
+			EXPECT_FALSE(game.wait_exit(0, &exit_code)) << game.output();
+			EXPECT_EQ(find_window_by_title(title), w) << "the window stays open";
+			ASSERT_TRUE(game.send_signal(SIGTERM));
+			ASSERT_TRUE(game.wait_exit(20000, &exit_code)) << game.output();
+			EXPECT_EQ(exit_code, 0);
+		}
+		remove_tree(dir);
+	}
 }
