@@ -9,25 +9,14 @@
 // Names the object model looks up on every call, interned once.
 namespace {
 struct _ObjNames {
-	StringName free_;
-	StringName script_script;
-	StringName meta;
-	StringName script_changed;
-	_ObjNames() :
-			free_(StaticCString::create("free")),
-			script_script(StaticCString::create("script/script")),
-			meta(StaticCString::create("__meta__")),
-			script_changed(StaticCString::create("script_changed")) {}
+	StaticStringName free_{ "free" };
+	StaticStringName script_script{ "script/script" };
+	StaticStringName meta{ "__meta__" };
+	StaticStringName script_changed{ "script_changed" };
 };
-_ObjNames *&_names_ptr() {
-	static _ObjNames *names = memnew(_ObjNames); // thread-safe first use
-	return names;
-}
 _FORCE_INLINE_ const _ObjNames &_n() {
-	_ObjNames *&n = _names_ptr();
-	if (!n) // only after shutdown released them
-		n = memnew(_ObjNames);
-	return *n;
+	static const _ObjNames names; // thread-safe first use
+	return names;
 }
 } // namespace
 
@@ -38,15 +27,6 @@ static uint32_t db_seq = 0; // odd while a writer moves entries
 
 static _FORCE_INLINE_ uint32_t _object_deletions() {
 	return __atomic_load_n(&db_seq, __ATOMIC_ACQUIRE);
-}
-
-// Releases the cached names at shutdown (before the name table goes).
-void _object_names_cleanup() {
-	_ObjNames *&n = _names_ptr();
-	if (n) {
-		memdelete(n);
-		n = nullptr;
-	}
 }
 
 // ---------------------------------------------------------------------------

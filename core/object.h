@@ -178,7 +178,7 @@ public:                                                                         
 	virtual String get_type() const override { return String(#m_type); }                                                                 \
 	virtual const StringName *_get_type_namev() const override { return &m_type::get_type_name_static(); }                            \
 	static const StringName &get_type_name_static() {                                                                                    \
-		static const StringName _type_name_static(StaticCString::create(#m_type));                                                     \
+		static const StaticStringName _type_name_static(#m_type);                                                                      \
 		return _type_name_static;                                                                                                         \
 	}                                                                                                                                     \
 	static _FORCE_INLINE_ void *get_type_ptr_static() {                                                                                  \
@@ -439,7 +439,7 @@ protected:
 public:
 	// Static class information (the class-chain macro provides these for every subclass).
 	static const StringName &get_type_name_static() {
-		static const StringName _type_name_static(StaticCString::create("Object"));
+		static const StaticStringName _type_name_static("Object");
 		return _type_name_static;
 	}
 	static String get_type_static() { return "Object"; }
