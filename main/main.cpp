@@ -446,6 +446,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 			goto error;
 		}
 		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
+		DirAccess::make_default<DirAccessNetwork>(DirAccess::ACCESS_RESOURCES);
 	}
 
 	// Breakpoints are set on the debugger, which this build does not have.

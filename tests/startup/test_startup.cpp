@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/globals.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/print_string.h"
 #include "core/string_name.h"
 #include "main/main.h"
 #include "platform/linux/os_linux.h"
 #include "tests/harness/error_capture.h"
+#include "tests/harness/rfs_test_server.h"
 #include "tests/harness/run_process.h"
 
 // The start-up driver run in-process on a fixture project: what each
@@ -176,4 +181,33 @@ TEST_F(StartupTest, VerboseShutdownReportsALeakedName) {
 	EXPECT_EQ(reports, expected);
 	EXPECT_EQ(std::string(String(*leaked).utf8().get_data()), "name_leaked_by_the_test") << "the leaked name stays readable";
 	delete leaked;
+}
+
+// A project on a remote file server: its files and its directories are the
+// server's, through the engine's own file and directory access for "res://".
+TEST_F(StartupTest, ARemoteProjectIsReadAndListedFromTheServer) {
+	std::string served = make_temp_dir("vexel-startup-remote");
+	ASSERT_TRUE(write_file(served + "/engine.cfg", "[application]\nname=\"Served\"\nmain_loop_type=\"MainLoop\"\n"));
+	ASSERT_EQ(mkdir((served + "/levels").c_str(), 0700), 0);
+	ASSERT_TRUE(write_file(served + "/levels/one.txt", "first level"));
+	RFSTestServer server;
+	ASSERT_TRUE(server.start(served, "pw"));
+
+	ASSERT_TRUE(run({ "-rfs", "127.0.0.1:" + std::to_string(server.port), "-rfs_pass", "pw" }));
+	EXPECT_TRUE(Globals::get_singleton()->get("application/name") == "Served");
+
+	DirAccess *da = DirAccess::open("res://levels");
+	ASSERT_NE(da, nullptr);
+	EXPECT_TRUE(da->get_current_dir() == "res://levels");
+	ASSERT_EQ(da->list_dir_begin(), OK);
+	EXPECT_TRUE(da->get_next() == "one.txt");
+	EXPECT_FALSE(da->current_is_dir());
+	EXPECT_TRUE(da->get_next() == "");
+	memdelete(da);
+
+	FileAccess *f = FileAccess::open("res://levels/one.txt", FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	EXPECT_TRUE(f->get_line() == "first level");
+	memdelete(f);
+	remove_tree(served);
 }
