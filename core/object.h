@@ -390,6 +390,9 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var, int p_depth);
 	void _clear_internal_resource_paths_of_properties(int p_depth);
 	bool _signal_is_declared(const StringName &p_signal) const;
+	// The stages of emit_signal.
+	void _emit_to(const Signal::Slot &p_slot, Object *p_target, ObjectID p_target_id, ObjectID p_self_id, const StringName &p_signal, const Variant **p_args, int p_argcount, const Variant **p_room);
+	void _disconnect_oneshots(const StringName &p_signal, const Vector<Signal::Target> &p_used);
 	const Dictionary &_get_metadata() const;
 
 	// Releases every connection in both directions (the destructor).
