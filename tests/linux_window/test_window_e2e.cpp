@@ -59,6 +59,22 @@ static int find_line(const std::vector<std::string> &p_lines, size_t p_from, con
 	return -1;
 }
 
+// Starts the game on the project in p_dir (its output going to a file
+// there) and waits for its window, titled p_title; 0 when none appeared.
+static unsigned long start_in_window(BackgroundProcess &r_game, const std::string &p_dir, const std::string &p_title) {
+	r_game.output_path = p_dir + "/output.txt";
+	setenv("XDG_DATA_HOME", p_dir.c_str(), 1);
+	bool started = r_game.start(VEXEL_BINARY, { "-path", p_dir }, p_dir);
+	unsetenv("XDG_DATA_HOME");
+	unsigned long w = 0;
+	for (int i = 0; started && i < 500 && !w; i++) {
+		w = find_window_by_title(p_title);
+		if (!w)
+			sleep_ms(20);
+	}
+	return w;
+}
+
 TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	REQUIRE_X_SERVER();
 	for (const char *tool : { "xdotool", "xwininfo" }) {
@@ -68,19 +84,9 @@ TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	ASSERT_FALSE(dir.empty());
 	ASSERT_TRUE(write_file(dir + "/engine.cfg", project));
 
-	BackgroundProcess game;
-	game.output_path = dir + "/output.txt";
-	setenv("XDG_DATA_HOME", dir.c_str(), 1);
-	ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
-	unsetenv("XDG_DATA_HOME");
-
 	// The window appears with the project's name as its title.
-	unsigned long w = 0;
-	for (int i = 0; i < 500 && !w; i++) {
-		w = find_window_by_title("Vexel E2E Window");
-		if (!w)
-			sleep_ms(20);
-	}
+	BackgroundProcess game;
+	unsigned long w = start_in_window(game, dir, "Vexel E2E Window");
 	ASSERT_NE(w, 0ul) << game.output();
 	char id[32];
 	snprintf(id, sizeof(id), "0x%lx", w);
@@ -178,17 +184,7 @@ TEST(WindowEndToEnd, ClosingTheWindowFollowsAutoAcceptQuit) {
 						"\n\n[display]\n\nwidth=320\nheight=240\n\n[debug]\n\nprint_input_events=true\nprint_fps=true\n"));
 
 		BackgroundProcess game;
-		game.output_path = dir + "/output.txt";
-		setenv("XDG_DATA_HOME", dir.c_str(), 1);
-		ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
-		unsetenv("XDG_DATA_HOME");
-
-		unsigned long w = 0;
-		for (int i = 0; i < 500 && !w; i++) {
-			w = find_window_by_title(title);
-			if (!w)
-				sleep_ms(20);
-		}
+		unsigned long w = start_in_window(game, dir, title);
 		ASSERT_NE(w, 0ul) << game.output();
 		ASSERT_TRUE(game.wait_output("window notification: 5", 10000)) << game.output();
 
