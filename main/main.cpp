@@ -379,9 +379,9 @@ bool Main::_parse_run_option(const String &p_arg, List<String>::Element *&N, Set
 
 // The first stage of the command line: what it does not know goes, in
 // order, to the main arguments (walked again by start). False on an error.
-bool Main::_parse_arguments(const List<String> &p_args, List<String> &r_main_args, SetupOptions &o) {
-	for (const List<String>::Element *I = p_args.front(); I;) {
-		List<String>::Element *N = const_cast<List<String>::Element *>(I->next());
+bool Main::_parse_arguments(List<String> &p_args, List<String> &r_main_args, SetupOptions &o) {
+	for (List<String>::Element *I = p_args.front(); I;) {
+		List<String>::Element *N = I->next();
 		const String &arg = I->get();
 		bool known = false;
 

@@ -36,7 +36,7 @@ private:
 	// The stages of setup, in their order.
 	struct SetupOptions;
 	static void _setup_core();
-	static bool _parse_arguments(const List<String> &p_args, List<String> &r_main_args, SetupOptions &o);
+	static bool _parse_arguments(List<String> &p_args, List<String> &r_main_args, SetupOptions &o);
 	static bool _parse_window_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
 	static bool _parse_debug_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
 	static bool _parse_run_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
