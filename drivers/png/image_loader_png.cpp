@@ -1,7 +1,8 @@
 #include "drivers/png/image_loader_png.h"
 
 #include "core/os/file_access.h"
-#include "scene/io/image_packers.h"
+
+#include <string.h>
 
 #ifdef VEXEL_HAS_PNG
 #include <png.h>
@@ -25,17 +26,39 @@ Error ImageLoaderPNG::load_from_buffer(const uint8_t *p_data, int p_size, Image 
 	ERR_FAIL_COND_V(!p_data || p_size < 8, ERR_FILE_CORRUPT);
 	if (png_sig_cmp((png_const_bytep)p_data, 0, 8) != 0)
 		return ERR_FILE_UNRECOGNIZED;
-	DVector<uint8_t> bytes;
-	bytes.resize(p_size);
-	{
-		DVector<uint8_t>::Write w = bytes.write();
-		memcpy(w.ptr(), p_data, p_size);
+	png_image pi;
+	memset(&pi, 0, sizeof(pi));
+	pi.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_memory(&pi, p_data, p_size)) {
+		ERR_EXPLAIN(pi.message);
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
 	}
-	// The decoder of the binary resources' packed images does the work.
-	Image img = ImagePackers::unpack_png(bytes);
-	if (img.empty())
-		return ERR_FILE_CORRUPT;
-	*r_image = img;
+	if (pi.width == 0 || pi.height == 0 || pi.width > 16384 || pi.height > 16384) {
+		png_image_free(&pi);
+		ERR_EXPLAIN("PNG image too large");
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
+	Image::Format fmt;
+	bool alpha = pi.format & PNG_FORMAT_FLAG_ALPHA;
+	if (pi.format & PNG_FORMAT_FLAG_COLOR) {
+		pi.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+		fmt = alpha ? Image::FORMAT_RGBA : Image::FORMAT_RGB;
+	} else {
+		pi.format = alpha ? PNG_FORMAT_GA : PNG_FORMAT_GRAY;
+		fmt = alpha ? Image::FORMAT_GRAYSCALE_ALPHA : Image::FORMAT_GRAYSCALE;
+	}
+	DVector<uint8_t> data;
+	data.resize(PNG_IMAGE_SIZE(pi));
+	{
+		DVector<uint8_t>::Write w = data.write();
+		if (!png_image_finish_read(&pi, nullptr, w.ptr(), 0, nullptr)) {
+			ERR_EXPLAIN(pi.message);
+			png_image_free(&pi);
+			ERR_FAIL_V(ERR_FILE_CORRUPT);
+		}
+	}
+	png_image_free(&pi);
+	*r_image = Image(pi.width, pi.height, 0, fmt, data);
 	return OK;
 #else
 	ERR_EXPLAIN("PNG images are not available: this build has no libpng.");
@@ -67,15 +90,40 @@ Error ImageLoaderPNG::load_image(const String &p_path, Image *r_image) {
 
 Error ImageLoaderPNG::save_image(const String &p_path, const Image &p_image) {
 #ifdef VEXEL_HAS_PNG
-	DVector<uint8_t> bytes = ImagePackers::pack_png(p_image);
-	ERR_FAIL_COND_V(bytes.size() == 0, ERR_INVALID_DATA);
+	Image img = p_image;
+	img.clear_mipmaps();
+	if (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA)
+		img.convert(Image::FORMAT_RGBA);
+	ERR_FAIL_COND_V(img.empty() || (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA), ERR_INVALID_DATA);
+	png_image pi;
+	memset(&pi, 0, sizeof(pi));
+	pi.version = PNG_IMAGE_VERSION;
+	pi.width = img.get_width();
+	pi.height = img.get_height();
+	pi.format = img.get_format() == Image::FORMAT_RGB ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
+	DVector<uint8_t> data = img.get_data();
+	DVector<uint8_t>::Read r = data.read();
+	png_alloc_size_t size = 0;
+	if (!png_image_write_to_memory(&pi, nullptr, &size, 0, r.ptr(), 0, nullptr) || size == 0 || size > 0x7FFFFFFF) {
+		png_image_free(&pi);
+		ERR_FAIL_V(ERR_INVALID_DATA);
+	}
+	uint8_t *bytes = (uint8_t *)memalloc(size);
+	bool ok = png_image_write_to_memory(&pi, bytes, &size, 0, r.ptr(), 0, nullptr);
+	png_image_free(&pi);
+	if (!ok) {
+		memfree(bytes);
+		ERR_FAIL_V(ERR_INVALID_DATA);
+	}
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE, &err);
-	if (!f)
+	if (!f) {
+		memfree(bytes);
 		return err != OK ? err : ERR_FILE_CANT_WRITE;
-	DVector<uint8_t>::Read r = bytes.read();
-	f->store_buffer(r.ptr(), bytes.size());
+	}
+	f->store_buffer(bytes, (int)size);
 	memdelete(f);
+	memfree(bytes);
 	return OK;
 #else
 	ERR_EXPLAIN("PNG images are not available: this build has no libpng.");
