@@ -56,12 +56,8 @@ struct StretchCase {
 	const char *aspect;
 };
 
-class CanvasStretch : public ::testing::TestWithParam<StretchCase> {};
-
-TEST_P(CanvasStretch, TheClearColourFillsTheStretchedArea) {
-	REQUIRE_CANVAS_X();
+static void check_stretch(StretchCase c) {
 	ASSERT_TRUE(reference_tool_available());
-	StretchCase c = GetParam();
 	std::string title = std::string("Vexel Stretch ") + c.mode + " " + c.aspect;
 	Game game;
 	ASSERT_TRUE(game.start(title,
@@ -79,8 +75,17 @@ TEST_P(CanvasStretch, TheClearColourFillsTheStretchedArea) {
 													   << game.process.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, CanvasStretch,
-		::testing::Values(StretchCase{ "disabled", "ignore" }, StretchCase{ "2d", "keep" }, StretchCase{ "2d", "ignore" }, StretchCase{ "viewport", "keep" }, StretchCase{ "viewport", "keep_width" }));
+#define CANVAS_STRETCH_TEST(m_mode, m_aspect)                          \
+	TEST(CanvasStretch, Mode_##m_mode##_##m_aspect) { \
+		REQUIRE_CANVAS_X();                                            \
+		check_stretch(StretchCase{ #m_mode, #m_aspect });              \
+	}
+
+CANVAS_STRETCH_TEST(disabled, ignore)
+CANVAS_STRETCH_TEST(2d, keep)
+CANVAS_STRETCH_TEST(2d, ignore)
+CANVAS_STRETCH_TEST(viewport, keep)
+CANVAS_STRETCH_TEST(viewport, keep_width)
 
 static double cpu_seconds(int p_pid) {
 	std::ifstream in("/proc/" + std::to_string(p_pid) + "/stat");

@@ -43,13 +43,9 @@ static void draw_and_capture(const std::string &p_scene, int p_model, const std:
 	engine.frame();
 }
 
-class CanvasPixels : public ::testing::TestWithParam<const char *> {};
-
-TEST_P(CanvasPixels, MatchesTheReferenceInEveryThreadModel) {
-	REQUIRE_CANVAS_X();
+static void check_scene(const std::string &scene) {
 	ASSERT_TRUE(reference_tool_available()) << "numpy and Pillow for /usr/bin/python3 (python3-numpy, python3-pil)";
 	ASSERT_FALSE(find_program("import").empty()) << "ImageMagick's import is missing";
-	std::string scene = GetParam();
 	std::string dir = make_temp_dir("vexel-canvas");
 	std::string ref = dir + "/" + scene + "-reference.png";
 	std::string report;
@@ -58,7 +54,7 @@ TEST_P(CanvasPixels, MatchesTheReferenceInEveryThreadModel) {
 	for (int model = 0; model < 3; model++) {
 		std::string shot = shot_path(dir, scene, model);
 		draw_and_capture(scene, model, shot);
-		if (HasFatalFailure())
+		if (::testing::Test::HasFatalFailure())
 			return;
 		EXPECT_TRUE(reference_compare(shot, ref, &report)) << "thread model " << model << ": " << report << " (images in " << dir << ")";
 	}
@@ -67,10 +63,20 @@ TEST_P(CanvasPixels, MatchesTheReferenceInEveryThreadModel) {
 		EXPECT_EQ(r.exit_code, 0) << "thread model " << model << " differs from model 0: " << r.out;
 	}
 	// VEXEL_CANVAS_KEEP=1 keeps the screenshots to look at.
-	if (!HasFailure() && !getenv("VEXEL_CANVAS_KEEP"))
+	if (!::testing::Test::HasFailure() && !getenv("VEXEL_CANVAS_KEEP"))
 		remove_tree(dir);
 	else
 		printf("canvas images in %s\n", dir.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, CanvasPixels, ::testing::Values("commands", "order", "clip_blend", "textures"));
+
+#define CANVAS_SCENE_TEST(m_name)                                  \
+	TEST(CanvasPixels, m_name##MatchesTheReferenceInEveryThreadModel) { \
+		REQUIRE_CANVAS_X();                                        \
+		check_scene(#m_name);                                      \
+	}
+
+CANVAS_SCENE_TEST(commands)
+CANVAS_SCENE_TEST(order)
+CANVAS_SCENE_TEST(clip_blend)
+CANVAS_SCENE_TEST(textures)
