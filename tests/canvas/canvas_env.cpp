@@ -96,9 +96,10 @@ bool capture_window(const std::string &p_title, const std::string &p_png) {
 	return code == 0;
 }
 
-static std::string _tool_path() {
-	std::string here = __FILE__;
-	return here.substr(0, here.rfind('/')) + "/canvas_reference.py";
+std::string canvas_reference_tool() {
+	// An absolute path from the build: __FILE__ may be relative to the build
+	// directory (compiler caches rewrite it), and tests run elsewhere.
+	return std::string(VEXEL_TEST_SOURCE_DIR) + "/canvas/canvas_reference.py";
 }
 
 // Debian's interpreter, which has numpy and Pillow (python3-numpy,
@@ -111,7 +112,7 @@ bool reference_tool_available() {
 }
 
 static bool _run_tool(const std::vector<std::string> &p_args, std::string *r_report) {
-	std::vector<std::string> args = { _tool_path() };
+	std::vector<std::string> args = { canvas_reference_tool() };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	ProcessOptions opt;
 	opt.timeout_ms = 60000;

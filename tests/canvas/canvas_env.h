@@ -55,6 +55,8 @@ bool capture_window(const std::string &p_title, const std::string &p_png);
 // The reference tool of tests/canvas (numpy and Pillow): renders a scene
 // into a PNG, compares a screenshot with a reference (true: they match;
 // r_report gets the tool's line).
+// The numpy tool that computes reference images and compares screenshots.
+std::string canvas_reference_tool();
 bool reference_render(const std::string &p_scene, const std::string &p_png, std::string *r_report);
 bool reference_compare(const std::string &p_shot, const std::string &p_ref, std::string *r_report);
 bool reference_tool_available();

@@ -17,8 +17,7 @@
 // boot splash), the CPU an idle window costs with vsync, and closing it.
 
 static std::string tool() {
-	std::string here = __FILE__;
-	return here.substr(0, here.rfind('/')) + "/canvas_reference.py";
+	return canvas_reference_tool();
 }
 
 struct Game {

@@ -59,7 +59,7 @@ static void check_scene(const std::string &scene) {
 		EXPECT_TRUE(reference_compare(shot, ref, &report)) << "thread model " << model << ": " << report << " (images in " << dir << ")";
 	}
 	for (int model = 1; model < 3; model++) {
-		ProcessResult r = run_process("/usr/bin/python3", { std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/canvas_reference.py", "identical", shot_path(dir, scene, 0), shot_path(dir, scene, model) });
+		ProcessResult r = run_process("/usr/bin/python3", { canvas_reference_tool(), "identical", shot_path(dir, scene, 0), shot_path(dir, scene, model) });
 		EXPECT_EQ(r.exit_code, 0) << "thread model " << model << " differs from model 0: " << r.out;
 	}
 	// VEXEL_CANVAS_KEEP=1 keeps the screenshots to look at.
