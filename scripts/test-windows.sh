@@ -29,8 +29,10 @@ for tool in xvfb-run xdotool; do
 done
 
 if [ ! -f "$BUILD/build.ninja" ]; then
+	export VEXEL_WINDOWS_DEPS="${VEXEL_WINDOWS_DEPS:-$ROOT/build-windows/deps}"
+	"$ROOT/scripts/windows-deps.sh"
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
 ninja -C "$BUILD" -j "$JOBS" vexel test_windows
 

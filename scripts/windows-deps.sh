@@ -65,7 +65,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 for tool in "$HOST-gcc-posix" "$HOST-g++-posix" "$HOST-ar" "$HOST-windres" apt-get dpkg-source \
-	make cmake ninja perl pkg-config autoreconf libtoolize nasm sha256sum flock; do
+	make cmake ninja perl pkg-config nasm sha256sum flock; do
 	command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (scripts/setup-deps.sh installs what the build needs)"
 done
 
