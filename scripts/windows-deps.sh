@@ -278,7 +278,11 @@ recipe_vorbis() {
 }
 
 recipe_opus() {
-	configure_static --disable-doc --disable-extra-programs
+	# Its fortify and stack-protector checks would need mingw's libssp in
+	# every program that links it (configure adds fortify unless the flags
+	# define it already).
+	CPPFLAGS="$CPPFLAGS -D_FORTIFY_SOURCE=0" configure_static --disable-doc --disable-extra-programs \
+		--disable-stack-protector
 	make -j "$JOBS"
 	make install DESTDIR="$STAGE"
 }
