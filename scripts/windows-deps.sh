@@ -112,8 +112,22 @@ deb_src_entries() {
 	done
 }
 
+apt_knows_sources() {
+	[ -n "$(apt-cache showsrc --only-source zlib 2>/dev/null | head -1)" ]
+}
+
 ensure_deb_src() {
-	have_deb_src && return 0
+	apt_knows_sources && return 0
+	if have_deb_src; then
+		# deb-src entries whose indexes were never fetched
+		log "running apt-get update for the source indexes"
+		$SUDO apt-get update -q >"$LOGS/apt-update.log" 2>&1 || {
+			tail -20 "$LOGS/apt-update.log" >&2
+			die "apt-get update failed"
+		}
+		apt_knows_sources || die "apt knows no Debian source packages: add deb-src entries for the Debian archive"
+		return 0
+	fi
 	local tmp entries
 	entries="$(deb_src_entries)"
 	[ -n "$entries" ] || die "no Debian archive among the apt sources to add deb-src entries for"
@@ -131,6 +145,7 @@ ensure_deb_src() {
 		tail -20 "$LOGS/apt-update.log" >&2
 		die "apt-get update failed"
 	}
+	apt_knows_sources || die "apt knows no Debian source packages after adding deb-src entries"
 }
 
 # The version `apt-get source` would fetch (from the .dsc's file name).
