@@ -363,7 +363,7 @@ recipe_openssl() {
 }
 
 recipe_theora() {
-	configure_static --disable-examples --disable-spec --disable-oggtest --disable-vorbistest \
+	configure_static --disable-examples --disable-oggtest --disable-vorbistest \
 		--disable-sdltest --disable-doc
 	make -j "$JOBS" -C lib
 	make install-pkgconfigDATA DESTDIR="$STAGE"
