@@ -601,7 +601,7 @@ void RasterizerGLES2::init() {
 		OS::get_singleton()->alert("Your system's graphic drivers seem not to support OpenGL 2.1 / OpenGL ES 2.0, sorry :(\nTry a drivers update, buy a new GPU or move to a Linux distribution.", "Fatal error: Insufficient OpenGL / GLES drivers");
 		exit(1);
 	}
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(VEXEL_HAS_GLEW)
 	use_framebuffers = gl_loader_win_has_framebuffers();
 #else
 	if (!glGenFramebuffers && glGenFramebuffersEXT) {
