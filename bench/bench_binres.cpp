@@ -1,7 +1,8 @@
 // Binary resources and packed scenes: instancing a 50-node scene (with
 // properties, groups and connections) against building the same tree
-// directly through the class database; loading a binary resource holding
-// 10 MB of number arrays against reading the same file's bytes.
+// directly through the class database; instancing a 3,000-node scene and
+// loading it from its binary file; loading a binary resource holding 10 MB
+// of number arrays against reading the same file's bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +73,7 @@ public:
 
 enum {
 	TREE_NODES = 50,
+	BIG_TREE_NODES = 3000,
 };
 
 // Builds the tree through the class database: 50 nodes in 10 branches of
@@ -88,22 +90,22 @@ struct DirectNames {
 	StringName root = "Root";
 	Variant root_label = String("root");
 	Variant node_label = String("node");
-	StringName names[TREE_NODES];
+	StringName names[BIG_TREE_NODES];
 	DirectNames() {
-		for (int i = 0; i < TREE_NODES; i++)
+		for (int i = 0; i < BIG_TREE_NODES; i++)
 			names[i] = StringName("N" + itos(i));
 	}
 };
 static DirectNames *direct_names = nullptr;
 
-static Node *build_direct() {
+static Node *build_direct(int p_nodes = TREE_NODES) {
 	const DirectNames &dn = *direct_names;
 	Object *obj = ObjectTypeDB::instance(dn.type);
 	Node *root = Object::cast_to<Node>(obj);
 	root->set(dn.label, dn.root_label);
 	root->_set_name_nocheck(dn.root);
 	Node *head = nullptr;
-	for (int i = 1; i < TREE_NODES; i++) {
+	for (int i = 1; i < p_nodes; i++) {
 		Node *n = Object::cast_to<Node>(ObjectTypeDB::instance(dn.type));
 		n->set(dn.value, i);
 		n->set(dn.label, dn.node_label);
@@ -140,6 +142,35 @@ static void BM_BuildTree50Direct(benchmark::State &state) {
 	state.SetItemsProcessed(state.iterations() * TREE_NODES);
 }
 BENCHMARK(BM_BuildTree50Direct)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// --- a scene of 3,000 nodes -------------------------------------------------
+// What a level load does: instancing a large packed scene and freeing it,
+// and reading the same scene from its binary file through the loader.
+
+static Ref<PackedScene> packed_big_tree;
+static String big_scene_path;
+static int64_t big_scene_file_size = 0;
+
+static void BM_InstanceScene3000(benchmark::State &state) {
+	for (auto _ : state) {
+		Node *n = packed_big_tree->instance();
+		benchmark::DoNotOptimize(n);
+		memdelete(n);
+	}
+	state.SetItemsProcessed(state.iterations() * BIG_TREE_NODES);
+}
+BENCHMARK(BM_InstanceScene3000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+static void BM_LoadScene3000(benchmark::State &state) {
+	for (auto _ : state) {
+		RES r = ResourceLoader::load(big_scene_path, "", true);
+		benchmark::DoNotOptimize(r.ptr());
+		if (r.is_null())
+			state.SkipWithError("load failed");
+	}
+	state.SetBytesProcessed(state.iterations() * big_scene_file_size);
+}
+BENCHMARK(BM_LoadScene3000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // --- 10 MB of number arrays ---------------------------------------------------
 
@@ -225,6 +256,18 @@ int main(int argc, char **argv) {
 
 	char tmpl[] = "/tmp/vx_bench_binres_XXXXXX";
 	char *dir = mkdtemp(tmpl);
+	big_scene_path = String::utf8(dir).plus_file("big.scn");
+	{
+		Node *tree = build_direct(BIG_TREE_NODES);
+		packed_big_tree = Ref<PackedScene>(memnew(PackedScene));
+		packed_big_tree->pack(tree);
+		memdelete(tree);
+		ResourceSaver::save(big_scene_path, packed_big_tree);
+		FileAccess *f = FileAccess::open(big_scene_path, FileAccess::READ);
+		big_scene_file_size = f ? f->get_len() : 0;
+		if (f)
+			memdelete(f);
+	}
 	array_path = String::utf8(dir).plus_file("arrays.res");
 	{
 		Ref<BRes> r = memnew(BRes);
@@ -273,7 +316,9 @@ int main(int argc, char **argv) {
 	benchmark::Shutdown();
 
 	packed_tree.unref();
+	packed_big_tree.unref();
 	delete direct_names;
+	remove(big_scene_path.utf8().get_data());
 	remove(array_path.utf8().get_data());
 	remove(single_array_path.utf8().get_data());
 	remove(dir);

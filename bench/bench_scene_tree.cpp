@@ -107,7 +107,7 @@ static void BM_SceneTreeIdleFrame(benchmark::State &state) {
 	state.counters["allocs_per_frame"] = frames ? (double)allocs / (double)frames : 0.0;
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SceneTreeIdleFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneTreeIdleFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 static void BM_RawVirtualLoop(benchmark::State &state) {
 	BigTree t((int)state.range(0));
@@ -119,6 +119,6 @@ static void BM_RawVirtualLoop(benchmark::State &state) {
 	}
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
