@@ -21,6 +21,56 @@
 // else). Those barriers are costly, so after many claims by other threads
 // the bias is dropped for good. Where the platform has no such barrier the
 // lock is never biased.
+#ifndef VX_LOCK_BIAS
+#define VX_LOCK_BIAS 1
+#endif
+
+#if !VX_LOCK_BIAS
+struct _GlobalLockState {
+	uintptr_t owner; // 0 when free
+	uint32_t depth; // the owner's recursion depth
+	uint32_t sleepers; // threads asleep waiting for the lock
+};
+
+extern _GlobalLockState _global_lock_state;
+inline thread_local char _global_lock_thread_tag = 0;
+
+void _global_lock_wait(uintptr_t p_me);
+void _global_unlock_wake();
+void _global_unlock_not_owner();
+
+_FORCE_INLINE_ uintptr_t _global_lock_self() {
+	return (uintptr_t)&_global_lock_thread_tag + 1; // never 0
+}
+
+_FORCE_INLINE_ void _global_lock() {
+	_GlobalLockState &s = _global_lock_state;
+	const uintptr_t me = _global_lock_self();
+	uintptr_t seen = 0;
+	if (__builtin_expect(__atomic_compare_exchange_n(&s.owner, &seen, me, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED), 1)) {
+		s.depth = 1;
+		return;
+	}
+	if (seen == me) {
+		s.depth++;
+		return;
+	}
+	_global_lock_wait(me);
+}
+
+_FORCE_INLINE_ void _global_unlock() {
+	_GlobalLockState &s = _global_lock_state;
+	if (__builtin_expect(__atomic_load_n(&s.owner, __ATOMIC_RELAXED) != _global_lock_self(), 0)) {
+		_global_unlock_not_owner();
+		return;
+	}
+	if (--s.depth)
+		return;
+	__atomic_exchange_n(&s.owner, (uintptr_t)0, __ATOMIC_SEQ_CST);
+	if (__builtin_expect(__atomic_load_n(&s.sleepers, __ATOMIC_SEQ_CST) != 0, 0))
+		_global_unlock_wake();
+}
+#else
 struct alignas(64) _GlobalLockState {
 	uintptr_t owner; // 0 when free
 	uint32_t depth; // the owner's recursion depth
@@ -105,6 +155,8 @@ _FORCE_INLINE_ void _global_unlock() {
 	if (__builtin_expect(__atomic_load_n(&s.sleepers, __ATOMIC_RELAXED) != 0, 0))
 		_global_unlock_wake();
 }
+
+#endif
 
 bool _global_lock_is_held(); // by the calling thread
 int _global_lock_sleepers(); // threads asleep waiting for it (for tests)

@@ -176,6 +176,11 @@ public:
 	// large Array lives in a block of its own, and the loop would otherwise
 	// wait on memory at every step).
 	_FORCE_INLINE_ void prefetch_payload() const {
+#ifndef VX_PAYLOAD_PREFETCH
+#define VX_PAYLOAD_PREFETCH 1
+#endif
+		if (!VX_PAYLOAD_PREFETCH)
+			return;
 		if (type == STRING) {
 			// the text's block starts with its reference count, just before
 			// the characters

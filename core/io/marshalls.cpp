@@ -73,6 +73,13 @@ struct _StringCache {
 		Entry *next = nullptr;
 
 		_FORCE_INLINE_ void hand_out(String &r_string) {
+#ifndef VX_STRING_CREDITS
+#define VX_STRING_CREDITS 1
+#endif
+			if (!VX_STRING_CREDITS) {
+				r_string = str;
+				return;
+			}
 			if (__builtin_expect(credit == 0, 0)) {
 				str.add_refs(CREDIT_BATCH);
 				credit = CREDIT_BATCH;

@@ -184,6 +184,22 @@ void Node::_join_viewport_group(const char *p_prefix, bool p_join) {
 		remove_from_group(group);
 }
 
+#ifndef VX_NODE_PREFETCH
+#define VX_NODE_PREFETCH 1
+#endif
+#if !VX_NODE_PREFETCH
+void Node::propagate_notification(int p_notification) {
+	_propagate_notification_walk(p_notification);
+}
+
+void Node::_propagate_notification_walk(int p_notification) {
+	data.blocked++;
+	notification(p_notification);
+	for (int i = 0; i < data.children.size(); i++)
+		data.children[i]->_propagate_notification_walk(p_notification);
+	data.blocked--;
+}
+#else
 // The child list of a node, towards the cache: its count and its first
 // entries, without reading it (the rest of a long list streams in behind).
 static _FORCE_INLINE_ void _prefetch_child_list(const Vector<Node *> &p_children) {
@@ -263,6 +279,8 @@ void Node::_propagate_notification_walk(int p_notification) {
 	}
 	data.blocked--;
 }
+
+#endif
 
 void Node::_propagate_reverse_notification(int p_notification) {
 	data.blocked++;

@@ -343,8 +343,11 @@ public:
 // that follow it (children, blocked), which lie in the first 64 bytes, and,
 // past the node's own data, the first fields of the node's class, which its
 // notification handler reads. Used by the walks that notify many nodes.
+#ifndef VX_NODE_PREFETCH
+#define VX_NODE_PREFETCH 1
+#endif
 _FORCE_INLINE_ void _prefetch_for_notification(const Node *p_node) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && VX_NODE_PREFETCH
 	const char *p = (const char *)p_node;
 	__builtin_prefetch(p);
 	__builtin_prefetch(p + sizeof(Node));
