@@ -60,8 +60,6 @@ Error _element_failed(int p_line, Error p_err) {
 // Largest width or height an image may have.
 const int _IMAGE_MAX_SIZE = 16384;
 
-// A read cursor over the bytes still available; every read checks the
-// remaining length first, in 64-bit arithmetic.
 // Short strings seen while decoding one value, so repeated texts (the keys
 // of many dictionaries, say) share one String instead of each allocating.
 struct _StringCache {
@@ -69,7 +67,6 @@ struct _StringCache {
 		SIZE = 256,
 		MAX_LEN = 24,
 		WORDS = MAX_LEN / 8,
-		CREDIT_BATCH = 256,
 	};
 	// A text is held as its length and its bytes in three 64-bit words,
 	// zero past the end, so that a lookup is a few word compares.
@@ -78,44 +75,15 @@ struct _StringCache {
 		uint32_t hash = 0; // str.hash(), for the maps the text becomes a key of
 		uint64_t words[WORDS] = {};
 		String str;
-		// references to str counted ahead and not yet handed out: copies of
-		// a cached text take no locked instruction each
-		int credit = 0;
 		// the entry whose text came next after this one the last time
 		Entry *next = nullptr;
 
-		_FORCE_INLINE_ void hand_out(String &r_string) {
-#ifndef VX_STRING_CREDITS
-#define VX_STRING_CREDITS 1
-#endif
-			if (!VX_STRING_CREDITS) {
-				r_string = str;
-				return;
-			}
-			if (__builtin_expect(credit == 0, 0)) {
-				str.add_refs(CREDIT_BATCH);
-				credit = CREDIT_BATCH;
-			}
-			credit--;
-			r_string.share_counted(str);
-		}
-		void give_back() {
-			if (credit) {
-				str.add_refs(-credit);
-				credit = 0;
-			}
-		}
 	};
 	Entry entries[SIZE];
 	// The entry last handed out. Values repeat the same texts in the same
 	// order (the keys of one record after another), so the entry that
 	// followed it last time is tried before the hash is computed.
 	Entry *last = nullptr;
-
-	~_StringCache() {
-		for (int i = 0; i < SIZE; i++)
-			entries[i].give_back();
-	}
 
 	// Loads p_len (1 to MAX_LEN) bytes into zero-filled words. The bytes
 	// up to the next multiple of 4 (the padding) may be read but do not
@@ -155,6 +123,8 @@ struct _StringCache {
 	}
 };
 
+// A read cursor over the bytes still available; every read checks the
+// remaining length first, in 64-bit arithmetic.
 struct _Reader {
 	const uint8_t *buf;
 	int64_t len;
@@ -275,7 +245,6 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 		cache.last = found;
 		_StringCache::Entry &e = *found;
 		if (!hit) {
-			e.give_back();
 			e.str = String();
 			e.str.parse_utf8((const char *)r.buf, (int)strlen);
 			for (int i = 0; i < _StringCache::WORDS; i++)
@@ -283,7 +252,7 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 			e.len = (int)strlen;
 			e.hash = e.str.hash();
 		}
-		e.hand_out(r_string);
+		r_string = e.str;
 		if (r_hash) {
 			*r_hash = e.hash;
 			*r_hashed = true;
@@ -813,10 +782,6 @@ _FORCE_INLINE_ bool _encode_string(_Writer<M> &w, const String &p_string) {
 template <int M>
 Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth);
 
-// How many elements ahead of the one being encoded an Array's loop starts
-// fetching what an element points to.
-const int _PREFETCH_AHEAD = 4;
-
 // An element of a container: the common leaf types inline, anything else
 // through the full encoder.
 template <int M>
@@ -1011,8 +976,6 @@ Error _encode_array(_Writer<M> &w, const Array &v, int p_depth) {
 	w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
 	const Variant *elems = count ? &v[0] : nullptr; // stored one after another
 	for (int i = 0; i < count; i++) {
-		if (i + _PREFETCH_AHEAD < count)
-			elems[i + _PREFETCH_AHEAD].prefetch_payload();
 		Error err = _encode_element(elems[i], w, p_depth + 1);
 		if (err)
 			return err;
