@@ -1,10 +1,12 @@
 // Binary resources and packed scenes: instancing a 50-node scene (with
-// properties, groups and connections) against building the same tree
-// directly through the class database; instancing a 3,000-node scene and
-// loading it from its binary file; loading a binary resource holding 10 MB
-// of number arrays against reading the same file's bytes.
+// properties, groups and connections) interleaved with building the same
+// tree directly through the class database; instancing a 3,000-node scene
+// and loading it from its binary file; loading a binary resource holding
+// 10 MB of number arrays, interleaved with reading the file's bytes.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_pair.h"
 
 #include <stdlib.h>
 
@@ -123,25 +125,20 @@ static Node *build_direct(int p_nodes = TREE_NODES) {
 
 static Ref<PackedScene> packed_tree;
 
-static void BM_InstanceScene50(benchmark::State &state) {
-	for (auto _ : state) {
-		Node *n = packed_tree->instance();
-		benchmark::DoNotOptimize(n);
-		memdelete(n);
-	}
-	state.SetItemsProcessed(state.iterations() * TREE_NODES);
+// Instancing the packed 50-node scene and freeing it, interleaved with
+// building the same tree directly; per scene.
+static void BM_InstanceScene50_VsBuildDirect(benchmark::State &state) {
+	vx_bench_pair(
+			state, 100, []() {
+				Node *n = packed_tree->instance();
+				benchmark::DoNotOptimize(n);
+				memdelete(n); },
+			[]() {
+				Node *n = build_direct();
+				benchmark::DoNotOptimize(n);
+				memdelete(n); });
 }
-BENCHMARK(BM_InstanceScene50)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
-
-static void BM_BuildTree50Direct(benchmark::State &state) {
-	for (auto _ : state) {
-		Node *n = build_direct();
-		benchmark::DoNotOptimize(n);
-		memdelete(n);
-	}
-	state.SetItemsProcessed(state.iterations() * TREE_NODES);
-}
-BENCHMARK(BM_BuildTree50Direct)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InstanceScene50_VsBuildDirect);
 
 // --- a scene of 3,000 nodes -------------------------------------------------
 // What a level load does: instancing a large packed scene and freeing it,
@@ -203,34 +200,27 @@ static void BM_LoadOneNumberArray10MB(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadOneNumberArray10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The floor: reading the same file's bytes into memory.
-static void BM_ReadFile10MB(benchmark::State &state) {
-	Vector<uint8_t> buf;
-	buf.resize(array_file_size);
-	for (auto _ : state) {
-		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
-		int got = f->get_buffer(buf.ptrw(), array_file_size);
-		benchmark::DoNotOptimize(got);
-		memdelete(f);
-	}
-	state.SetBytesProcessed(state.iterations() * array_file_size);
+// Loading the 10 MB of arrays interleaved with reading the file's bytes
+// into a new engine array, as a load must at least do; per load.
+static void BM_LoadNumberArrays10MB_VsReadFile(benchmark::State &state) {
+	bool failed = false;
+	vx_bench_pair(
+			state, 1, [&]() {
+				RES r = ResourceLoader::load(array_path, "", true);
+				benchmark::DoNotOptimize(r.ptr());
+				failed |= r.is_null(); },
+			[&]() {
+				DVector<uint8_t> buf;
+				buf.resize(array_file_size);
+				DVector<uint8_t>::Write w = buf.write();
+				FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
+				int got = f->get_buffer(w.ptr(), array_file_size);
+				benchmark::DoNotOptimize(got);
+				memdelete(f); });
+	if (failed)
+		state.SkipWithError("load failed");
 }
-BENCHMARK(BM_ReadFile10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Reading the bytes into a new engine array, as a load must.
-static void BM_ReadFile10MBIntoNewArray(benchmark::State &state) {
-	for (auto _ : state) {
-		DVector<uint8_t> buf;
-		buf.resize(array_file_size);
-		DVector<uint8_t>::Write w = buf.write();
-		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
-		int got = f->get_buffer(w.ptr(), array_file_size);
-		benchmark::DoNotOptimize(got);
-		memdelete(f);
-	}
-	state.SetBytesProcessed(state.iterations() * array_file_size);
-}
-BENCHMARK(BM_ReadFile10MBIntoNewArray)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadNumberArrays10MB_VsReadFile)->Unit(benchmark::kMillisecond);
 
 // --- set-up -----------------------------------------------------------------
 

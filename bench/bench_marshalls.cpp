@@ -172,50 +172,49 @@ Variant make_packed() {
 	return arr;
 }
 
+// Packed arrays of 64 MB, interleaved with a memcpy of as many bytes (the
+// floor: on this host their memory already is the encoding); per array.
 template <class T>
-void BM_EncodePacked(benchmark::State &state) {
+void BM_EncodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
 	Variant v = make_packed<T>();
 	int len = 0;
 	encode_variant(v, nullptr, len);
 	std::vector<uint8_t> buf(len);
-	for (auto _ : state) {
-		int l = 0;
-		encode_variant(v, buf.data(), l);
-		benchmark::DoNotOptimize(buf.data());
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)len);
+	std::vector<uint8_t> src(len, 1), dst(len);
+	vx_bench_pair(
+			state, 1, [&]() {
+				int l = 0;
+				encode_variant(v, buf.data(), l);
+				benchmark::DoNotOptimize(buf.data()); },
+			[&]() {
+				memcpy(dst.data(), src.data(), src.size());
+				benchmark::DoNotOptimize(dst.data()); });
 }
 
+// Decoding makes a new array each time; so does the floor.
 template <class T>
-void BM_DecodePacked(benchmark::State &state) {
+void BM_DecodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
 	std::vector<uint8_t> buf = encode_to_vector(make_packed<T>());
-	for (auto _ : state) {
-		Variant v;
-		decode_variant(v, buf.data(), (int)buf.size());
-		benchmark::DoNotOptimize(v);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+	vx_bench_pair(
+			state, 1, [&]() {
+				Variant v;
+				decode_variant(v, buf.data(), (int)buf.size());
+				benchmark::DoNotOptimize(v); },
+			[&]() {
+				uint8_t *dst = (uint8_t *)malloc(buf.size());
+				memcpy(dst, buf.data(), buf.size());
+				benchmark::DoNotOptimize(dst);
+				free(dst); });
 }
 
-BENCHMARK_TEMPLATE(BM_EncodePacked, uint8_t)->Name("BM_EncodeRawArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, uint8_t)->Name("BM_DecodeRawArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_EncodePacked, int)->Name("BM_EncodeIntArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, int)->Name("BM_DecodeIntArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_EncodePacked, float)->Name("BM_EncodeRealArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, float)->Name("BM_DecodeRealArray")->Unit(benchmark::kMillisecond);
-
-// The memcpy of the same number of bytes: the reference for packed arrays.
-void BM_Memcpy(benchmark::State &state) {
-	std::vector<uint8_t> src(PACKED_BYTES, 1), dst(PACKED_BYTES);
-	for (auto _ : state) {
-		memcpy(dst.data(), src.data(), src.size());
-		benchmark::DoNotOptimize(dst.data());
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)src.size());
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, uint8_t)->Name("BM_EncodeRawArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, uint8_t)->Name("BM_DecodeRawArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, int)->Name("BM_EncodeIntArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, int)->Name("BM_DecodeIntArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, float)->Name("BM_EncodeRealArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, float)->Name("BM_DecodeRealArray_VsMemcpy")->Unit(benchmark::kMillisecond);
 
 #ifdef VX_BENCH_HAS_MSGPACK
 
