@@ -74,6 +74,34 @@ std::vector<uint8_t> encode_to_vector(const Variant &p_v) {
 	return buf;
 }
 
+// The engine's side of an encoding pair: p_value into a buffer made once,
+// after the sizing pass of the two-call form when p_sizing_pass is set.
+struct EngineEncoder {
+	Variant value;
+	bool sizing_pass;
+	std::vector<uint8_t> buf;
+	explicit EngineEncoder(const Variant &p_value, bool p_sizing_pass = false) :
+			value(p_value), sizing_pass(p_sizing_pass) {
+		int len = 0;
+		encode_variant(value, nullptr, len);
+		buf.resize(len);
+	}
+	void operator()() {
+		int l = 0;
+		if (sizing_pass)
+			encode_variant(value, nullptr, l);
+		encode_variant(value, buf.data(), l);
+		benchmark::DoNotOptimize(buf.data());
+	}
+};
+
+// The engine's side of a decoding pair: a new value from p_bytes, freed.
+void decode_and_free(const std::vector<uint8_t> &p_bytes) {
+	Variant v;
+	decode_variant(v, p_bytes.data(), (int)p_bytes.size());
+	benchmark::DoNotOptimize(v);
+}
+
 const Array &payload() {
 	static Array arr = make_payload();
 	return arr;
@@ -177,36 +205,26 @@ Variant make_packed() {
 template <class T>
 void BM_EncodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
-	Variant v = make_packed<T>();
-	int len = 0;
-	encode_variant(v, nullptr, len);
-	std::vector<uint8_t> buf(len);
-	std::vector<uint8_t> src(len, 1), dst(len);
+	EngineEncoder engine(make_packed<T>());
+	std::vector<uint8_t> src(engine.buf.size(), 1), dst(engine.buf.size());
 	vx_bench_pair(
-			state, 1, [&]() {
-				int l = 0;
-				encode_variant(v, buf.data(), l);
-				benchmark::DoNotOptimize(buf.data()); },
-			[&]() {
+			state, 1, engine, [&]() {
 				memcpy(dst.data(), src.data(), src.size());
 				benchmark::DoNotOptimize(dst.data()); });
 }
 
-// Decoding makes a new array each time; so does the floor.
+// Decoding makes a new array each time; the floor copies into a buffer it
+// keeps (less work: no allocation, no fresh pages).
 template <class T>
 void BM_DecodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
 	std::vector<uint8_t> buf = encode_to_vector(make_packed<T>());
+	std::vector<uint8_t> dst(buf.size());
 	vx_bench_pair(
-			state, 1, [&]() {
-				Variant v;
-				decode_variant(v, buf.data(), (int)buf.size());
-				benchmark::DoNotOptimize(v); },
+			state, 1, [&]() { decode_and_free(buf); },
 			[&]() {
-				uint8_t *dst = (uint8_t *)malloc(buf.size());
-				memcpy(dst, buf.data(), buf.size());
-				benchmark::DoNotOptimize(dst);
-				free(dst); });
+				memcpy(dst.data(), buf.data(), buf.size());
+				benchmark::DoNotOptimize(dst.data()); });
 }
 
 BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, uint8_t)->Name("BM_EncodeRawArray_VsMemcpy")->Unit(benchmark::kMillisecond);
@@ -323,6 +341,15 @@ void pack_owned(msgpack_packer *pk, const Owned &p_v) {
 	}
 }
 
+// An empty buffer (its storage kept, as the engine keeps its buffer) and a
+// packer writing into it.
+msgpack_packer restart(msgpack_sbuffer &r_buffer) {
+	r_buffer.size = 0;
+	msgpack_packer pk;
+	msgpack_packer_init(&pk, &r_buffer, msgpack_sbuffer_write);
+	return pk;
+}
+
 // Unpacks p_bytes into an owned tree.
 void unpack_owned(const msgpack_sbuffer &p_bytes, Owned &r_tree) {
 	msgpack_unpacked result;
@@ -397,10 +424,7 @@ void BM_DecodeStructured_VsMsgpack(benchmark::State &state) {
 	std::vector<uint8_t> buf = encode_to_vector(payload());
 	MsgpackPayload &mp = msgpack_payload();
 	vx_bench_pair(
-			state, 1, [&]() {
-				Variant v;
-				decode_variant(v, buf.data(), (int)buf.size());
-				benchmark::DoNotOptimize(v); },
+			state, 1, [&]() { decode_and_free(buf); },
 			[&]() {
 				Owned tree;
 				unpack_owned(mp.bytes, tree);
@@ -413,22 +437,14 @@ BENCHMARK(BM_DecodeStructured_VsMsgpack)->Unit(benchmark::kMillisecond);
 // Encoding the records from the value tree held in memory; each side keeps
 // its buffer from one round to the next.
 void BM_EncodeStructured_VsMsgpack(benchmark::State &state) {
-	const Array &arr = payload();
+	EngineEncoder engine(payload(), true);
 	MsgpackPayload &mp = msgpack_payload();
-	int len = 0;
-	encode_variant(arr, nullptr, len);
-	std::vector<uint8_t> buf(len);
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
 	msgpack_packer pk;
 	msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
 	vx_bench_pair(
-			state, 1, [&]() {
-				int l = 0;
-				encode_variant(arr, nullptr, l);
-				encode_variant(arr, buf.data(), l);
-				benchmark::DoNotOptimize(buf.data()); },
-			[&]() {
+			state, 1, engine, [&]() {
 				sbuf.size = 0;
 				pack_owned(&pk, mp.tree);
 				benchmark::DoNotOptimize(sbuf.data); });
@@ -440,24 +456,15 @@ BENCHMARK(BM_EncodeStructured_VsMsgpack)->Unit(benchmark::kMillisecond);
 // msgpack's; decoded into an array of their own.
 void BM_EncodeIntArray_VsMsgpack(benchmark::State &state) {
 	ensure_setup();
-	Variant v = make_packed<int>();
-	DVector<int> data = v;
+	EngineEncoder engine(make_packed<int>());
+	DVector<int> data = engine.value;
 	const int count = data.size();
-	int len = 0;
-	encode_variant(v, nullptr, len);
-	std::vector<uint8_t> buf(len);
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
 	DVector<int>::Read rd = data.read();
 	vx_bench_pair(
-			state, 1, [&]() {
-				int l = 0;
-				encode_variant(v, buf.data(), l);
-				benchmark::DoNotOptimize(buf.data()); },
-			[&]() {
-				sbuf.size = 0;
-				msgpack_packer pk;
-				msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
+			state, 1, engine, [&]() {
+				msgpack_packer pk = restart(sbuf);
 				msgpack_pack_array(&pk, count);
 				for (int i = 0; i < count; i++)
 					msgpack_pack_int32(&pk, rd[i]);
@@ -478,10 +485,7 @@ void BM_DecodeIntArray_VsMsgpack(benchmark::State &state) {
 	for (int i = 0; i < count; i++)
 		msgpack_pack_int32(&pk, i * 3);
 	vx_bench_pair(
-			state, 1, [&]() {
-				Variant v;
-				decode_variant(v, buf.data(), (int)buf.size());
-				benchmark::DoNotOptimize(v); },
+			state, 1, [&]() { decode_and_free(buf); },
 			[&]() {
 				msgpack_unpacked result;
 				msgpack_unpacked_init(&result);
@@ -499,22 +503,13 @@ BENCHMARK(BM_DecodeIntArray_VsMsgpack)->Unit(benchmark::kMillisecond);
 // Raw bytes: a single bin value in msgpack.
 void BM_EncodeRawArray_VsMsgpack(benchmark::State &state) {
 	ensure_setup();
-	Variant v = make_packed<uint8_t>();
-	int len = 0;
-	encode_variant(v, nullptr, len);
-	std::vector<uint8_t> buf(len);
+	EngineEncoder engine(make_packed<uint8_t>());
 	std::vector<uint8_t> data(PACKED_BYTES, 7);
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
 	vx_bench_pair(
-			state, 1, [&]() {
-				int l = 0;
-				encode_variant(v, buf.data(), l);
-				benchmark::DoNotOptimize(buf.data()); },
-			[&]() {
-				sbuf.size = 0;
-				msgpack_packer pk;
-				msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
+			state, 1, engine, [&]() {
+				msgpack_packer pk = restart(sbuf);
 				msgpack_pack_bin(&pk, data.size());
 				msgpack_pack_bin_body(&pk, data.data(), data.size());
 				benchmark::DoNotOptimize(sbuf.data); });

@@ -359,55 +359,47 @@ String key_string(int i) {
 }
 
 // Lookups of present keys in turn, against std::unordered_map.
-void BM_DictLookupInt_VsStdMap(benchmark::State &state) {
-	core();
-	int n = state.range(0);
+template <class K>
+void lookup_pair(benchmark::State &state, const std::vector<Variant> &p_keys, const std::vector<K> &p_std_keys) {
 	Dictionary d;
-	std::unordered_map<int, int> m;
-	std::vector<Variant> keys;
-	std::vector<int> std_keys;
-	for (int i = 0; i < n; i++) {
-		d[i * 3] = i;
-		keys.push_back(i * 3);
-		m[i * 3] = i;
-		std_keys.push_back(i * 3);
+	std::unordered_map<K, int> m;
+	for (size_t i = 0; i < p_keys.size(); i++) {
+		d[p_keys[i]] = (int)i;
+		m[p_std_keys[i]] = (int)i;
 	}
 	size_t k = 0, j = 0;
 	vx_bench_pair(
 			state, 10000, [&]() {
-				benchmark::DoNotOptimize(d.getptr(keys[k]));
-				if (++k == keys.size())
+				benchmark::DoNotOptimize(d.getptr(p_keys[k]));
+				if (++k == p_keys.size())
 					k = 0; },
 			[&]() {
-				benchmark::DoNotOptimize(m.find(std_keys[j]));
-				if (++j == std_keys.size())
+				benchmark::DoNotOptimize(m.find(p_std_keys[j]));
+				if (++j == p_std_keys.size())
 					j = 0; });
+}
+
+void BM_DictLookupInt_VsStdMap(benchmark::State &state) {
+	core();
+	std::vector<Variant> keys;
+	std::vector<int> std_keys;
+	for (int i = 0; i < state.range(0); i++) {
+		keys.push_back(i * 3);
+		std_keys.push_back(i * 3);
+	}
+	lookup_pair(state, keys, std_keys);
 }
 BENCHMARK(BM_DictLookupInt_VsStdMap)->Arg(8)->Arg(1000)->Arg(100000);
 
 void BM_DictLookupString_VsStdMap(benchmark::State &state) {
 	core();
-	int n = state.range(0);
-	Dictionary d;
-	std::unordered_map<std::u16string, int> m;
 	std::vector<Variant> keys;
 	std::vector<std::u16string> std_keys;
-	for (int i = 0; i < n; i++) {
-		d[key_string(i)] = i;
+	for (int i = 0; i < state.range(0); i++) {
 		keys.push_back(key_string(i));
-		m[key_u16(i)] = i;
 		std_keys.push_back(key_u16(i));
 	}
-	size_t k = 0, j = 0;
-	vx_bench_pair(
-			state, 10000, [&]() {
-				benchmark::DoNotOptimize(d.getptr(keys[k]));
-				if (++k == keys.size())
-					k = 0; },
-			[&]() {
-				benchmark::DoNotOptimize(m.find(std_keys[j]));
-				if (++j == std_keys.size())
-					j = 0; });
+	lookup_pair(state, keys, std_keys);
 }
 BENCHMARK(BM_DictLookupString_VsStdMap)->Arg(8)->Arg(1000)->Arg(100000);
 
