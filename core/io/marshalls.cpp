@@ -77,7 +77,6 @@ struct _StringCache {
 		String str;
 		// the entry whose text came next after this one the last time
 		Entry *next = nullptr;
-
 	};
 	Entry entries[SIZE];
 	// The entry last handed out. Values repeat the same texts in the same
