@@ -12,7 +12,9 @@ PACKAGES=(
 	librtaudio-dev libasound2-dev libvorbis-dev libopusfile-dev libopenal-dev
 	pulseaudio pulseaudio-utils sox vorbis-tools opus-tools
 	g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+	dpkg-dev bzip2 xz-utils patch nasm perl make
 	xvfb xdotool x11-utils xclip zip mesa-utils openssl wine64
+	imagemagick python3-numpy python3-pil love
 )
 
 missing=()
