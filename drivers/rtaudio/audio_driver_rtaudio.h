@@ -1,7 +1,7 @@
 #ifndef VX_AUDIO_DRIVER_RTAUDIO_H
 #define VX_AUDIO_DRIVER_RTAUDIO_H
 
-#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_driver_sw.h"
 
 #ifdef VEXEL_HAS_RTAUDIO
 

@@ -9,6 +9,7 @@
 void AudioDriverDummy::_thread_func(void *p_udata) {
 	AudioDriverDummy *ad = (AudioDriverDummy *)p_udata;
 	Thread::set_name("AudioDriverDummy");
+	ad->thread_started.store(true);
 
 	const int channels = ad->get_output_channels();
 	// The wall clock itself (not the OS object's, which a test may drive).
@@ -48,7 +49,11 @@ void AudioDriverDummy::start() {
 	ERR_FAIL_COND(!active);
 	ERR_FAIL_COND(thread);
 	exit_thread.store(false);
+	thread_started.store(false);
 	thread = Thread::create(_thread_func, this);
+	// The thread names itself (which allocates) before start returns.
+	while (thread && !thread_started.load())
+		std::this_thread::yield();
 }
 
 void AudioDriverDummy::lock() {
@@ -84,7 +89,7 @@ void AudioDriverDummy::finish() {
 }
 
 AudioDriverDummy::AudioDriverDummy() :
-		exit_thread(false) {
+		exit_thread(false), thread_started(false) {
 }
 
 AudioDriverDummy::~AudioDriverDummy() {

@@ -3,7 +3,7 @@
 
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
-#include "servers/audio/audio_server_sw.h"
+#include "servers/audio/audio_driver_sw.h"
 
 #include <atomic>
 
@@ -19,6 +19,7 @@ class AudioDriverDummy : public AudioDriverSW {
 	int buffer_frames = 1024;
 	OutputFormat output_format = OUTPUT_STEREO;
 	std::atomic<bool> exit_thread;
+	std::atomic<bool> thread_started;
 	bool active = false;
 
 	static void _thread_func(void *p_udata);

@@ -28,143 +28,6 @@ struct AudioDriverLock {
 
 #define AUDIO_LOCK AudioDriverLock _audio_lock;
 
-// Driver.
-
-AudioDriverSW *AudioDriverSW::singleton = nullptr;
-
-AudioDriverSW::AudioDriverSW() :
-		_last_mix_time(0), _mix_amount(0) {
-}
-
-void AudioDriverSW::set_singleton(AudioDriverSW *p_driver) {
-	singleton = p_driver;
-}
-
-AudioDriverSW *AudioDriverSW::get_singleton() {
-	return singleton;
-}
-
-int AudioDriverSW::get_output_channels(OutputFormat p_format) {
-	switch (p_format) {
-		case OUTPUT_MONO:
-			return 1;
-		case OUTPUT_STEREO:
-			return 2;
-		case OUTPUT_QUAD:
-			return 4;
-		case OUTPUT_5_1:
-			return 6;
-	}
-	return 2;
-}
-
-void AudioDriverSW::read_output_settings(OutputFormat &r_format, int &r_mix_rate, int &r_buffer_frames) {
-	String output = GLOBAL_DEF("audio/output", "stereo");
-	if (output == "5.1")
-		r_format = OUTPUT_5_1;
-	else if (output == "quad")
-		r_format = OUTPUT_QUAD;
-	else if (output == "mono")
-		r_format = OUTPUT_MONO;
-	else
-		r_format = OUTPUT_STEREO;
-
-	r_mix_rate = GLOBAL_DEF("audio/mix_rate", 44100);
-	if (r_mix_rate <= 0) {
-		ERR_PRINT("\"audio/mix_rate\" must be above 0: using 44100 Hz.");
-		r_mix_rate = 44100;
-	}
-	int latency = GLOBAL_DEF("audio/output_latency", 25);
-	if (latency <= 0) {
-		ERR_PRINT("\"audio/output_latency\" must be above 0 ms: using 25 ms.");
-		latency = 25;
-	}
-	int64_t frames = (int64_t)latency * r_mix_rate / 1000;
-	if (frames < 1)
-		frames = 1;
-	if (frames > (1 << 20))
-		frames = 1 << 20;
-	r_buffer_frames = (int)nearest_power_of_2((unsigned int)frames);
-	if (OS::get_singleton() && OS::get_singleton()->is_stdout_verbose())
-		print_line("audio buffer size: " + itos(r_buffer_frames));
-}
-
-void AudioDriverSW::update_mix_time(int p_frames) {
-	_mix_amount.fetch_add(p_frames);
-	if (OS::get_singleton())
-		_last_mix_time.store(OS::get_singleton()->get_ticks_usec());
-}
-
-double AudioDriverSW::get_mix_time() const {
-	int rate = get_mix_rate();
-	if (rate <= 0)
-		return 0;
-	double total = _mix_amount.load() / (double)rate;
-	uint64_t last = _last_mix_time.load();
-	if (last && OS::get_singleton())
-		total += (OS::get_singleton()->get_ticks_usec() - last) / 1000000.0;
-	return total;
-}
-
-void AudioDriverSW::audio_server_process(int p_frames, int32_t *p_buffer, bool p_update_mix_time) {
-	if (p_update_mix_time)
-		update_mix_time(p_frames);
-
-	if (!server) {
-		memset(p_buffer, 0, sizeof(int32_t) * (size_t)p_frames * get_output_channels());
-		return;
-	}
-	server->driver_process(p_frames, p_buffer);
-}
-
-// Driver table.
-
-AudioDriverSW *AudioDriverManagerSW::drivers[MAX_DRIVERS];
-int AudioDriverManagerSW::driver_count = 0;
-
-void AudioDriverManagerSW::add_driver(AudioDriverSW *p_driver) {
-	ERR_FAIL_COND(driver_count >= MAX_DRIVERS);
-	drivers[driver_count++] = p_driver;
-}
-
-int AudioDriverManagerSW::get_driver_count() {
-	return driver_count;
-}
-
-AudioDriverSW *AudioDriverManagerSW::get_driver(int p_driver) {
-	ERR_FAIL_INDEX_V(p_driver, driver_count, nullptr);
-	return drivers[p_driver];
-}
-
-AudioDriverSW *AudioDriverManagerSW::initialize(int p_driver, AudioDriverSW *p_fallback) {
-	AudioDriverSW *driver = (p_driver >= 0 && p_driver < driver_count) ? drivers[p_driver] : nullptr;
-	if (!driver)
-		driver = p_fallback;
-	ERR_FAIL_COND_V(!driver, nullptr);
-
-	AudioDriverSW::set_singleton(driver);
-	if (driver->init() == OK)
-		return driver;
-
-	ERR_PRINT("Initializing audio failed.");
-	if (!p_fallback || p_fallback == driver) {
-		AudioDriverSW::set_singleton(nullptr);
-		return nullptr;
-	}
-	print_line(String("Audio driver \"") + driver->get_name() + "\" could not open an output device: using the \"" + p_fallback->get_name() + "\" driver (no sound is heard).");
-	AudioDriverSW::set_singleton(p_fallback);
-	if (p_fallback->init() != OK) {
-		ERR_PRINT("Initializing audio failed.");
-		AudioDriverSW::set_singleton(nullptr);
-		return nullptr;
-	}
-	return p_fallback;
-}
-
-void AudioDriverManagerSW::clear() {
-	driver_count = 0;
-}
-
 // Server: lists.
 
 void AudioServerSW::_voice_list_add(Voice *p_voice) {
@@ -776,6 +639,7 @@ void AudioServerSW::_update_streams(bool p_thread) {
 void AudioServerSW::_thread_func(void *p_udata) {
 	AudioServerSW *self = (AudioServerSW *)p_udata;
 	Thread::set_name("AudioServerSW");
+	self->thread_started.store(true);
 	while (!self->exit_update_thread.load()) {
 		self->_update_streams(true);
 		// The wall clock itself (not the OS object's, which a test may drive).
@@ -830,14 +694,19 @@ void AudioServerSW::init() {
 	stream_volume = 0.3;
 
 	driver->lock();
-	driver->server = this;
+	driver->set_source(this);
 	initialized = true;
 	driver->unlock();
 
 	driver->start();
 
 	exit_update_thread.store(false);
+	thread_started.store(false);
 	thread = Thread::create(_thread_func, this);
+	// What the thread allocates as it starts (its name) is done before init
+	// returns: afterwards the audio threads allocate nothing.
+	while (thread && !thread_started.load())
+		std::this_thread::yield();
 }
 
 void AudioServerSW::finish() {
@@ -854,7 +723,7 @@ void AudioServerSW::finish() {
 	AudioDriverSW *driver = _driver();
 	if (driver) {
 		driver->lock();
-		driver->server = nullptr;
+		driver->set_source(nullptr);
 		driver->unlock();
 		driver->finish();
 	}
@@ -941,7 +810,7 @@ void AudioServerSW::set_mixer_params(AudioMixerSW::InterpolationType p_interp, b
 }
 
 AudioServerSW::AudioServerSW(SampleManagerSW *p_sample_manager) :
-		output_delay(0), exit_update_thread(false) {
+		output_delay(0), exit_update_thread(false), thread_started(false) {
 	sample_manager = p_sample_manager;
 	stream_update_mutex = Mutex::create(true);
 

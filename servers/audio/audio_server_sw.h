@@ -3,100 +3,15 @@
 
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
+#include "servers/audio/audio_driver_sw.h"
 #include "servers/audio/audio_mixer_sw.h"
 #include "servers/audio/voice_rb_sw.h"
 #include "servers/audio_server.h"
 
 #include <atomic>
 
-class AudioServerSW;
-
-// An output device. The driver calls audio_server_process from its own
-// thread with the server lock (its mutex) held; it never waits for that
-// lock there: when another thread holds it, the device gets silence.
-class AudioDriverSW {
-	static AudioDriverSW *singleton;
-
-	std::atomic<uint64_t> _last_mix_time;
-	std::atomic<uint64_t> _mix_amount;
-	AudioServerSW *server = nullptr;
-
-	friend class AudioServerSW;
-
-protected:
-	// Fills p_frames frames of get_output_channels() samples each.
-	void audio_server_process(int p_frames, int32_t *p_buffer, bool p_update_mix_time = true);
-	void update_mix_time(int p_frames);
-
-public:
-	enum OutputFormat {
-		OUTPUT_MONO,
-		OUTPUT_STEREO,
-		OUTPUT_QUAD,
-		OUTPUT_5_1
-	};
-
-	double get_mix_time() const; // seconds of audio delivered so far, plus the time since
-
-	static void set_singleton(AudioDriverSW *p_driver);
-	static AudioDriverSW *get_singleton();
-
-	virtual const char *get_name() const = 0;
-
-	virtual Error init() = 0;
-	virtual void start() = 0;
-	virtual int get_mix_rate() const = 0;
-	virtual OutputFormat get_output_format() const = 0;
-	virtual void lock() = 0;
-	virtual void unlock() = 0;
-	virtual void finish() = 0;
-
-	virtual float get_latency() { return 0; }
-
-	// Reports, on the main thread (from AudioServer::update), what the
-	// device thread noted meanwhile (under- and overflows): the device
-	// thread itself never formats a message.
-	virtual void report_status() {}
-
-	// Samples per frame of an output format: 1, 2, 4 or 6.
-	static int get_output_channels(OutputFormat p_format);
-
-	// The device settings every driver reads: "audio/output" (the format),
-	// "audio/mix_rate" and "audio/output_latency" (the buffer: the smallest
-	// power of two of frames not below the latency). Rates and latencies of
-	// zero or below are refused (reported; the defaults are used).
-	static void read_output_settings(OutputFormat &r_format, int &r_mix_rate, int &r_buffer_frames);
-	int get_output_channels() const { return get_output_channels(get_output_format()); }
-
-	AudioDriverSW();
-	virtual ~AudioDriverSW() {}
-};
-
-// The table of output drivers a platform offers, in their order.
-class AudioDriverManagerSW {
-	enum {
-		MAX_DRIVERS = 10
-	};
-
-	static AudioDriverSW *drivers[MAX_DRIVERS];
-	static int driver_count;
-
-public:
-	static void add_driver(AudioDriverSW *p_driver);
-	static int get_driver_count();
-	static AudioDriverSW *get_driver(int p_driver);
-	// Makes driver p_driver the active one and initialises it. When it
-	// cannot start (no device opens), the error "Initializing audio
-	// failed." is reported and p_fallback, if given, is started instead.
-	static AudioDriverSW *initialize(int p_driver, AudioDriverSW *p_fallback);
-	// Forgets every driver (the platform deletes them).
-	static void clear();
-};
-
-class AudioServerSW : public AudioServer {
+class AudioServerSW : public AudioServer, public AudioDriverSW::Source {
 	OBJ_TYPE(AudioServerSW, AudioServer);
-
-	friend class AudioDriverSW;
 
 	enum {
 		INTERNAL_BUFFER_FRAMES = 4096,
@@ -157,6 +72,7 @@ class AudioServerSW : public AudioServer {
 
 	Thread *thread = nullptr;
 	std::atomic<bool> exit_update_thread;
+	std::atomic<bool> thread_started;
 	// Active streams refilled on the main thread: while there are none,
 	// update() leaves the stream lock to the stream thread.
 	int main_thread_streams = 0;
@@ -178,7 +94,11 @@ class AudioServerSW : public AudioServer {
 	void _stream_list_remove(Stream *p_stream);
 
 	void driver_process_chunk(int p_frames, int32_t *p_buffer);
-	void driver_process(int p_frames, int32_t *p_buffer);
+
+protected:
+	virtual void driver_process(int p_frames, int32_t *p_buffer) override;
+
+private:
 
 	AudioDriverSW *_driver() const { return AudioDriverSW::get_singleton(); }
 
