@@ -6,10 +6,10 @@
 #include "modules/vorbis/audio_stream_ogg_vorbis.h"
 
 #ifdef VEXEL_HAS_VORBIS
-static ResourceFormatLoaderAudioStreamOGG *vorbis_stream_loader = nullptr;
+static ResourceFormatLoaderAudioStreamFile *vorbis_stream_loader = nullptr;
 #endif
 #ifdef VEXEL_HAS_OPUS
-static ResourceFormatLoaderAudioStreamOpus *opus_stream_loader = nullptr;
+static ResourceFormatLoaderAudioStreamFile *opus_stream_loader = nullptr;
 #endif
 
 // The modules (script languages, media, transports) register here as they
@@ -18,13 +18,13 @@ void register_module_types() {
 #ifdef VEXEL_HAS_VORBIS
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackOGGVorbis>();
-	vorbis_stream_loader = memnew(ResourceFormatLoaderAudioStreamOGG);
+	vorbis_stream_loader = memnew(ResourceFormatLoaderAudioStreamFile("ogg", "AudioStreamOGGVorbis", AudioStreamOGGVorbis::create));
 	ResourceLoader::add_resource_format_loader(vorbis_stream_loader);
 #endif
 #ifdef VEXEL_HAS_OPUS
 	ObjectTypeDB::register_type<AudioStreamOpus>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackOpus>();
-	opus_stream_loader = memnew(ResourceFormatLoaderAudioStreamOpus);
+	opus_stream_loader = memnew(ResourceFormatLoaderAudioStreamFile("opus", "AudioStreamOpus", AudioStreamOpus::create));
 	ResourceLoader::add_resource_format_loader(opus_stream_loader);
 #endif
 }

@@ -40,6 +40,8 @@ void register_scene_types() {
 	Sample::register_custom_data_to_otdb();
 	ObjectTypeDB::register_virtual_type<AudioStream>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlayback>();
+	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackFile>();
+	ObjectTypeDB::register_virtual_type<AudioStreamFile>();
 	ObjectTypeDB::register_type<SamplePlayer>();
 	ObjectTypeDB::register_type<StreamPlayer>();
 	resource_loader_wav = memnew(ResourceFormatLoaderWAV);

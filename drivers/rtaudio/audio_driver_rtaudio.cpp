@@ -88,14 +88,16 @@ Error AudioDriverRtAudio::init() {
 	// own, which leaves about two seconds queued in the server: the sound
 	// server is asked for two device buffers instead, unless the user set
 	// the latency already.
+#ifndef _WIN32
 	if (!getenv("PULSE_LATENCY_MSEC")) {
 		char ms[32];
 		snprintf(ms, sizeof(ms), "%d", (int)((int64_t)buffer_frames * 2 * 1000 / mix_rate) + 1);
 		setenv("PULSE_LATENCY_MSEC", ms, 0);
 	}
+#endif
 
 	// The library's sound systems in its own order, each on its default
-	// output device, until one opens.
+	// output device, until one opens (DirectSound on Windows).
 	unsigned int api_count = rtaudio_get_num_compiled_apis();
 	const rtaudio_api_t *apis = rtaudio_compiled_api();
 	int devices = 0;

@@ -16,6 +16,7 @@
 #include "platform/windows/key_mapping_windows.h"
 #include "platform/windows/locale_table_windows.h"
 #include "servers/server_lifetime.h"
+#include "drivers/rtaudio/audio_driver_rtaudio.h"
 #include "servers/audio/audio_platform_sw.h"
 #include "servers/audio/audio_server_sw.h"
 #include "servers/audio_server.h"
@@ -1438,9 +1439,13 @@ OS_Windows::OS_Windows(HINSTANCE p_hInstance) {
 	hInstance = p_hInstance;
 	ZeroMemory(&pre_fs_rect, sizeof(pre_fs_rect));
 	pre_fs_valid = true; // a window that starts framed has a rectangle to go back to
-	// RtAudio is not part of this build yet: sound is mixed for the Dummy
-	// (or WAV) driver only.
+	// Sound goes out through RtAudio's DirectSound backend; a build without
+	// the cross-built libraries mixes for the Dummy (or WAV) driver only.
+#ifdef VEXEL_HAS_RTAUDIO
+	audio_platform = memnew(AudioPlatformSW(memnew(AudioDriverRtAudio)));
+#else
 	audio_platform = memnew(AudioPlatformSW(nullptr));
+#endif
 }
 
 OS_Windows::~OS_Windows() {

@@ -75,8 +75,8 @@ private:
 	PhysicsServer *physics_server = nullptr;
 	Physics2DServer *physics_2d_server = nullptr;
 	AudioServer *audio_server = nullptr;
-	// The audio drivers (Dummy and WAV: this build drives no audio device
-	// yet) and the sample storage.
+	// The audio drivers (RtAudio when built with it, Dummy, WAV) and the
+	// sample storage.
 	AudioPlatformSW *audio_platform = nullptr;
 	SpatialSoundServer *spatial_sound_server = nullptr;
 	SpatialSound2DServer *spatial_sound_2d_server = nullptr;

@@ -53,18 +53,7 @@ static Error _decode_wav_ima(const uint8_t *p_data, uint32_t p_size, int p_chann
 				for (int k = 0; k < 8; k++) {
 					uint8_t byte = p[c * 4 + k / 2];
 					int nibble = (k & 1) ? (byte >> 4) : (byte & 0xF);
-					int step = _ima_adpcm_step_table[index[c]];
-					int diff = step >> 3;
-					if (nibble & 1)
-						diff += step >> 2;
-					if (nibble & 2)
-						diff += step >> 1;
-					if (nibble & 4)
-						diff += step;
-					if (nibble & 8)
-						diff = -diff;
-					pred[c] = CLAMP(pred[c] + diff, -32768, 32767);
-					index[c] = CLAMP(index[c] + _ima_adpcm_index_table[nibble], 0, 88);
+					ima_adpcm_decode_code(nibble, pred[c], index[c]);
 					uint64_t f = frame + g * 8 + k;
 					if (f < total)
 						r_pcm[(size_t)f * p_channels + c] = (int16_t)pred[c];

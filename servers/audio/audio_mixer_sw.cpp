@@ -68,29 +68,9 @@ static _FORCE_INLINE_ void _ima_decode(AudioMixerSW::IMA_ADPCM_State &p_ima, int
 		nbyte = ptr[p_nibble_index >> 1];
 	int nibble = (p_nibble_index & 1) ? (nbyte >> 4) : (nbyte & 0xF);
 
-	int16_t step = _ima_adpcm_step_table[p_ima.step_index];
-
-	p_ima.step_index += _ima_adpcm_index_table[nibble];
-	if (p_ima.step_index < 0)
-		p_ima.step_index = 0;
-	if (p_ima.step_index > 88)
-		p_ima.step_index = 88;
-
-	int diff = step >> 3;
-	if (nibble & 1)
-		diff += step >> 2;
-	if (nibble & 2)
-		diff += step >> 1;
-	if (nibble & 4)
-		diff += step;
-	if (nibble & 8)
-		diff = -diff;
-
-	p_ima.predictor += diff;
-	if (p_ima.predictor < -0x8000)
-		p_ima.predictor = -0x8000;
-	else if (p_ima.predictor > 0x7FFF)
-		p_ima.predictor = 0x7FFF;
+	int step_index = p_ima.step_index;
+	ima_adpcm_decode_code(nibble, p_ima.predictor, step_index);
+	p_ima.step_index = (int16_t)step_index;
 
 	if (p_nibble_index == p_ima.loop_pos) {
 		p_ima.loop_step_index = p_ima.step_index;

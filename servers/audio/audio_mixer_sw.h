@@ -217,6 +217,30 @@ public:
 // nibble first. The result has AudioServer::get_sample_data_size bytes.
 extern const int16_t _ima_adpcm_step_table[89];
 extern const int8_t _ima_adpcm_index_table[16];
+
+// One IMA-ADPCM code applied to a decoder's predictor and step index.
+static _FORCE_INLINE_ void ima_adpcm_decode_code(int p_nibble, int32_t &r_predictor, int &r_step_index) {
+	int step = _ima_adpcm_step_table[r_step_index];
+	r_step_index += _ima_adpcm_index_table[p_nibble];
+	if (r_step_index < 0)
+		r_step_index = 0;
+	if (r_step_index > 88)
+		r_step_index = 88;
+	int diff = step >> 3;
+	if (p_nibble & 1)
+		diff += step >> 2;
+	if (p_nibble & 2)
+		diff += step >> 1;
+	if (p_nibble & 4)
+		diff += step;
+	if (p_nibble & 8)
+		diff = -diff;
+	r_predictor += diff;
+	if (r_predictor < -0x8000)
+		r_predictor = -0x8000;
+	else if (r_predictor > 0x7FFF)
+		r_predictor = 0x7FFF;
+}
 DVector<uint8_t> ima_adpcm_encode(const int16_t *p_samples, int p_frames, bool p_stereo);
 
 #endif

@@ -8,6 +8,9 @@
 #include "platform/linux/os_linux.h"
 #include "scene/register_scene_types.h"
 #include "servers/register_server_types.h"
+#include "tests/harness/run_process.h"
+
+#include <unistd.h>
 
 std::string to_std(const String &p_str) {
 	CharString cs = p_str.utf8();
@@ -56,12 +59,48 @@ RID AudioServerTest::make_sine(double p_freq, int p_frames, int p_mix_rate, doub
 	return make_sample(f, false, p_mix_rate);
 }
 
+RID AudioServerTest::loop_whole(RID p_sample) {
+	server->sample_set_loop_format(p_sample, AS::SAMPLE_LOOP_FORWARD);
+	server->sample_set_loop_begin(p_sample, 0);
+	server->sample_set_loop_end(p_sample, server->sample_get_length(p_sample));
+	return p_sample;
+}
+
 std::vector<double> AudioServerTest::channel(const std::vector<int32_t> &p_buf, int p_channels, int p_channel) {
 	std::vector<double> out;
 	out.reserve(p_buf.size() / p_channels);
 	for (size_t i = p_channel; i < p_buf.size(); i += p_channels)
 		out.push_back(p_buf[i] / 2147483648.0);
 	return out;
+}
+
+std::string find_tool(const std::string &p_name) {
+	const char *path = getenv("PATH");
+	std::string paths = path ? path : "/usr/bin:/bin";
+	size_t start = 0;
+	while (start <= paths.size()) {
+		size_t end = paths.find(':', start);
+		if (end == std::string::npos)
+			end = paths.size();
+		std::string candidate = paths.substr(start, end - start) + "/" + p_name;
+		if (access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		start = end + 1;
+	}
+	return std::string();
+}
+
+bool run_tool(const std::string &p_name, const std::vector<std::string> &p_args, const std::vector<std::string> &p_env) {
+	std::string path = find_tool(p_name);
+	if (path.empty()) {
+		ADD_FAILURE() << p_name << " is not installed (scripts/setup-deps.sh installs it)";
+		return false;
+	}
+	ProcessOptions o;
+	o.env_set = p_env;
+	ProcessResult r = run_process(path, p_args, o);
+	EXPECT_EQ(r.exit_code, 0) << p_name << ": " << r.err;
+	return r.exit_code == 0;
 }
 
 double tone_amplitude(const std::vector<double> &p_x, double p_freq, double p_rate) {

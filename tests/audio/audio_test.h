@@ -82,6 +82,9 @@ protected:
 	// A PCM16 sample made of the given frames (interleaved when stereo).
 	RID make_sample(const std::vector<int16_t> &p_frames, bool p_stereo = false, int p_mix_rate = 44100);
 	RID make_sine(double p_freq, int p_frames, int p_mix_rate = 44100, double p_amp = 0.5);
+	// The sample looped forward from its first frame to its end.
+	RID loop_whole(RID p_sample);
+	RID make_looped(const std::vector<int16_t> &p_frames) { return loop_whole(make_sample(p_frames)); }
 	// Channel p_channel of an interleaved buffer, as floats in -1..1.
 	static std::vector<double> channel(const std::vector<int32_t> &p_buf, int p_channels, int p_channel);
 };
@@ -94,5 +97,8 @@ double rms(const std::vector<double> &p_x, size_t p_from = 0, size_t p_to = (siz
 std::string to_std(const String &p_str);
 // The path of a program found on PATH (empty when there is none).
 std::string find_tool(const std::string &p_name);
+// Runs a program found on PATH with environment changes; the test fails
+// when it is missing or does not succeed.
+bool run_tool(const std::string &p_name, const std::vector<std::string> &p_args, const std::vector<std::string> &p_env = std::vector<std::string>());
 
 #endif

@@ -209,18 +209,7 @@ protected:
 		AudioServerTest::TearDown();
 	}
 
-	bool tool(const std::string &p_name, const std::vector<std::string> &p_args) {
-		std::string path = find_tool(p_name);
-		if (path.empty()) {
-			ADD_FAILURE() << p_name << " is not installed (scripts/setup-deps.sh installs it)";
-			return false;
-		}
-		ProcessOptions o;
-		o.env_set = env;
-		ProcessResult r = run_process(path, p_args, o);
-		EXPECT_EQ(r.exit_code, 0) << p_name << ": " << r.err;
-		return r.exit_code == 0;
-	}
+	bool tool(const std::string &p_name, const std::vector<std::string> &p_args) { return run_tool(p_name, p_args, env); }
 
 	// The fixture project: sounds made by sox and oggenc, the scene by the
 	// engine's own saver.

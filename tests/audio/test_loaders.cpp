@@ -29,17 +29,7 @@ protected:
 		AudioServerTest::TearDown();
 	}
 
-	// Runs a tool found on PATH; the test fails when it is missing.
-	bool tool(const std::string &p_name, const std::vector<std::string> &p_args) {
-		std::string path = find_tool(p_name);
-		if (path.empty()) {
-			ADD_FAILURE() << p_name << " is not installed (scripts/setup-deps.sh installs it)";
-			return false;
-		}
-		ProcessResult r = run_process(path, p_args);
-		EXPECT_EQ(r.exit_code, 0) << p_name << ": " << r.err;
-		return r.exit_code == 0;
-	}
+	bool tool(const std::string &p_name, const std::vector<std::string> &p_args) { return run_tool(p_name, p_args); }
 
 	// A tone file made by sox: extra arguments give the encoding.
 	std::string sox_tone(const std::string &p_name, double p_freq, double p_seconds, int p_rate, int p_channels, const std::vector<std::string> &p_encoding) {
@@ -53,6 +43,19 @@ protected:
 		return path;
 	}
 
+	// p_bytes written to p_name in the test's folder must be refused by
+	// the loader, with an error code and a report.
+	void expect_refused(const std::string &p_name, const std::string &p_bytes) {
+		std::string path = dir + "/" + p_name;
+		ASSERT_TRUE(write_file(path, p_bytes));
+		ErrorCapture errors;
+		Error err = OK;
+		Ref<Resource> r = ResourceLoader::load(String::utf8(path.c_str()), "", true, &err);
+		EXPECT_FALSE(r.is_valid());
+		EXPECT_NE(err, OK);
+		EXPECT_GT(errors.count(), 0u);
+	}
+
 	std::vector<double> play_left(const Ref<Sample> &p_sample, int p_frames) {
 		RID v = server->voice_create();
 		server->voice_play(v, p_sample->get_rid());
@@ -62,22 +65,6 @@ protected:
 		return left;
 	}
 };
-
-std::string find_tool(const std::string &p_name) {
-	const char *path = getenv("PATH");
-	std::string paths = path ? path : "/usr/bin:/bin";
-	size_t start = 0;
-	while (start <= paths.size()) {
-		size_t end = paths.find(':', start);
-		if (end == std::string::npos)
-			end = paths.size();
-		std::string candidate = paths.substr(start, end - start) + "/" + p_name;
-		if (access(candidate.c_str(), X_OK) == 0)
-			return candidate;
-		start = end + 1;
-	}
-	return std::string();
-}
 
 static Ref<Resource> load_res(const std::string &p_path, Error *r_err) {
 	return ResourceLoader::load(String::utf8(p_path.c_str()), "", true, r_err);
@@ -242,14 +229,7 @@ TEST_F(AudioFileTest, HostileWavFilesAreRefusedWithErrors) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		std::string path = dir + "/bad.wav";
-		ASSERT_TRUE(write_file(path, c.bytes));
-		ErrorCapture errors;
-		Error err = OK;
-		Ref<Resource> r = load_res(path, &err);
-		EXPECT_FALSE(r.is_valid());
-		EXPECT_NE(err, OK);
-		EXPECT_GT(errors.count(), 0u);
+		expect_refused("bad.wav", c.bytes);
 	}
 
 	// A sampler chunk claiming four billion loops in 60 bytes: the loop it
@@ -270,22 +250,12 @@ TEST_F(AudioFileTest, HostileWavFilesAreRefusedWithErrors) {
 	std::string bad_align = bytes;
 	uint16_t align = 5;
 	memcpy(&bad_align[fmt + 8 + 12], &align, 2);
-	ASSERT_TRUE(write_file(dir + "/bad_ima.wav", bad_align));
-	{
-		ErrorCapture errors;
-		EXPECT_FALSE(load_res(dir + "/bad_ima.wav", &err).is_valid());
-		EXPECT_NE(err, OK);
-	}
+	expect_refused("bad_ima.wav", bad_align);
 	size_t data = bytes.find("data");
 	ASSERT_NE(data, std::string::npos);
 	std::string bad_index = bytes;
 	bad_index[data + 8 + 2] = (char)200;
-	ASSERT_TRUE(write_file(dir + "/bad_index.wav", bad_index));
-	{
-		ErrorCapture errors;
-		EXPECT_FALSE(load_res(dir + "/bad_index.wav", &err).is_valid());
-		EXPECT_NE(err, OK);
-	}
+	expect_refused("bad_index.wav", bad_index);
 }
 
 #ifdef VEXEL_HAS_VORBIS
@@ -390,14 +360,7 @@ TEST_F(AudioFileTest, HostileOggAndOpusFilesAreRefusedWithErrors) {
 		};
 		for (const auto &c : cases) {
 			SCOPED_TRACE(f.first + ": " + c.first);
-			std::string path = dir + "/bad." + f.first;
-			ASSERT_TRUE(write_file(path, c.second));
-			ErrorCapture errors;
-			Error err = OK;
-			Ref<Resource> r = load_res(path, &err);
-			EXPECT_FALSE(r.is_valid());
-			EXPECT_NE(err, OK);
-			EXPECT_GT(errors.count(), 0u);
+			expect_refused("bad." + f.first, c.second);
 		}
 		// Cut in the middle of the audio: it loads (the headers are whole)
 		// and plays what is there, then ends.

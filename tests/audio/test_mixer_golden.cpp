@@ -51,10 +51,7 @@ TEST_F(AudioServerTest, ASineComesOutAtTheRateItIsPlayedAtAndAtItsLevel) {
 
 TEST_F(AudioServerTest, PansGiveTheExpectedChannelLevels) {
 	// A constant sample: every output value is its level times the gain.
-	std::vector<int16_t> dc(4096, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 4096);
+	RID s = make_looped(std::vector<int16_t>(4096, 16384));
 
 	const float pans[] = { -1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 7.0f /* clamped to 1 */, -3.0f };
 	for (float pan : pans) {
@@ -83,10 +80,7 @@ public:
 };
 
 TEST_F(QuadServerTest, PanAndDepthSpreadOverFourChannels) {
-	std::vector<int16_t> dc(4096, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 4096);
+	RID s = make_looped(std::vector<int16_t>(4096, 16384));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_pan(v, 0.5, -1.0);
@@ -107,10 +101,7 @@ public:
 };
 
 TEST_F(MonoServerTest, AMonoDeviceGetsTheMeanOfBothSidesInItsOwnBufferSize) {
-	std::vector<int16_t> dc(4096, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 4096);
+	RID s = make_looped(std::vector<int16_t>(4096, 16384));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_pan(v, -1.0);
@@ -130,10 +121,7 @@ public:
 };
 
 TEST_F(SurroundServerTest, A51DeviceGetsTheQuadMixWithSilentCentreAndLowFrequency) {
-	std::vector<int16_t> dc(4096, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 4096);
+	RID s = make_looped(std::vector<int16_t>(4096, 16384));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_pan(v, -1.0, 1.0); // rear left only
@@ -153,10 +141,7 @@ TEST_F(SurroundServerTest, A51DeviceGetsTheQuadMixWithSilentCentreAndLowFrequenc
 }
 
 TEST_F(AudioServerTest, AVolumeChangeRampsLinearlyOverOneChunkAndANewVoiceStartsAtItsLevel) {
-	std::vector<int16_t> dc(8192, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 8192);
+	RID s = make_looped(std::vector<int16_t>(8192, 16384));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_pan(v, -1.0);
@@ -306,10 +291,7 @@ TEST_F(AudioServerTest, ANonLoopingSampleStopsAtItsEndAndItsVoiceTurnsInactive) 
 }
 
 TEST_F(AudioServerTest, SumsSaturateInsteadOfWrappingAndTheMixIsClippedBeforeTheDevice) {
-	std::vector<int16_t> dc(1024, 32767);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 1024);
+	RID s = make_looped(std::vector<int16_t>(1024, 32767));
 	std::vector<RID> voices;
 	for (int i = 0; i < 64; i++) {
 		RID v = server->voice_create();
@@ -365,10 +347,7 @@ TEST_F(AudioServerTest, APlayResetsTheVoiceParameters) {
 }
 
 TEST_F(AudioServerTest, TheEffectsVolumeScaleReachesPlayingAndLaterVoices) {
-	std::vector<int16_t> dc(1024, 16384);
-	RID s = make_sample(dc);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 1024);
+	RID s = make_looped(std::vector<int16_t>(1024, 16384));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_pan(v, -1);
@@ -449,9 +428,7 @@ TEST_F(AudioServerTest, FilterResponsesMatchTheirFormulas) {
 		for (double tone : tones) {
 			SCOPED_TRACE(testing::Message() << c.type << " " << tone);
 			int frames = (int)lrint(44100 * 20 / tone);
-			RID s = make_sine(tone, frames, 44100, 0.5);
-			server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-			server->sample_set_loop_end(s, frames);
+			RID s = loop_whole(make_sine(tone, frames, 44100, 0.5));
 			RID v = server->voice_create();
 			server->voice_play(v, s);
 			server->voice_set_pan(v, -1);
@@ -586,9 +563,7 @@ public:
 
 TEST_P(InterpolationTest, EachInterpolationPlaysTheToneAndBetterOnesLeaveLessOfTheImage) {
 	// A 3 kHz tone at 1.37x: the raw resampler leaves the most distortion.
-	RID s = make_sine(3000, 14700, 44100, 0.5);
-	server->sample_set_loop_format(s, AS::SAMPLE_LOOP_FORWARD);
-	server->sample_set_loop_end(s, 14700);
+	RID s = loop_whole(make_sine(3000, 14700, 44100, 0.5));
 	RID v = server->voice_create();
 	server->voice_play(v, s);
 	server->voice_set_mix_rate(v, 60417);
