@@ -323,18 +323,19 @@ void AudioMixerSW::_resample(AS::SampleFormat p_format, bool p_stereo, bool p_fi
 }
 
 void AudioMixerSW::mix_channel(Channel &c) {
-	if (!sample_manager->is_sample(c.sample)) {
+	SampleManagerSW::MixInfo info;
+	if (!sample_manager->sample_get_mix_info(c.sample, info)) {
 		c.active = false;
 		return;
 	}
 
-	int64_t length = sample_manager->sample_get_length(c.sample);
-	int64_t loop_begin = sample_manager->sample_get_loop_begin(c.sample);
-	int64_t loop_end = sample_manager->sample_get_loop_end(c.sample);
-	AS::SampleLoopFormat loop_format = sample_manager->sample_get_loop_format(c.sample);
-	bool is_stereo = sample_manager->sample_is_stereo(c.sample);
-	AS::SampleFormat format = sample_manager->sample_get_format(c.sample);
-	const void *data = sample_manager->sample_get_data_ptr(c.sample);
+	int64_t length = info.length;
+	int64_t loop_begin = info.loop_begin;
+	int64_t loop_end = info.loop_end;
+	AS::SampleLoopFormat loop_format = info.loop_format;
+	bool is_stereo = info.stereo;
+	AS::SampleFormat format = info.format;
+	const void *data = info.data;
 	bool is_ima = format == AS::SAMPLE_FORMAT_IMA_ADPCM;
 
 	// A loop that is not inside the sample (begin < end <= length) plays

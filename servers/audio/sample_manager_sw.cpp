@@ -145,6 +145,20 @@ int SampleManagerMallocSW::sample_get_loop_end(RID p_sample) const {
 	return s->loop_end;
 }
 
+bool SampleManagerMallocSW::sample_get_mix_info(RID p_sample, MixInfo &r_info) const {
+	const Sample *s = sample_owner.getornull(p_sample);
+	if (!s)
+		return false;
+	r_info.data = s->data;
+	r_info.length = s->length;
+	r_info.format = s->format;
+	r_info.stereo = s->stereo;
+	r_info.loop_format = s->loop_format;
+	r_info.loop_begin = s->loop_begin;
+	r_info.loop_end = s->loop_end;
+	return true;
+}
+
 bool SampleManagerMallocSW::is_sample(RID p_sample) const {
 	return sample_owner.owns(p_sample);
 }

@@ -35,6 +35,19 @@ public:
 	virtual bool is_sample(RID) const = 0;
 	virtual void free(RID p_sample) = 0;
 
+	// What the mixer reads of a sample each chunk, in one look-up; false
+	// when the handle names no sample.
+	struct MixInfo {
+		const void *data;
+		int length;
+		AS::SampleFormat format;
+		bool stereo;
+		AS::SampleLoopFormat loop_format;
+		int loop_begin;
+		int loop_end;
+	};
+	virtual bool sample_get_mix_info(RID p_sample, MixInfo &r_info) const = 0;
+
 	virtual ~SampleManagerSW() {}
 };
 
@@ -91,6 +104,7 @@ public:
 
 	virtual bool is_sample(RID) const override;
 	virtual void free(RID p_sample) override;
+	virtual bool sample_get_mix_info(RID p_sample, MixInfo &r_info) const override;
 
 	SampleManagerMallocSW() {}
 	virtual ~SampleManagerMallocSW();
