@@ -147,7 +147,9 @@ bool DynamicFontAtSize::_place(int p_w, int p_h, int *r_page, int *r_x, int *r_y
 		memcpy(&wr[0], px, p.pixels.size());
 	}
 	// nearest filtering: glyphs drawn at whole pixels map texel to pixel
-	p.texture = VisualServer::get_singleton()->texture_create_from_image(Image(p.width, p.height, 0, Image::FORMAT_GRAYSCALE_ALPHA, d), 0);
+	// (without a rendering server the pages are kept for measuring only)
+	if (VisualServer::get_singleton())
+		p.texture = VisualServer::get_singleton()->texture_create_from_image(Image(p.width, p.height, 0, Image::FORMAT_GRAYSCALE_ALPHA, d), 0);
 	p.shelf_x = w;
 	p.shelf_h = h;
 	pages.push_back(p);
@@ -203,7 +205,8 @@ DynamicFontAtSize::Glyph DynamicFontAtSize::_rasterize(CharType p_char) {
 			}
 		}
 	}
-	VisualServer::get_singleton()->texture_set_data_partial(p.texture, Image(w, h, 0, Image::FORMAT_GRAYSCALE_ALPHA, sub), 0, 0, w, h, x, y);
+	if (p.texture.is_valid() && VisualServer::get_singleton())
+		VisualServer::get_singleton()->texture_set_data_partial(p.texture, Image(w, h, 0, Image::FORMAT_GRAYSCALE_ALPHA, sub), 0, 0, w, h, x, y);
 	g.page = page;
 	g.rect = Rect2(x, y, w, h);
 	g.align = Vector2(slot->bitmap_left, -slot->bitmap_top);
@@ -395,7 +398,7 @@ float DynamicFont::draw_char_clipped(RID p_canvas_item, const Point2 &p_pos, Cha
 	if (!s)
 		return 0;
 	const DynamicFontAtSize::Glyph &g = s->get_glyph(p_char);
-	if (g.page >= 0)
+	if (g.page >= 0 && s->get_page_texture(g.page).is_valid())
 		font_draw_glyph(p_canvas_item, Rect2(p_pos + g.align, g.rect.size), s->get_page_texture(g.page), g.rect, p_modulate, p_clip_x);
 	float w = g.advance + s->get_kerning(p_char, p_next) + spacing[SPACING_CHAR];
 	if (p_char == ' ')

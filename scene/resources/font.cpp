@@ -31,6 +31,8 @@ float Font::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, C
 }
 
 void font_draw_glyph(RID p_canvas_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src, const Color &p_modulate, float p_clip_x) {
+	if (!VisualServer::get_singleton() || !p_texture.is_valid())
+		return;
 	Rect2 rect = p_rect;
 	Rect2 src = p_src;
 	if (rect.pos.x + rect.size.width > p_clip_x) {
