@@ -60,8 +60,29 @@ static_assert(sizeof(operator_names) / sizeof(operator_names[0]) == P::OperatorN
 
 const char *const rpc_names[] = { "disabled", "remote", "sync", "master", "slave" };
 
+// Double-quoted, with backslash, quote, line feed, tab and carriage return
+// escaped and every other control character as \uXXXX.
 String quoted(const String &p_text) {
-	return "\"" + p_text.c_escape() + "\"";
+	String s = "\"";
+	for (int i = 0; i < p_text.length(); i++) {
+		CharType c = p_text[i];
+		switch (c) {
+			case '\\': s += "\\\\"; break;
+			case '"': s += "\\\""; break;
+			case '\n': s += "\\n"; break;
+			case '\t': s += "\\t"; break;
+			case '\r': s += "\\r"; break;
+			default:
+				if (c < 0x20 || c == 0x7F || c == 0xFFFF) {
+					char buf[8];
+					snprintf(buf, sizeof(buf), "\\u%04x", (unsigned)c);
+					s += buf;
+				} else {
+					s += c;
+				}
+		}
+	}
+	return s + "\"";
 }
 
 String real_text(double p_value) {
