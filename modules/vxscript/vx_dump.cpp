@@ -85,9 +85,12 @@ String quoted(const String &p_text) {
 	return s + "\"";
 }
 
-String real_text(double p_value) {
+String real_text(double p_value, int p_flags) {
 	char buf[64];
-	snprintf(buf, sizeof(buf), "%.17g", p_value);
+	if (p_flags & VXDump::DUMP_SINGLE_PRECISION)
+		snprintf(buf, sizeof(buf), "%.9g", (double)(float)p_value);
+	else
+		snprintf(buf, sizeof(buf), "%.17g", p_value);
 	return String(buf);
 }
 
@@ -229,7 +232,7 @@ struct TreeWriter {
 				line(p_indent, "type " + Variant::get_type_name(static_cast<const P::TypeNode *>(p_node)->vtype) + pos(p_node));
 				break;
 			case P::Node::TYPE_CONSTANT:
-				line(p_indent, "constant " + VXDump::value(static_cast<const P::ConstantNode *>(p_node)->value) + pos(p_node));
+				line(p_indent, "constant " + VXDump::value(static_cast<const P::ConstantNode *>(p_node)->value, flags) + pos(p_node));
 				break;
 			case P::Node::TYPE_ARRAY: {
 				const P::ArrayNode *a = static_cast<const P::ArrayNode *>(p_node);
@@ -292,7 +295,7 @@ const char *VXDump::operator_name(VXParser::OperatorNode::Operator p_op) {
 	return operator_names[p_op];
 }
 
-String VXDump::value(const Variant &p_value) {
+String VXDump::value(const Variant &p_value, int p_flags) {
 	switch (p_value.get_type()) {
 		case Variant::NIL:
 			return "null";
@@ -301,7 +304,7 @@ String VXDump::value(const Variant &p_value) {
 		case Variant::INT:
 			return "int " + itos((int)p_value);
 		case Variant::REAL:
-			return "float " + real_text((double)p_value);
+			return "float " + real_text((double)p_value, p_flags);
 		case Variant::STRING:
 			return "String " + quoted(p_value);
 		case Variant::NODE_PATH:
@@ -312,7 +315,7 @@ String VXDump::value(const Variant &p_value) {
 			for (int i = 0; i < a.size(); i++) {
 				if (i)
 					s += ", ";
-				s += value(a[i]);
+				s += value(a[i], p_flags);
 			}
 			return s + "]";
 		}
@@ -326,7 +329,7 @@ String VXDump::value(const Variant &p_value) {
 				if (!first)
 					s += ", ";
 				first = false;
-				s += value(E->get()) + ": " + value(d[E->get()]);
+				s += value(E->get(), p_flags) + ": " + value(d[E->get()], p_flags);
 			}
 			return s + "}";
 		}
@@ -356,7 +359,7 @@ String VXDump::tokens(VXTokenizer *p_tokenizer, int p_flags, int p_max_tokens) {
 				t += " " + String(p_tokenizer->get_token_identifier());
 				break;
 			case VXTokenizer::TK_CONSTANT:
-				t += " " + value(p_tokenizer->get_token_constant());
+				t += " " + value(p_tokenizer->get_token_constant(), p_flags);
 				break;
 			case VXTokenizer::TK_BUILT_IN_TYPE:
 				t += " " + Variant::get_type_name(p_tokenizer->get_token_type());

@@ -20,11 +20,14 @@ public:
 		DUMP_LINES = 1,
 		DUMP_COLUMNS = 2,
 		DUMP_POSITIONS = DUMP_LINES | DUMP_COLUMNS,
+		// Reals as the nearest single-precision value: what a real keeps in
+		// the binary value encoding (and so in compiled token files).
+		DUMP_SINGLE_PRECISION = 4,
 	};
 
 	// A constant with its type: "int 5", "float 0.5", "String \"a\\n\"",
 	// "NodePath \"/root\"", "bool true", "null", "Array [int 1, int 2]", ...
-	static String value(const Variant &p_value);
+	static String value(const Variant &p_value, int p_flags = 0);
 
 	// Every token from the current one up to and including EOF (at most
 	// p_max_tokens); the tokenizer is advanced to the end.

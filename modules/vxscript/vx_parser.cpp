@@ -113,7 +113,7 @@ bool VXParser::_recover_from_completion() {
 // ---------------------------------------------------------------------------
 // Expressions
 
-bool VXParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete) {
+bool VXParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete, bool p_parsing_constant) {
 	if (tokenizer->get_token() == VXTokenizer::TK_PARENTHESIS_CLOSE) {
 		tokenizer->advance();
 		return true;
@@ -125,7 +125,7 @@ bool VXParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_s
 			_make_completable_call(argidx);
 			completion_node = p_parent;
 		}
-		Node *arg = _parse_expression(p_parent, p_static);
+		Node *arg = _parse_expression(p_parent, p_static, false, p_parsing_constant);
 		if (!arg)
 			return false;
 		p_args.push_back(arg);
@@ -310,7 +310,7 @@ VXParser::Node *VXParser::_parse_operand(Node *p_parent, bool p_static, bool p_a
 			_make_completable_call(0);
 			completion_node = op;
 		}
-		if (!_parse_arguments(op, op->arguments, p_static, true))
+		if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant))
 			return nullptr;
 		expr = op;
 
@@ -355,7 +355,7 @@ VXParser::Node *VXParser::_parse_operand(Node *p_parent, bool p_static, bool p_a
 		_get_completable_identifier(COMPLETION_PARENT_FUNCTION, id->name);
 		_add_argument(op, id);
 		tokenizer->advance(); // the '('
-		if (!_parse_arguments(op, op->arguments, p_static))
+		if (!_parse_arguments(op, op->arguments, p_static, false, p_parsing_constant))
 			return nullptr;
 		expr = op;
 
@@ -549,7 +549,7 @@ VXParser::Node *VXParser::_parse_postfix(Node *p_expr, bool p_static, bool p_par
 					_make_completable_call(0);
 					completion_node = op;
 				}
-				if (!_parse_arguments(op, op->arguments, p_static, true))
+				if (!_parse_arguments(op, op->arguments, p_static, true, p_parsing_constant))
 					return nullptr;
 			} else {
 				op->op = OperatorNode::OP_INDEX_NAMED;
@@ -1668,6 +1668,9 @@ bool VXParser::_parse_range_hint() {
 // export[(hint...)]: fills current_export for the member that follows.
 bool VXParser::_parse_export(ClassNode *p_class) {
 	tokenizer->advance();
+	// without a hint the member's initial value gives the type, also when
+	// onready or a remote-call mode stands between export and var
+	plain_export = tokenizer->get_token() != VXTokenizer::TK_PARENTHESIS_OPEN;
 	if (tokenizer->get_token() == VXTokenizer::TK_PARENTHESIS_OPEN) {
 		tokenizer->advance();
 		if (tokenizer->get_token() == VXTokenizer::TK_BUILT_IN_TYPE) {
@@ -1863,6 +1866,7 @@ bool VXParser::_parse_export(ClassNode *p_class) {
 	VXTokenizer::Token next = tokenizer->get_token();
 	if (next != VXTokenizer::TK_PR_VAR && next != VXTokenizer::TK_PR_ONREADY && next != VXTokenizer::TK_PR_REMOTE && next != VXTokenizer::TK_PR_MASTER && next != VXTokenizer::TK_PR_SLAVE && next != VXTokenizer::TK_PR_SYNC) {
 		current_export = PropertyInfo();
+		plain_export = false;
 		_set_error("Expected 'var', 'onready', 'remote', 'master', 'slave' or 'sync'.");
 		return false;
 	}
@@ -1871,7 +1875,8 @@ bool VXParser::_parse_export(ClassNode *p_class) {
 
 // var name [= value] [setget [setter][, getter]] at class level.
 void VXParser::_parse_class_member(ClassNode *p_class) {
-	bool autoexport = tokenizer->get_token(-1) == VXTokenizer::TK_PR_EXPORT;
+	bool autoexport = plain_export;
+	plain_export = false;
 	bool onready = tokenizer->get_token(-1) == VXTokenizer::TK_PR_ONREADY;
 
 	tokenizer->advance();
@@ -2577,6 +2582,7 @@ void VXParser::clear() {
 	tab_level.clear();
 	tab_level.push_back(0);
 	current_export = PropertyInfo();
+	plain_export = false;
 	rpc_mode = ScriptInstance::RPC_MODE_DISABLED;
 }
 

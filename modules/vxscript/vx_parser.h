@@ -357,6 +357,7 @@ private:
 	List<int> tab_level;
 
 	PropertyInfo current_export;
+	bool plain_export = false; // `export` without a hint list, for the next var
 	ScriptInstance::RPCMode rpc_mode = ScriptInstance::RPC_MODE_DISABLED;
 
 	bool completion_found = false;
@@ -395,7 +396,7 @@ private:
 	void _make_completable_call(int p_arg);
 	bool _recover_from_completion();
 
-	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false);
+	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
 	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_postfix(Node *p_expr, bool p_static, bool p_parsing_constant);
 	Node *_reduce_operators(Vector<Expression> &p_expression);

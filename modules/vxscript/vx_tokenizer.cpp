@@ -1156,6 +1156,9 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 		}
 		tw[i] = word;
 	}
+	// the stream ends with EOF (as the writer makes it), so a reader that
+	// stops at EOF always stops
+	ERR_FAIL_COND_V(token_count == 0 || (tw[token_count - 1] & TOKEN_MASK) != TK_EOF, ERR_INVALID_DATA);
 
 	identifiers = new_identifiers;
 	constants = new_constants;

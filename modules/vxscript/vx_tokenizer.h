@@ -222,8 +222,9 @@ public:
 //     A word below 256 is one byte; any other is four bytes with bit 7 of
 //     the first byte set as a marker.
 // A file is checked whole when it is read: every count against the bytes
-// left, every kind, type, function, identifier and constant operand; a
-// corrupt file is refused with ERR_INVALID_DATA and nothing of it is kept.
+// left, every kind, type, function, identifier and constant operand, and
+// that the last token is EOF; a corrupt file is refused with
+// ERR_INVALID_DATA and nothing of it is kept.
 class VXTokenizerBuffer : public VXTokenizer {
 public:
 	enum {

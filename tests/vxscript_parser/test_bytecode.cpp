@@ -17,7 +17,7 @@ typedef VXTokenizerBuffer TB;
 std::string text_dump(const std::string &p_source) {
 	VXTokenizerText t;
 	t.set_code(from_std(p_source));
-	return to_std(VXDump::tokens(&t, VXDump::DUMP_LINES));
+	return to_std(VXDump::tokens(&t, VXDump::DUMP_LINES | VXDump::DUMP_SINGLE_PRECISION));
 }
 
 // A ".vxc" file put together by hand, for files the writer never makes.
@@ -120,7 +120,7 @@ TEST(VXTokenizerBuffer, WrittenFilesReadBackAsTheSameTokensAndLines) {
 		ASSERT_GT(bytes.size(), 24) << src;
 		TB tb;
 		ASSERT_EQ(tb.set_code_buffer(bytes), OK) << src;
-		EXPECT_EQ(to_std(VXDump::tokens(&tb, VXDump::DUMP_LINES)), text_dump(src)) << src;
+		EXPECT_EQ(to_std(VXDump::tokens(&tb, VXDump::DUMP_LINES | VXDump::DUMP_SINGLE_PRECISION)), text_dump(src)) << src;
 	}
 }
 
@@ -293,6 +293,16 @@ TEST(VXTokenizerBuffer, RefusesCorruptFilesWhenLoading) {
 		cases.push_back({ "unknown wide kind", b, "Condition ' kind >= TK_MAX ' is true. returned: ERR_INVALID_DATA" });
 	}
 
+	{
+		VxcBuilder b = small_file();
+		b.token(VXTokenizer::TK_NEWLINE, 0); // after the EOF: readers would never see an end
+		cases.push_back({ "no EOF at the end", b, "Condition ' token_count == 0 || (tw[token_count - 1] & TOKEN_MASK) != TK_EOF ' is true. returned: ERR_INVALID_DATA" });
+	}
+	{
+		VxcBuilder b;
+		cases.push_back({ "no tokens", b, "Condition ' token_count == 0 || (tw[token_count - 1] & TOKEN_MASK) != TK_EOF ' is true. returned: ERR_INVALID_DATA" });
+	}
+
 	for (const Refusal &r : cases) {
 		std::string msg;
 		EXPECT_EQ(load(r.file.bytes(), &msg), ERR_INVALID_DATA) << r.what;
@@ -352,6 +362,7 @@ TEST(VXTokenizerBuffer, LineOfEveryToken) {
 	EXPECT_EQ(tb.get_token_column(0), 0);
 
 	VxcBuilder no_lines;
+	no_lines.token(VXTokenizer::TK_EOF);
 	no_lines.token(VXTokenizer::TK_EOF);
 	TB empty;
 	ASSERT_EQ(empty.set_code_buffer(no_lines.bytes()), OK);
