@@ -980,6 +980,8 @@ void VXTokenizerText::advance(int p_amount) {
 // ---------------------------------------------------------------------------
 // VXTokenizerBuffer
 
+#define VX_UNLIKELY(m_cond) __builtin_expect(!!(m_cond), 0)
+
 namespace {
 
 // Which operand a kind carries in a token word.
@@ -1020,6 +1022,7 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 	lines.clear();
 	tokens.clear();
 	token = 0;
+	line_cursor = 0;
 
 	const uint8_t *buf = p_buffer.ptr();
 	ERR_FAIL_COND_V(p_buffer.size()<24 || p_buffer[0]!='V' || p_buffer[1]!='X' || p_buffer[2]!='S' || p_buffer[3]!='C', ERR_INVALID_DATA);
@@ -1121,38 +1124,61 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 		new_lines.resize(n);
 	}
 
+	// The largest operand + 1 that each kind accepts (0: no such kind), so
+	// the hot loop checks a word with one comparison.
+	uint32_t operand_limit[256];
+	for (int k = 0; k < 256; k++) {
+		switch (k < TK_MAX ? operand_kind(k) : -1) {
+			case OPERAND_IDENTIFIER: operand_limit[k] = (uint32_t)identifier_count; break;
+			case OPERAND_CONSTANT: operand_limit[k] = (uint32_t)constant_count; break;
+			case OPERAND_TYPE: operand_limit[k] = Variant::VARIANT_MAX; break;
+			case OPERAND_FUNCTION: operand_limit[k] = VXFunctions::FUNC_MAX; break;
+			case -1: operand_limit[k] = 0; break;
+			default: operand_limit[k] = 1 << 24; break; // no operand, or an indentation
+		}
+	}
+
 	uint32_t *tw = new_tokens.ptrw();
+	const uint8_t *end = b + total_len;
 	for (uint32_t i = 0; i < token_count; i++) {
-		ERR_FAIL_COND_V(total_len < 1, ERR_INVALID_DATA);
+		if (VX_UNLIKELY(b >= end)) {
+			total_len = 0;
+			ERR_FAIL_COND_V(total_len < 1, ERR_INVALID_DATA);
+		}
 		uint32_t word;
 		if (*b & TOKEN_BYTE_MASK) {
-			ERR_FAIL_COND_V(total_len < 4, ERR_INVALID_DATA);
+			if (VX_UNLIKELY(end - b < 4)) {
+				total_len = end - b;
+				ERR_FAIL_COND_V(total_len < 4, ERR_INVALID_DATA);
+			}
 			word = decode_uint32(b) & ~(uint32_t)TOKEN_BYTE_MASK;
 			b += 4;
-			total_len -= 4;
 		} else {
 			word = *b;
 			b += 1;
-			total_len -= 1;
 		}
 		uint32_t kind = word & TOKEN_MASK;
 		uint32_t operand = word >> TOKEN_BITS;
-		ERR_FAIL_COND_V(kind >= TK_MAX, ERR_INVALID_DATA);
-		switch (operand_kind(kind)) {
-			case OPERAND_IDENTIFIER:
-				ERR_FAIL_COND_V(operand >= identifier_count, ERR_INVALID_DATA);
-				break;
-			case OPERAND_CONSTANT:
-				ERR_FAIL_COND_V(operand >= constant_count, ERR_INVALID_DATA);
-				break;
-			case OPERAND_TYPE:
-				ERR_FAIL_COND_V(operand >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
-				break;
-			case OPERAND_FUNCTION:
-				ERR_FAIL_COND_V(operand >= VXFunctions::FUNC_MAX, ERR_INVALID_DATA);
-				break;
-			default:
-				break;
+		if (VX_UNLIKELY(operand >= operand_limit[kind])) {
+			// name what is wrong
+			ERR_FAIL_COND_V(kind >= TK_MAX, ERR_INVALID_DATA);
+			switch (operand_kind(kind)) {
+				case OPERAND_IDENTIFIER:
+					ERR_FAIL_COND_V(operand >= identifier_count, ERR_INVALID_DATA);
+					break;
+				case OPERAND_CONSTANT:
+					ERR_FAIL_COND_V(operand >= constant_count, ERR_INVALID_DATA);
+					break;
+				case OPERAND_TYPE:
+					ERR_FAIL_COND_V(operand >= Variant::VARIANT_MAX, ERR_INVALID_DATA);
+					break;
+				case OPERAND_FUNCTION:
+					ERR_FAIL_COND_V(operand >= VXFunctions::FUNC_MAX, ERR_INVALID_DATA);
+					break;
+				default:
+					break;
+			}
+			ERR_FAIL_V(ERR_INVALID_DATA);
 		}
 		tw[i] = word;
 	}
@@ -1165,6 +1191,7 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 	lines = new_lines;
 	tokens = new_tokens;
 	token = 0;
+	line_cursor = 0;
 	return OK;
 }
 
@@ -1364,12 +1391,12 @@ Variant::Type VXTokenizerBuffer::get_token_type(int p_offset) const {
 }
 
 int VXTokenizerBuffer::get_token_line(int p_offset) const {
-	const LineEntry *le = _line_entry(token + p_offset);
+	const LineEntry *le = p_offset == 0 && lines.size() ? &lines.ptr()[line_cursor] : _line_entry(token + p_offset);
 	return le ? (int)(le->line_word & TOKEN_LINE_MASK) : -1;
 }
 
 int VXTokenizerBuffer::get_token_column(int p_offset) const {
-	const LineEntry *le = _line_entry(token + p_offset);
+	const LineEntry *le = p_offset == 0 && lines.size() ? &lines.ptr()[line_cursor] : _line_entry(token + p_offset);
 	return le ? (int)(le->line_word >> TOKEN_LINE_BITS) : -1;
 }
 
@@ -1386,4 +1413,16 @@ String VXTokenizerBuffer::get_token_error(int p_offset) const {
 void VXTokenizerBuffer::advance(int p_amount) {
 	ERR_FAIL_INDEX(p_amount+token, tokens.size());
 	token += p_amount;
+	// keep the entry of the current token at hand (the parser asks for the
+	// current line at every node)
+	int n = lines.size();
+	if (n == 0)
+		return;
+	const LineEntry *l = lines.ptr();
+	if (p_amount > 0) {
+		while (line_cursor + 1 < n && (int64_t)l[line_cursor + 1].token <= (int64_t)token)
+			line_cursor++;
+	} else {
+		line_cursor = (int)(_line_entry(token) - l);
+	}
 }

@@ -251,6 +251,7 @@ private:
 	Vector<uint32_t> tokens;
 	Variant nil;
 	int token = 0;
+	int line_cursor = 0; // the line entry of the current token
 
 	const LineEntry *_line_entry(int p_token) const;
 
