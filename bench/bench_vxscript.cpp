@@ -151,37 +151,53 @@ const Vector<uint8_t> &vx_bytecode() {
 	return b;
 }
 
+// Every token through the interface the parser uses.
+int64_t walk(VXTokenizer &p_tokenizer) {
+	int64_t tokens = 0;
+	while (p_tokenizer.get_token() != VXTokenizer::TK_EOF && p_tokenizer.get_token() != VXTokenizer::TK_ERROR) {
+		p_tokenizer.advance();
+		tokens++;
+	}
+	return tokens;
+}
+
 void BM_VXTokenizeText(benchmark::State &state) {
 	ensure_setup();
 	const String &src = vx_string();
-	int64_t tokens = 0;
 	for (auto _ : state) {
 		VXTokenizerText t;
 		t.set_code(src);
-		while (t.get_token() != VXTokenizer::TK_EOF && t.get_token() != VXTokenizer::TK_ERROR) {
-			t.advance();
-			tokens++;
-		}
-		benchmark::DoNotOptimize(tokens);
+		benchmark::DoNotOptimize(walk(t));
 	}
 	state.counters["lines/s"] = benchmark::Counter((double)count_lines(vx_source()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VXTokenizeText)->Unit(benchmark::kMillisecond);
 
+// Loading the file: after it every token is at hand.
 void BM_VXReadCompiled(benchmark::State &state) {
 	ensure_setup();
 	const Vector<uint8_t> &bytes = vx_bytecode();
-	int64_t tokens = 0;
 	for (auto _ : state) {
 		VXTokenizerBuffer t;
 		t.set_code_buffer(bytes);
-		for (int i = 0; i < t.get_token_count(); i++)
-			tokens += t.get_token(i);
-		benchmark::DoNotOptimize(tokens);
+		benchmark::DoNotOptimize(t.get_token_count());
 	}
 	state.counters["lines/s"] = benchmark::Counter((double)count_lines(vx_source()) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_VXReadCompiled)->Unit(benchmark::kMillisecond);
+
+// Loading it and going through every token as the parser would.
+void BM_VXReadCompiledAndWalk(benchmark::State &state) {
+	ensure_setup();
+	const Vector<uint8_t> &bytes = vx_bytecode();
+	for (auto _ : state) {
+		VXTokenizerBuffer t;
+		t.set_code_buffer(bytes);
+		benchmark::DoNotOptimize(walk(t));
+	}
+	state.counters["lines/s"] = benchmark::Counter((double)count_lines(vx_source()) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VXReadCompiledAndWalk)->Unit(benchmark::kMillisecond);
 
 void BM_VXParseText(benchmark::State &state) {
 	ensure_setup();
@@ -291,16 +307,17 @@ void print_table() {
 	double vx_tokenize = median_seconds(RUNS, [&]() {
 		VXTokenizerText t;
 		t.set_code(vx_string());
-		while (t.get_token() != VXTokenizer::TK_EOF && t.get_token() != VXTokenizer::TK_ERROR)
-			t.advance();
+		benchmark::DoNotOptimize(walk(t));
 	});
 	double vx_read = median_seconds(RUNS, [&]() {
 		VXTokenizerBuffer t;
 		t.set_code_buffer(vx_bytecode());
-		int64_t sum = 0;
-		for (int i = 0; i < t.get_token_count(); i++)
-			sum += t.get_token(i);
-		benchmark::DoNotOptimize(sum);
+		benchmark::DoNotOptimize(t.get_token_count());
+	});
+	double vx_read_walk = median_seconds(RUNS, [&]() {
+		VXTokenizerBuffer t;
+		t.set_code_buffer(vx_bytecode());
+		benchmark::DoNotOptimize(walk(t));
 	});
 	double vx_parse_compiled = median_seconds(RUNS, [&]() {
 		VXParser p;
@@ -326,7 +343,8 @@ void print_table() {
 	};
 	row("VXScript tokenize + parse (source)", vx_parse, vx_lines);
 	row("VXScript tokenize only (source)", vx_tokenize, vx_lines);
-	row("VXScript read .vxc (load + walk tokens)", vx_read, vx_lines);
+	row("VXScript read .vxc (load)", vx_read, vx_lines);
+	row("VXScript read .vxc + walk every token", vx_read_walk, vx_lines);
 	row("VXScript parse_bytecode (.vxc)", vx_parse_compiled, vx_lines);
 	if (lua.available)
 		row("luac5.4 -p (same program in Lua)", lua.seconds, lua.lines);
@@ -336,7 +354,7 @@ void print_table() {
 		row("python3 -m py_compile (same program)", py.seconds, py.lines);
 	else
 		printf("%-44s not available\n", "python3 -m py_compile");
-	printf("\nreading the .vxc is %.1fx faster than tokenizing the source\n", vx_tokenize / vx_read);
+	printf("\nreading the .vxc is %.1fx faster than tokenizing the source (%.1fx with both walking every token)\n", vx_tokenize / vx_read, vx_tokenize / vx_read_walk);
 	if (lua.available)
 		printf("tokenize + parse is %.2fx the speed of luac5.4 -p (start-up %.1f ms subtracted)\n", lua.seconds / vx_parse, lua.startup * 1000.0);
 	if (py.available)

@@ -5,6 +5,8 @@
 #include "core/map.h"
 #include "core/math/math_defs.h"
 
+#define VX_UNLIKELY(m_cond) __builtin_expect(!!(m_cond), 0)
+
 static_assert(VXTokenizer::TK_OP_IN == 6, "token values are stored in compiled files");
 static_assert(VXTokenizer::TK_OP_BIT_INVERT == 37, "token values are stored in compiled files");
 static_assert(VXTokenizer::TK_CF_IF == 38, "token values are stored in compiled files");
@@ -301,10 +303,10 @@ void VXTokenizerText::_make_token(Token p_type, int p_line, int p_column) {
 	td.type = p_type;
 }
 
-void VXTokenizerText::_make_identifier(const StringName &p_identifier, int p_line, int p_column) {
+void VXTokenizerText::_make_identifier(int p_name, int p_line, int p_column) {
 	TokenData &td = _next_entry(p_line, p_column);
 	td.type = TK_IDENTIFIER;
-	td.identifier = p_identifier;
+	td.name = p_name;
 }
 
 void VXTokenizerText::_make_value_token(Token p_type, int p_value, int p_line, int p_column) {
@@ -327,7 +329,7 @@ void VXTokenizerText::_make_error(const String &p_error, int p_line, int p_colum
 	td.constant = p_error;
 }
 
-StringName VXTokenizerText::_intern(const CharType *p_chars, int p_len, uint32_t p_hash) {
+int VXTokenizerText::_intern(const CharType *p_chars, int p_len, uint32_t p_hash) {
 	int cap = name_slots.size();
 	if (name_count * 2 >= cap) {
 		// grow (and start) the table, keeping it at most half full
@@ -365,7 +367,8 @@ StringName VXTokenizerText::_intern(const CharType *p_chars, int p_len, uint32_t
 	s.hash = p_hash;
 	s.length = p_len;
 	s.text = String(p_chars, p_chars + p_len);
-	s.name = StringName(s.text);
+	s.name = names.size();
+	names.push_back(StringName(s.text));
 	name_count++;
 	return s.name;
 }
@@ -895,70 +898,88 @@ void VXTokenizerText::set_code(const String &p_code) {
 	last_error = String();
 	for (int i = 0; i < TK_RB_SIZE; i++)
 		tk_rb[i] = TokenData();
+	name_slots = Vector<NameSlot>();
+	names = Vector<StringName>();
+	name_count = 0;
 	for (int i = 0; i < MAX_LOOKAHEAD + 1; i++)
 		_advance();
 }
 
+// The guards of the getters, with the checks kept off the call on the
+// fast path (the messages are those of ERR_FAIL_COND_V).
+#define VX_FAIL_COND_V(m_cond, m_retval) \
+	if (VX_UNLIKELY(m_cond)) {           \
+		ERR_FAIL_COND_V(m_cond, m_retval); \
+	}
+
 VXTokenizer::Token VXTokenizerText::get_token(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, TK_ERROR);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, TK_ERROR);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, TK_ERROR);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, TK_ERROR);
 	return _entry(p_offset)->type;
 }
 
 const Variant &VXTokenizerText::get_token_constant(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, tk_rb[0].constant);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, tk_rb[0].constant);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, tk_rb[0].constant);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, tk_rb[0].constant);
 	int ofs = _ring_index(p_offset);
 	const TokenData *td = &tk_rb[ofs];
-	ERR_FAIL_COND_V(tk_rb[ofs].type!=TK_CONSTANT, tk_rb[0].constant);
+	VX_FAIL_COND_V(tk_rb[ofs].type!=TK_CONSTANT, tk_rb[0].constant);
 	return td->constant;
 }
 
-StringName VXTokenizerText::get_token_identifier(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, StringName());
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, StringName());
+const StringName &VXTokenizerText::get_token_identifier(int p_offset) const {
+	if (VX_UNLIKELY(p_offset <= -MAX_LOOKAHEAD)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' p_offset <= -MAX_LOOKAHEAD ' is true. returned: StringName()");
+		return empty_name;
+	}
+	if (VX_UNLIKELY(p_offset >= MAX_LOOKAHEAD)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' p_offset >= MAX_LOOKAHEAD ' is true. returned: StringName()");
+		return empty_name;
+	}
 	int ofs = _ring_index(p_offset);
-	const TokenData *td = &tk_rb[ofs];
-	ERR_FAIL_COND_V(tk_rb[ofs].type!=TK_IDENTIFIER, StringName());
-	return td->identifier;
+	if (VX_UNLIKELY(tk_rb[ofs].type != TK_IDENTIFIER)) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' tk_rb[ofs].type!=TK_IDENTIFIER ' is true. returned: StringName()");
+		return empty_name;
+	}
+	return names.ptr()[tk_rb[ofs].name];
 }
 
 VXFunctions::Function VXTokenizerText::get_token_built_in_func(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, VXFunctions::FUNC_MAX);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, VXFunctions::FUNC_MAX);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, VXFunctions::FUNC_MAX);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, VXFunctions::FUNC_MAX);
 	int ofs = _ring_index(p_offset);
 	const TokenData *td = &tk_rb[ofs];
-	ERR_FAIL_COND_V(tk_rb[ofs].type!=TK_BUILT_IN_FUNC, VXFunctions::FUNC_MAX);
+	VX_FAIL_COND_V(tk_rb[ofs].type!=TK_BUILT_IN_FUNC, VXFunctions::FUNC_MAX);
 	return VXFunctions::Function(td->value);
 }
 
 Variant::Type VXTokenizerText::get_token_type(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, Variant::NIL);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, Variant::NIL);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, Variant::NIL);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, Variant::NIL);
 	int ofs = _ring_index(p_offset);
 	const TokenData *td = &tk_rb[ofs];
-	ERR_FAIL_COND_V(tk_rb[ofs].type!=TK_BUILT_IN_TYPE, Variant::NIL);
+	VX_FAIL_COND_V(tk_rb[ofs].type!=TK_BUILT_IN_TYPE, Variant::NIL);
 	return Variant::Type(td->value);
 }
 
 int VXTokenizerText::get_token_line(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, -1);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, -1);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, -1);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, -1);
 	return _entry(p_offset)->line;
 }
 
 int VXTokenizerText::get_token_column(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, -1);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, -1);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, -1);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, -1);
 	return _entry(p_offset)->column;
 }
 
 int VXTokenizerText::get_token_line_indent(int p_offset) const {
-	ERR_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, 0);
-	ERR_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, 0);
+	VX_FAIL_COND_V(p_offset <= -MAX_LOOKAHEAD, 0);
+	VX_FAIL_COND_V(p_offset >= MAX_LOOKAHEAD, 0);
 	int ofs = _ring_index(p_offset);
 	const TokenData *td = &tk_rb[ofs];
-	ERR_FAIL_COND_V(tk_rb[ofs].type!=TK_NEWLINE, 0);
+	VX_FAIL_COND_V(tk_rb[ofs].type!=TK_NEWLINE, 0);
 	return td->value;
 }
 
@@ -972,15 +993,15 @@ String VXTokenizerText::get_token_error(int p_offset) const {
 }
 
 void VXTokenizerText::advance(int p_amount) {
-	ERR_FAIL_COND(p_amount <=0);
+	if (VX_UNLIKELY(p_amount <= 0)) {
+		ERR_FAIL_COND(p_amount <=0);
+	}
 	for (int i = 0; i < p_amount; i++)
 		_advance();
 }
 
 // ---------------------------------------------------------------------------
 // VXTokenizerBuffer
-
-#define VX_UNLIKELY(m_cond) __builtin_expect(!!(m_cond), 0)
 
 namespace {
 
@@ -1070,6 +1091,22 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 				w[j] = (char)(b[j] ^ IDENTIFIER_SCRAMBLE);
 			w[len - 1] = 0;
 			w[len] = 0;
+			bool ascii = true;
+			for (uint32_t j = 0; j < len && w[j]; j++) {
+				if ((uint8_t)w[j] >= 0x80) {
+					ascii = false;
+					break;
+				}
+			}
+			if (ascii) {
+				// the common case needs no decoding (and no String of its own
+				// when the name exists already)
+				ERR_FAIL_COND_V(w[0] == 0, ERR_INVALID_DATA);
+				new_identifiers.set(i, StringName((const char *)w));
+				b += len;
+				total_len -= len;
+				continue;
+			}
 			String s;
 			ERR_FAIL_COND_V(s.parse_utf8(w), ERR_INVALID_DATA);
 			ERR_FAIL_COND_V(s.empty(), ERR_INVALID_DATA);
@@ -1094,34 +1131,41 @@ Error VXTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
 
 	ERR_FAIL_COND_V(line_count*8>total_len, ERR_INVALID_DATA);
 	if (line_count) {
-		Vector<LineSortEntry> raw;
-		if (raw.resize((int)line_count) != OK)
-			return ERR_OUT_OF_MEMORY;
-		LineSortEntry *rw = raw.ptrw();
-		bool ascending = true;
-		for (uint32_t i = 0; i < line_count; i++) {
-			rw[i].token = decode_uint32(b);
-			rw[i].line_word = decode_uint32(b + 4);
-			rw[i].order = i;
-			if (i > 0 && rw[i].token <= rw[i - 1].token)
-				ascending = false;
-			b += 8;
-		}
-		total_len -= line_count * 8;
-		if (!ascending)
-			raw.sort();
 		if (new_lines.resize((int)line_count) != OK)
 			return ERR_OUT_OF_MEMORY;
 		LineEntry *lw = new_lines.ptrw();
-		int n = 0;
+		bool ascending = true;
 		for (uint32_t i = 0; i < line_count; i++) {
-			if (i + 1 < line_count && rw[i + 1].token == rw[i].token)
-				continue; // a later entry for the same token overwrites this one
-			lw[n].token = rw[i].token;
-			lw[n].line_word = rw[i].line_word;
-			n++;
+			lw[i].token = decode_uint32(b + i * 8);
+			lw[i].line_word = decode_uint32(b + i * 8 + 4);
+			if (i > 0 && lw[i].token <= lw[i - 1].token)
+				ascending = false;
 		}
-		new_lines.resize(n);
+		if (!ascending) {
+			// sorted by token; of entries for the same token the later one
+			// in the file wins
+			Vector<LineSortEntry> raw;
+			if (raw.resize((int)line_count) != OK)
+				return ERR_OUT_OF_MEMORY;
+			LineSortEntry *rw = raw.ptrw();
+			for (uint32_t i = 0; i < line_count; i++) {
+				rw[i].token = lw[i].token;
+				rw[i].line_word = lw[i].line_word;
+				rw[i].order = i;
+			}
+			raw.sort();
+			int n = 0;
+			for (uint32_t i = 0; i < line_count; i++) {
+				if (i + 1 < line_count && rw[i + 1].token == rw[i].token)
+					continue;
+				lw[n].token = rw[i].token;
+				lw[n].line_word = rw[i].line_word;
+				n++;
+			}
+			new_lines.resize(n);
+		}
+		b += line_count * 8;
+		total_len -= line_count * 8;
 	}
 
 	// The largest operand + 1 that each kind accepts (0: no such kind), so
@@ -1362,31 +1406,42 @@ VXTokenizer::Token VXTokenizerBuffer::get_token(int p_offset) const {
 	return Token(tokens.ptr()[offset] & TOKEN_MASK);
 }
 
+#define VX_FAIL_INDEX_V(m_index, m_size, m_retval) \
+	if (VX_UNLIKELY((m_index) < 0 || (m_index) >= (m_size))) { \
+		ERR_FAIL_INDEX_V(m_index, m_size, m_retval); \
+	}
+
 const Variant &VXTokenizerBuffer::get_token_constant(int p_offset) const {
 	int64_t offset = (int64_t)token + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), nil);
+	VX_FAIL_INDEX_V(offset, tokens.size(), nil);
 	int64_t constant = tokens.ptr()[offset] >> TOKEN_BITS;
-	ERR_FAIL_INDEX_V(constant, (uint32_t)constants.size(), nil);
+	VX_FAIL_INDEX_V(constant, (uint32_t)constants.size(), nil);
 	return constants.ptr()[constant];
 }
 
-StringName VXTokenizerBuffer::get_token_identifier(int p_offset) const {
+const StringName &VXTokenizerBuffer::get_token_identifier(int p_offset) const {
 	int64_t offset = (int64_t)token + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), StringName());
+	if (VX_UNLIKELY(offset < 0 || offset >= tokens.size())) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Index offset out of size (tokens.size()).");
+		return empty_name;
+	}
 	int64_t identifier = tokens.ptr()[offset] >> TOKEN_BITS;
-	ERR_FAIL_INDEX_V(identifier, (uint32_t)identifiers.size(), StringName());
+	if (VX_UNLIKELY(identifier < 0 || identifier >= (uint32_t)identifiers.size())) {
+		_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Index identifier out of size ((uint32_t)identifiers.size()).");
+		return empty_name;
+	}
 	return identifiers.ptr()[identifier];
 }
 
 VXFunctions::Function VXTokenizerBuffer::get_token_built_in_func(int p_offset) const {
 	int64_t offset = (int64_t)token + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), VXFunctions::FUNC_MAX);
+	VX_FAIL_INDEX_V(offset, tokens.size(), VXFunctions::FUNC_MAX);
 	return VXFunctions::Function(tokens.ptr()[offset] >> TOKEN_BITS);
 }
 
 Variant::Type VXTokenizerBuffer::get_token_type(int p_offset) const {
 	int64_t offset = (int64_t)token + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), Variant::NIL);
+	VX_FAIL_INDEX_V(offset, tokens.size(), Variant::NIL);
 	return Variant::Type(tokens.ptr()[offset] >> TOKEN_BITS);
 }
 
@@ -1402,7 +1457,7 @@ int VXTokenizerBuffer::get_token_column(int p_offset) const {
 
 int VXTokenizerBuffer::get_token_line_indent(int p_offset) const {
 	int64_t offset = (int64_t)token + p_offset;
-	ERR_FAIL_INDEX_V(offset, tokens.size(), 0);
+	VX_FAIL_INDEX_V(offset, tokens.size(), 0);
 	return tokens.ptr()[offset] >> TOKEN_BITS;
 }
 
@@ -1411,7 +1466,9 @@ String VXTokenizerBuffer::get_token_error(int p_offset) const {
 }
 
 void VXTokenizerBuffer::advance(int p_amount) {
-	ERR_FAIL_INDEX(p_amount+token, tokens.size());
+	if (VX_UNLIKELY(p_amount + token < 0 || p_amount + token >= tokens.size())) {
+		ERR_FAIL_INDEX(p_amount+token, tokens.size());
+	}
 	token += p_amount;
 	// keep the entry of the current token at hand (the parser asks for the
 	// current line at every node)

@@ -115,7 +115,8 @@ public:
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const = 0;
 	virtual Token get_token(int p_offset = 0) const = 0;
-	virtual StringName get_token_identifier(int p_offset = 0) const = 0;
+	// Valid until the next advance().
+	virtual const StringName &get_token_identifier(int p_offset = 0) const = 0;
 	virtual VXFunctions::Function get_token_built_in_func(int p_offset = 0) const = 0;
 	virtual Variant::Type get_token_type(int p_offset = 0) const = 0;
 	// Line (first is 1) and column (first is 1) where the token starts.
@@ -141,7 +142,7 @@ public:
 private:
 	struct TokenData {
 		Token type = TK_EMPTY;
-		StringName identifier; // TK_IDENTIFIER
+		int name = 0; // TK_IDENTIFIER: index in names
 		Variant constant; // TK_CONSTANT; the message for TK_ERROR
 		int value = 0; // type id, function index or indentation width
 		int line = 0;
@@ -152,9 +153,9 @@ private:
 	// into a StringName once.
 	struct NameSlot {
 		uint32_t hash = 0;
-		int length = 0;
+		int length = 0; // 0: a free slot
+		int name = 0; // index in names
 		String text;
-		StringName name;
 	};
 
 	String code;
@@ -169,15 +170,17 @@ private:
 	bool error_flag = false;
 
 	Vector<NameSlot> name_slots;
+	Vector<StringName> names;
 	int name_count = 0;
+	StringName empty_name;
 
 	TokenData &_next_entry(int p_line, int p_column);
 	void _make_token(Token p_type, int p_line, int p_column);
-	void _make_identifier(const StringName &p_identifier, int p_line, int p_column);
+	void _make_identifier(int p_name, int p_line, int p_column);
 	void _make_value_token(Token p_type, int p_value, int p_line, int p_column);
 	void _make_constant(const Variant &p_constant, int p_line, int p_column);
 	void _make_error(const String &p_error, int p_line, int p_column);
-	StringName _intern(const CharType *p_chars, int p_len, uint32_t p_hash);
+	int _intern(const CharType *p_chars, int p_len, uint32_t p_hash);
 	void _scan_string(int p_line, int p_column);
 	void _scan_number(int p_line, int p_column);
 	void _scan_word(int p_line, int p_column);
@@ -197,7 +200,7 @@ public:
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const override;
 	virtual Token get_token(int p_offset = 0) const override;
-	virtual StringName get_token_identifier(int p_offset = 0) const override;
+	virtual const StringName &get_token_identifier(int p_offset = 0) const override;
 	virtual VXFunctions::Function get_token_built_in_func(int p_offset = 0) const override;
 	virtual Variant::Type get_token_type(int p_offset = 0) const override;
 	virtual int get_token_line(int p_offset = 0) const override;
@@ -250,6 +253,7 @@ private:
 	Vector<LineEntry> lines; // ascending by token
 	Vector<uint32_t> tokens;
 	Variant nil;
+	StringName empty_name;
 	int token = 0;
 	int line_cursor = 0; // the line entry of the current token
 
@@ -267,7 +271,7 @@ public:
 
 	virtual const Variant &get_token_constant(int p_offset = 0) const override;
 	virtual Token get_token(int p_offset = 0) const override;
-	virtual StringName get_token_identifier(int p_offset = 0) const override;
+	virtual const StringName &get_token_identifier(int p_offset = 0) const override;
 	virtual VXFunctions::Function get_token_built_in_func(int p_offset = 0) const override;
 	virtual Variant::Type get_token_type(int p_offset = 0) const override;
 	virtual int get_token_line(int p_offset = 0) const override;

@@ -255,7 +255,7 @@ TEST(VXTokenizerBuffer, RefusesCorruptFilesWhenLoading) {
 	{
 		VxcBuilder b;
 		b.identifier("");
-		cases.push_back({ "empty identifier text", b, "Condition ' s.empty() ' is true. returned: ERR_INVALID_DATA" });
+		cases.push_back({ "empty identifier text", b, "Condition ' w[0] == 0 ' is true. returned: ERR_INVALID_DATA" });
 	}
 	{
 		VxcBuilder b;

@@ -158,8 +158,9 @@ TEST(VXFuzz, MutatedSourcesAndCompiledFiles) {
 			Error berr = pb.parse_bytecode(bytes, "res://", "res://self.vx");
 			ASSERT_TRUE(is_parse_result(berr)) << to_std(src);
 			// a file that compiled from text parses the same way as the text
-			if (i % 3 == 0)
+			if (i % 3 == 0) {
 				EXPECT_EQ(berr, err) << to_std(src);
+			}
 		}
 	}
 
