@@ -142,8 +142,8 @@ struct TreeWriter {
 			text += ")";
 		}
 		line(p_indent, text);
-		for (const List<P::Node *>::Element *E = p_block->statements.front(); E; E = E->next())
-			node(E->get(), p_indent + 1);
+		for (int i = 0; i < p_block->statements.size(); i++)
+			node(p_block->statements[i], p_indent + 1);
 	}
 
 	void class_node(const P::ClassNode *c, int p_indent) {

@@ -18,9 +18,25 @@ VXParser::NestingGuard::NestingGuard(VXParser *p_parser) : parser(p_parser) {
 		parser->_set_error("Too many nested blocks, brackets or sub-expressions (the limit is " + itos(MAX_NESTING) + ").");
 }
 
+void *VXParser::_alloc_node_memory(size_t p_size) {
+	const size_t header = 16; // the link to the previous block, kept aligned
+	p_size = (p_size + 15) & ~(size_t)15;
+	if (!node_block || node_block_used + p_size > NODE_BLOCK_SIZE) {
+		size_t block_size = MAX((size_t)NODE_BLOCK_SIZE, p_size + header);
+		uint8_t *b = (uint8_t *)memalloc(block_size);
+		CRASH_COND(!b);
+		*(uint8_t **)b = node_block;
+		node_block = b;
+		node_block_used = header;
+	}
+	void *p = node_block + node_block_used;
+	node_block_used += p_size;
+	return p;
+}
+
 template <class T>
 T *VXParser::alloc_node() {
-	T *t = memnew(T);
+	T *t = memnew_placement(_alloc_node_memory(sizeof(T)), T);
 	t->next = list;
 	list = t;
 	if (!head)
@@ -688,15 +704,17 @@ int infix_operator(VXTokenizer::Token p_token, bool &r_is_assign) {
 // turn and, within one, the operators from left to right gives exactly that
 // order while every entry is visited a bounded number of times (the list is
 // linked, so merging neighbours costs nothing).
-VXParser::Node *VXParser::_reduce_operators(Vector<Expression> &p_expression) {
-	int n = p_expression.size();
+VXParser::Node *VXParser::_reduce_operators(Expression *ex, int n) {
 	if (n == 1)
-		return p_expression[0].node;
+		return ex[0].node;
 
-	Expression *ex = p_expression.ptrw();
+	int local_links[2 * EXPRESSION_LOCAL_SIZE];
 	Vector<int> links;
-	links.resize(n * 2);
-	int *nxt = links.ptrw();
+	int *nxt = local_links;
+	if (n > EXPRESSION_LOCAL_SIZE) {
+		links.resize(n * 2);
+		nxt = links.ptrw();
+	}
 	int *prv = nxt + n;
 	bool present[17] = {};
 	for (int i = 0; i < n; i++) {
@@ -843,7 +861,26 @@ VXParser::Node *VXParser::_parse_expression(Node *p_parent, bool p_static, bool 
 	if (!guard.ok)
 		return nullptr;
 
-	Vector<Expression> expression;
+	// the flat list: a few entries on the stack, longer lists on the heap
+	Expression local[EXPRESSION_LOCAL_SIZE];
+	Vector<Expression> heap;
+	Expression *list_ptr = local;
+	int count = 0;
+	auto push = [&](const Expression &p_e) {
+		if (count < EXPRESSION_LOCAL_SIZE) {
+			local[count++] = p_e;
+			return;
+		}
+		if (count == EXPRESSION_LOCAL_SIZE) {
+			heap.resize(EXPRESSION_LOCAL_SIZE);
+			for (int i = 0; i < EXPRESSION_LOCAL_SIZE; i++)
+				heap.set(i, local[i]);
+		}
+		heap.push_back(p_e);
+		list_ptr = heap.ptrw();
+		count++;
+	};
+
 	while (true) {
 		// newlines only end an expression outside brackets
 		if (parenthesis > 0) {
@@ -863,12 +900,12 @@ VXParser::Node *VXParser::_parse_expression(Node *p_parent, bool p_static, bool 
 				case VXTokenizer::TK_OP_NOT: e.op = OperatorNode::OP_NOT; break;
 				default: e.op = OperatorNode::OP_BIT_INVERT; break;
 			}
-			if (e.op == OperatorNode::OP_NOT && expression.size() && expression[expression.size() - 1].is_op && is_unary(expression[expression.size() - 1].op)) {
+			if (e.op == OperatorNode::OP_NOT && count && list_ptr[count - 1].is_op && is_unary(list_ptr[count - 1].op)) {
 				_set_error("Misplaced 'not'.");
 				return nullptr;
 			}
 			tokenizer->advance();
-			expression.push_back(e);
+			push(e);
 			continue;
 		}
 
@@ -877,7 +914,7 @@ VXParser::Node *VXParser::_parse_expression(Node *p_parent, bool p_static, bool 
 			return nullptr;
 		Expression e;
 		e.node = operand;
-		expression.push_back(e);
+		push(e);
 
 		if (parenthesis > 0) {
 			while (tokenizer->get_token() == VXTokenizer::TK_NEWLINE)
@@ -901,11 +938,11 @@ VXParser::Node *VXParser::_parse_expression(Node *p_parent, bool p_static, bool 
 		oe.op = OperatorNode::Operator(op);
 		oe.line = tokenizer->get_token_line();
 		oe.column = tokenizer->get_token_column();
-		expression.push_back(oe);
+		push(oe);
 		tokenizer->advance();
 	}
 
-	return _reduce_operators(expression);
+	return _reduce_operators(list_ptr, count);
 }
 
 // Folds constant sub-expressions. Returns the node that replaces p_node
@@ -2550,8 +2587,14 @@ void VXParser::clear() {
 	while (list) {
 		Node *l = list;
 		list = list->next;
-		memdelete(l);
+		l->~Node();
 	}
+	while (node_block) {
+		uint8_t *b = node_block;
+		node_block = *(uint8_t **)b;
+		memfree(b);
+	}
+	node_block_used = 0;
 	head = nullptr;
 	list = nullptr;
 

@@ -81,10 +81,10 @@ public:
 	struct BlockNode : public Node {
 		ClassNode *parent_class = nullptr;
 		BlockNode *parent_block = nullptr;
-		List<Node *> statements;
+		Vector<Node *> statements;
 		Vector<StringName> variables; // locals declared in this block
 		Vector<int> variable_lines; // the line of each
-		List<BlockNode *> child_blocks; // blocks of the control flow statements in this block
+		Vector<BlockNode *> child_blocks; // blocks of the control flow statements in this block
 		int end_line = -1;
 		BlockNode() : Node(TYPE_BLOCK) {}
 	};
@@ -338,6 +338,15 @@ private:
 	Node *head = nullptr;
 	Node *list = nullptr;
 
+	// Nodes live in large blocks (each starts with a link to the block
+	// before it); clear() runs their destructors and frees the blocks.
+	enum {
+		NODE_BLOCK_SIZE = 64 * 1024,
+	};
+	uint8_t *node_block = nullptr;
+	size_t node_block_used = 0;
+	void *_alloc_node_memory(size_t p_size);
+
 	bool validating = false;
 	bool for_completion = false;
 	int parenthesis = 0;
@@ -399,7 +408,10 @@ private:
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false, bool p_parsing_constant = false);
 	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_parse_postfix(Node *p_expr, bool p_static, bool p_parsing_constant);
-	Node *_reduce_operators(Vector<Expression> &p_expression);
+	enum {
+		EXPRESSION_LOCAL_SIZE = 16,
+	};
+	Node *_reduce_operators(Expression *p_expression, int p_count);
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
 	Node *_reduce_expression(Node *p_node, bool p_to_const = false);
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
