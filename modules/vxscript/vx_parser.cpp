@@ -421,6 +421,8 @@ VXParser::Node *VXParser::_parse_operand(Node *p_parent, bool p_static, bool p_a
 			DICT_EXPECT_VALUE,
 			DICT_EXPECT_COMMA
 		};
+		// what a token out of place is told it lacks
+		static const char *const expect_errors[4] = { "key or '}' expected", "':' expected", "value expected", "',' or '}' expected" };
 		DictionaryNode *dict = alloc_node<DictionaryNode>();
 		tokenizer->advance();
 		parenthesis++;
@@ -432,12 +434,8 @@ VXParser::Node *VXParser::_parse_operand(Node *p_parent, bool p_static, bool p_a
 				_set_error("Unterminated dictionary");
 				return nullptr;
 			} else if (t == VXTokenizer::TK_CURLY_BRACKET_CLOSE) {
-				if (expecting == DICT_EXPECT_COLON) {
-					_set_error("':' expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_VALUE) {
-					_set_error("value expected");
+				if (expecting == DICT_EXPECT_COLON || expecting == DICT_EXPECT_VALUE) {
+					_set_error(expect_errors[expecting]);
 					return nullptr;
 				}
 				tokenizer->advance();
@@ -445,42 +443,22 @@ VXParser::Node *VXParser::_parse_operand(Node *p_parent, bool p_static, bool p_a
 			} else if (t == VXTokenizer::TK_NEWLINE) {
 				tokenizer->advance();
 			} else if (t == VXTokenizer::TK_COMMA) {
-				if (expecting == DICT_EXPECT_KEY) {
-					_set_error("key or '}' expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_VALUE) {
-					_set_error("value expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_COLON) {
-					_set_error("':' expected");
+				if (expecting != DICT_EXPECT_COMMA) {
+					_set_error(expect_errors[expecting]);
 					return nullptr;
 				}
 				expecting = DICT_EXPECT_KEY;
 				tokenizer->advance();
 			} else if (t == VXTokenizer::TK_COLON) {
-				if (expecting == DICT_EXPECT_KEY) {
-					_set_error("key or '}' expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_VALUE) {
-					_set_error("value expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_COMMA) {
-					_set_error("',' or '}' expected");
+				if (expecting != DICT_EXPECT_COLON) {
+					_set_error(expect_errors[expecting]);
 					return nullptr;
 				}
 				expecting = DICT_EXPECT_VALUE;
 				tokenizer->advance();
 			} else {
-				if (expecting == DICT_EXPECT_COMMA) {
-					_set_error("',' or '}' expected");
-					return nullptr;
-				}
-				if (expecting == DICT_EXPECT_COLON) {
-					_set_error("':' expected");
+				if (expecting == DICT_EXPECT_COMMA || expecting == DICT_EXPECT_COLON) {
+					_set_error(expect_errors[expecting]);
 					return nullptr;
 				}
 				if (expecting == DICT_EXPECT_KEY) {
@@ -1269,6 +1247,24 @@ bool VXParser::_end_statement() {
 	return tokenizer->get_token() == VXTokenizer::TK_NEWLINE || tokenizer->get_token() == VXTokenizer::TK_EOF;
 }
 
+// The block of a control flow statement in p_block: allocated, entered and
+// parsed. Null after an error (p_expected when no indented block follows).
+VXParser::BlockNode *VXParser::_parse_control_block(BlockNode *p_block, bool p_static, const char *p_expected) {
+	BlockNode *block = alloc_node<BlockNode>();
+	block->parent_class = current_class;
+	block->parent_block = p_block;
+	p_block->child_blocks.push_back(block);
+	if (!_enter_indent_block(block)) {
+		_set_error(p_expected);
+		p_block->end_line = tokenizer->get_token_line();
+		return nullptr;
+	}
+	current_block = block;
+	_parse_block(block, p_static);
+	current_block = p_block;
+	return error_set ? nullptr : block;
+}
+
 void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 	NestingGuard guard(this);
 	if (!guard.ok)
@@ -1367,19 +1363,8 @@ void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 					return;
 				}
 				cf_if->arguments.push_back(condition);
-				cf_if->body = alloc_node<BlockNode>();
-				cf_if->body->parent_class = current_class;
-				cf_if->body->parent_block = p_block;
-				p_block->child_blocks.push_back(cf_if->body);
-				if (!_enter_indent_block(cf_if->body)) {
-					_set_error("Expected intended block after 'if'");
-					p_block->end_line = tokenizer->get_token_line();
-					return;
-				}
-				current_block = cf_if->body;
-				_parse_block(cf_if->body, p_static);
-				current_block = p_block;
-				if (error_set)
+				cf_if->body = _parse_control_block(p_block, p_static, "Expected intended block after 'if'");
+				if (!cf_if->body)
 					return;
 				p_block->statements.push_back(cf_if);
 
@@ -1416,20 +1401,8 @@ void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 						cf_elif->arguments.push_back(elif_condition);
 						else_block->statements.push_back(cf_elif);
 						cf_if = cf_elif;
-
-						cf_if->body = alloc_node<BlockNode>();
-						cf_if->body->parent_class = current_class;
-						cf_if->body->parent_block = p_block;
-						p_block->child_blocks.push_back(cf_if->body);
-						if (!_enter_indent_block(cf_if->body)) {
-							_set_error("Expected indented block after 'elif'");
-							p_block->end_line = tokenizer->get_token_line();
-							return;
-						}
-						current_block = cf_if->body;
-						_parse_block(cf_if->body, p_static);
-						current_block = p_block;
-						if (error_set)
+						cf_if->body = _parse_control_block(p_block, p_static, "Expected indented block after 'elif'");
+						if (!cf_if->body)
 							return;
 
 					} else if (tokenizer->get_token() == VXTokenizer::TK_CF_ELSE) {
@@ -1438,19 +1411,8 @@ void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 							return;
 						}
 						tokenizer->advance();
-						cf_if->body_else = alloc_node<BlockNode>();
-						cf_if->body_else->parent_class = current_class;
-						cf_if->body_else->parent_block = p_block;
-						p_block->child_blocks.push_back(cf_if->body_else);
-						if (!_enter_indent_block(cf_if->body_else)) {
-							_set_error("Expected indented block after 'else'");
-							p_block->end_line = tokenizer->get_token_line();
-							return;
-						}
-						current_block = cf_if->body_else;
-						_parse_block(cf_if->body_else, p_static);
-						current_block = p_block;
-						if (error_set)
+						cf_if->body_else = _parse_control_block(p_block, p_static, "Expected indented block after 'else'");
+						if (!cf_if->body_else)
 							return;
 						break; // nothing follows an else
 					} else {
@@ -1470,19 +1432,8 @@ void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 					return;
 				}
 				cf_while->arguments.push_back(condition);
-				cf_while->body = alloc_node<BlockNode>();
-				cf_while->body->parent_class = current_class;
-				cf_while->body->parent_block = p_block;
-				p_block->child_blocks.push_back(cf_while->body);
-				if (!_enter_indent_block(cf_while->body)) {
-					_set_error("Expected indented block after 'while'");
-					p_block->end_line = tokenizer->get_token_line();
-					return;
-				}
-				current_block = cf_while->body;
-				_parse_block(cf_while->body, p_static);
-				current_block = p_block;
-				if (error_set)
+				cf_while->body = _parse_control_block(p_block, p_static, "Expected indented block after 'while'");
+				if (!cf_while->body)
 					return;
 				p_block->statements.push_back(cf_while);
 			} break;
@@ -1511,19 +1462,8 @@ void VXParser::_parse_block(BlockNode *p_block, bool p_static) {
 				}
 				cf_for->arguments.push_back(id);
 				cf_for->arguments.push_back(container);
-				cf_for->body = alloc_node<BlockNode>();
-				cf_for->body->parent_class = current_class;
-				cf_for->body->parent_block = p_block;
-				p_block->child_blocks.push_back(cf_for->body);
-				if (!_enter_indent_block(cf_for->body)) {
-					_set_error("Expected indented block after 'for'");
-					p_block->end_line = tokenizer->get_token_line();
-					return;
-				}
-				current_block = cf_for->body;
-				_parse_block(cf_for->body, p_static);
-				current_block = p_block;
-				if (error_set)
+				cf_for->body = _parse_control_block(p_block, p_static, "Expected indented block after 'for'");
+				if (!cf_for->body)
 					return;
 				p_block->statements.push_back(cf_for);
 			} break;

@@ -420,6 +420,7 @@ private:
 	bool _parse_newline();
 	bool _end_statement();
 	void _parse_block(BlockNode *p_block, bool p_static);
+	BlockNode *_parse_control_block(BlockNode *p_block, bool p_static, const char *p_expected);
 	void _parse_extends(ClassNode *p_class);
 	bool _parse_export(ClassNode *p_class);
 	bool _parse_name_list_hint(const char *p_expected, const char *p_separator_error);

@@ -285,6 +285,23 @@ _FORCE_INLINE_ bool is_word_char(CharType c) {
 
 const CharType CURSOR_CHAR = 0xFFFF;
 
+// The tokens of one character that never start a longer one.
+VXTokenizer::Token single_char_token(CharType c) {
+	switch (c) {
+		case '(': return VXTokenizer::TK_PARENTHESIS_OPEN;
+		case ')': return VXTokenizer::TK_PARENTHESIS_CLOSE;
+		case '[': return VXTokenizer::TK_BRACKET_OPEN;
+		case ']': return VXTokenizer::TK_BRACKET_CLOSE;
+		case '{': return VXTokenizer::TK_CURLY_BRACKET_OPEN;
+		case '}': return VXTokenizer::TK_CURLY_BRACKET_CLOSE;
+		case ',': return VXTokenizer::TK_COMMA;
+		case ';': return VXTokenizer::TK_SEMICOLON;
+		case ':': return VXTokenizer::TK_COLON;
+		case '?': return VXTokenizer::TK_QUESTION_MARK;
+		default: return VXTokenizer::TK_OP_BIT_INVERT; // '~'
+	}
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -611,6 +628,19 @@ void VXTokenizerText::_scan_string(int p_line, int p_column) {
 		_make_constant(str, p_line, p_column);
 }
 
+// c, or c followed by '=' (the assignment form, or '!=' and '==').
+void VXTokenizerText::_scan_operator(Token p_single, Token p_with_equal, int p_line, int p_column) {
+	if (code_pos + 1 < len && _code[code_pos + 1] == '=') {
+		_make_token(p_with_equal, p_line, p_column);
+		code_pos += 2;
+		column += 2;
+	} else {
+		_make_token(p_single, p_line, p_column);
+		code_pos++;
+		column++;
+	}
+}
+
 void VXTokenizerText::_advance() {
 	if (error_flag) {
 		// everything after an error is the same error
@@ -671,22 +701,10 @@ void VXTokenizerText::_advance() {
 				continue;
 			}
 			case '!':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_NOT_EQUAL, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_NOT, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_NOT, TK_OP_NOT_EQUAL, tl, tc);
 				return;
 			case '%':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_MOD, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_MOD, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_MOD, TK_OP_ASSIGN_MOD, tl, tc);
 				return;
 			case '&':
 				if (GETCHAR(1) == '&') {
@@ -701,40 +719,16 @@ void VXTokenizerText::_advance() {
 				}
 				return;
 			case '*':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_MUL, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_MUL, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_MUL, TK_OP_ASSIGN_MUL, tl, tc);
 				return;
 			case '+':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_ADD, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_ADD, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_ADD, TK_OP_ASSIGN_ADD, tl, tc);
 				return;
 			case '-':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_SUB, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_SUB, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_SUB, TK_OP_ASSIGN_SUB, tl, tc);
 				return;
 			case '/':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_DIV, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_DIV, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_DIV, TK_OP_ASSIGN_DIV, tl, tc);
 				return;
 			case '<':
 				if (GETCHAR(1) == '<') {
@@ -754,13 +748,7 @@ void VXTokenizerText::_advance() {
 				}
 				return;
 			case '=':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_EQUAL, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_ASSIGN, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_ASSIGN, TK_OP_EQUAL, tl, tc);
 				return;
 			case '>':
 				if (GETCHAR(1) == '>') {
@@ -780,13 +768,7 @@ void VXTokenizerText::_advance() {
 				}
 				return;
 			case '^':
-				if (GETCHAR(1) == '=') {
-					_make_token(TK_OP_ASSIGN_BIT_XOR, tl, tc);
-					INCPOS(2);
-				} else {
-					_make_token(TK_OP_BIT_XOR, tl, tc);
-					INCPOS(1);
-				}
+				_scan_operator(TK_OP_BIT_XOR, TK_OP_ASSIGN_BIT_XOR, tl, tc);
 				return;
 			case '|':
 				if (GETCHAR(1) == '|') {
@@ -801,47 +783,17 @@ void VXTokenizerText::_advance() {
 				}
 				return;
 			case '(':
-				_make_token(TK_PARENTHESIS_OPEN, tl, tc);
-				INCPOS(1);
-				return;
 			case ')':
-				_make_token(TK_PARENTHESIS_CLOSE, tl, tc);
-				INCPOS(1);
-				return;
 			case '[':
-				_make_token(TK_BRACKET_OPEN, tl, tc);
-				INCPOS(1);
-				return;
 			case ']':
-				_make_token(TK_BRACKET_CLOSE, tl, tc);
-				INCPOS(1);
-				return;
 			case '{':
-				_make_token(TK_CURLY_BRACKET_OPEN, tl, tc);
-				INCPOS(1);
-				return;
 			case '}':
-				_make_token(TK_CURLY_BRACKET_CLOSE, tl, tc);
-				INCPOS(1);
-				return;
 			case ',':
-				_make_token(TK_COMMA, tl, tc);
-				INCPOS(1);
-				return;
 			case ';':
-				_make_token(TK_SEMICOLON, tl, tc);
-				INCPOS(1);
-				return;
 			case ':':
-				_make_token(TK_COLON, tl, tc);
-				INCPOS(1);
-				return;
 			case '?':
-				_make_token(TK_QUESTION_MARK, tl, tc);
-				INCPOS(1);
-				return;
 			case '~':
-				_make_token(TK_OP_BIT_INVERT, tl, tc);
+				_make_token(single_char_token(c), tl, tc);
 				INCPOS(1);
 				return;
 			case '.':

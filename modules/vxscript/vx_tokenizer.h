@@ -181,6 +181,7 @@ private:
 	void _make_constant(const Variant &p_constant, int p_line, int p_column);
 	void _make_error(const String &p_error, int p_line, int p_column);
 	int _intern(const CharType *p_chars, int p_len, uint32_t p_hash);
+	void _scan_operator(Token p_single, Token p_with_equal, int p_line, int p_column);
 	void _scan_string(int p_line, int p_column);
 	void _scan_number(int p_line, int p_column);
 	void _scan_word(int p_line, int p_column);
