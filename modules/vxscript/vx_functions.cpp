@@ -167,9 +167,7 @@ VXFunctions::Arity VXFunctions::get_arity(Function p_func) {
 
 MethodInfo VXFunctions::get_info(Function p_func) {
 	ERR_FAIL_INDEX_V(p_func, FUNC_MAX, MethodInfo());
-	MethodInfo mi;
-	mi.name = function_table[p_func].name;
-	return mi;
+	return MethodInfo();
 }
 
 void VXFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {

@@ -100,7 +100,8 @@ public:
 	static bool is_deterministic(Function p_func);
 	// The counts call() accepts before anything else is checked.
 	static Arity get_arity(Function p_func);
-	// An empty MethodInfo in this runtime (named after the function).
+	// An empty MethodInfo in this runtime (argument and return descriptions
+	// are an editor matter).
 	static MethodInfo get_info(Function p_func);
 
 	// Calls function p_func with p_arg_count arguments. r_error starts as

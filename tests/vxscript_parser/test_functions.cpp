@@ -35,7 +35,7 @@ TEST(VXFunctions, TableOfNames) {
 		EXPECT_FALSE(n.empty());
 		names.insert(n);
 		EXPECT_EQ(F::find_function(from_std(n)), F::Function(i));
-		EXPECT_EQ(to_std(String(F::get_info(F::Function(i)).name)), n);
+		EXPECT_TRUE(String(F::get_info(F::Function(i)).name).empty());
 	}
 	EXPECT_EQ(names.size(), 66u);
 	EXPECT_STREQ(F::get_func_name(F::MATH_SIN), "sin");
