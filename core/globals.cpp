@@ -63,40 +63,9 @@ double _text_to_double(const String &p_text) {
 	return strtod(cs.get_data(), nullptr);
 }
 
-// The shortest decimal text that reads back as exactly p_value.
-String _double_text(double p_value) {
-	if (isnan(p_value))
-		return "nan";
-	if (isinf(p_value))
-		return p_value < 0 ? "-inf" : "inf";
-	char buf[64];
-	for (int prec = 15; prec <= 17; prec++) {
-		snprintf(buf, sizeof(buf), "%.*g", prec, p_value);
-		if (strtod(buf, nullptr) == p_value)
-			break;
-	}
-	return String(buf);
-}
-
-// The shortest decimal text that reads back (through a double) as exactly
-// the 32-bit value p_value.
-String _float_text(float p_value) {
-	if (isnan(p_value))
-		return "nan";
-	if (isinf(p_value))
-		return p_value < 0 ? "-inf" : "inf";
-	char buf[64];
-	for (int prec = 6; prec <= 9; prec++) {
-		snprintf(buf, sizeof(buf), "%.*g", prec, (double)p_value);
-		if ((float)strtod(buf, nullptr) == p_value)
-			break;
-	}
-	return String(buf);
-}
-
 // A real that reads back as a real: it always carries a ".".
 String _real_text(double p_value) {
-	String s = _double_text(p_value);
+	String s = rtos_shortest(p_value);
 	if (s == "nan" || s == "inf" || s == "-inf")
 		return s;
 	if (s.find(".") == -1) {
@@ -760,7 +729,7 @@ String _encode_floats(const char *p_name, const float *p_values, int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		if (i > 0)
 			s += ", ";
-		s += _float_text(p_values[i]);
+		s += rtos_shortest_float(p_values[i]);
 	}
 	return s + ")";
 }
@@ -779,11 +748,11 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			return "\"" + _escape_string(p_value) + "\"";
 		case Variant::VECTOR2: {
 			Vector2 v = p_value;
-			return "Vector2(" + _float_text(v.x) + ", " + _float_text(v.y) + ")";
+			return "Vector2(" + rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ")";
 		}
 		case Variant::VECTOR3: {
 			Vector3 v = p_value;
-			return "Vector3(" + _float_text(v.x) + ", " + _float_text(v.y) + ", " + _float_text(v.z) + ")";
+			return "Vector3(" + rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ", " + rtos_shortest_float(v.z) + ")";
 		}
 		case Variant::RECT2: {
 			Rect2 r = p_value;
@@ -934,7 +903,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
 					s += ", ";
-				String f = _float_text(a.get(i));
+				String f = rtos_shortest_float(a.get(i));
 				if (f.find(".") == -1 && f.find("n") == -1) {
 					int e = f.find("e");
 					f = e == -1 ? f + ".0" : f.substr(0, e) + ".0" + f.substr(e, f.length() - e);
@@ -959,7 +928,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
 					s += ", ";
-				s += _float_text(a.get(i).x) + ", " + _float_text(a.get(i).y);
+				s += rtos_shortest_float(a.get(i).x) + ", " + rtos_shortest_float(a.get(i).y);
 			}
 			return s + ")";
 		}
@@ -970,7 +939,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 				if (i > 0)
 					s += ", ";
 				Vector3 v = a.get(i);
-				s += _float_text(v.x) + ", " + _float_text(v.y) + ", " + _float_text(v.z);
+				s += rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ", " + rtos_shortest_float(v.z);
 			}
 			return s + ")";
 		}
@@ -981,7 +950,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 				if (i > 0)
 					s += ", ";
 				Color c = a.get(i);
-				s += _float_text(c.r) + ", " + _float_text(c.g) + ", " + _float_text(c.b) + ", " + _float_text(c.a);
+				s += rtos_shortest_float(c.r) + ", " + rtos_shortest_float(c.g) + ", " + rtos_shortest_float(c.b) + ", " + rtos_shortest_float(c.a);
 			}
 			return s + ")";
 		}

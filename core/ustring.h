@@ -283,6 +283,11 @@ String operator+(const CharType *p_chr, const String &p_str);
 String itos(int64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val); // scientific form
+// The shortest decimal text that reads back as exactly p_val ("nan", "inf"
+// and "-inf" for the values without digits); the float form reads back
+// through a double to the same 32-bit value.
+String rtos_shortest(double p_val);
+String rtos_shortest_float(float p_val);
 
 struct NoCaseComparator {
 	bool operator()(const String &p_a, const String &p_b) const { return p_a.nocasecmp_to(p_b) < 0; }

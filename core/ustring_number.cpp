@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <charconv>
+#include <stdio.h>
+#include <stdlib.h>
 
 // Number formatting and parsing. Nothing here goes through the C locale:
 // conversions use the locale-independent <charconv> routines, so a decimal
@@ -111,6 +113,33 @@ String rtos(double p_val) {
 
 String rtoss(double p_val) {
 	return String::num_scientific(p_val);
+}
+
+// The correctly rounded text with the fewest significant digits (from
+// p_min_digits on) that reads back as p_value. Below p_min_digits a "%g"
+// text that reads back is the shortest one as well, so the search starts
+// there.
+template <class T>
+static String _shortest_text(T p_value, int p_min_digits, int p_max_digits) {
+	if (isnan(p_value))
+		return "nan";
+	if (isinf(p_value))
+		return p_value < 0 ? "-inf" : "inf";
+	char buf[64];
+	for (int prec = p_min_digits; prec <= p_max_digits; prec++) {
+		snprintf(buf, sizeof(buf), "%.*g", prec, (double)p_value);
+		if ((T)strtod(buf, nullptr) == p_value)
+			break;
+	}
+	return String(buf);
+}
+
+String rtos_shortest(double p_val) {
+	return _shortest_text<double>(p_val, 15, 17);
+}
+
+String rtos_shortest_float(float p_val) {
+	return _shortest_text<float>(p_val, 6, 9);
 }
 
 /* Parsing */
