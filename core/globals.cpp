@@ -1573,61 +1573,6 @@ Error Globals::_save_custom_bind(const String &p_file) {
 	return save_custom(p_file);
 }
 
-namespace {
-
-// Writes through a temporary file next to the target, moved over it only
-// once everything was written, so a failed save leaves the old file intact.
-struct _SafeWriter {
-	String path;
-	String tmp_path;
-	FileAccess *f = nullptr;
-
-	Error open(const String &p_path) {
-		path = p_path;
-		tmp_path = p_path + ".tmp";
-		Error err;
-		f = FileAccess::open(tmp_path, FileAccess::WRITE, &err);
-		if (!f)
-			return err == OK ? ERR_CANT_OPEN : err;
-		return OK;
-	}
-
-	void abort() {
-		if (f) {
-			memdelete(f);
-			f = nullptr;
-		}
-		DirAccess *da = DirAccess::create_for_path(tmp_path);
-		if (da) {
-			da->remove(tmp_path);
-			memdelete(da);
-		}
-	}
-
-	Error commit() {
-		Error ferr = f->get_error();
-		memdelete(f);
-		f = nullptr;
-		if (ferr != OK && ferr != ERR_FILE_EOF) {
-			abort();
-			return ERR_FILE_CANT_WRITE;
-		}
-		DirAccess *da = DirAccess::create_for_path(path);
-		if (!da) {
-			abort();
-			return ERR_CANT_CREATE;
-		}
-		Error err = da->rename(tmp_path, path);
-		memdelete(da);
-		if (err != OK) {
-			abort();
-			return err;
-		}
-		return OK;
-	}
-};
-
-} // namespace
 
 Error Globals::_save_settings_text(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom) {
 	// check every name first: one the text form cannot carry fails the save
@@ -1639,10 +1584,10 @@ Error Globals::_save_settings_text(const String &p_file, const Map<String, List<
 		}
 	}
 
-	_SafeWriter w;
+	FileAccessSafeWriter w;
 	Error err = w.open(p_file);
 	ERR_FAIL_COND_V(err, err);
-	FileAccess *file = w.f;
+	FileAccess *file = w.file();
 
 	bool first = true;
 	// Names without a category, and those of the "global" category (which
@@ -1678,10 +1623,10 @@ Error Globals::_save_settings_text(const String &p_file, const Map<String, List<
 }
 
 Error Globals::_save_settings_binary(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom) {
-	_SafeWriter w;
+	FileAccessSafeWriter w;
 	Error err = w.open(p_file);
 	ERR_FAIL_COND_V(err, err);
-	FileAccess *file = w.f;
+	FileAccess *file = w.file();
 
 	uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
 	file->store_buffer(hdr, 4);

@@ -6,8 +6,12 @@
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
+
+static ResourceFormatLoaderText *resource_loader_text = nullptr;
+static ResourceFormatSaverText *resource_saver_text = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -23,6 +27,12 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
+
+	// Text resources and scenes: the text loader is asked first.
+	resource_loader_text = memnew(ResourceFormatLoaderText);
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	resource_saver_text = memnew(ResourceFormatSaverText);
+	ResourceSaver::add_resource_format_saver(resource_saver_text);
 	ImagePackers::install();
 	ObjectTypeDB::register_type<Viewport>();
 	ObjectTypeDB::register_type<SceneTree>();
@@ -31,4 +41,14 @@ void register_scene_types() {
 
 void unregister_scene_types() {
 	ImagePackers::uninstall();
+	if (resource_loader_text) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_text);
+		memdelete(resource_loader_text);
+		resource_loader_text = nullptr;
+	}
+	if (resource_saver_text) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_text);
+		memdelete(resource_saver_text);
+		resource_saver_text = nullptr;
+	}
 }

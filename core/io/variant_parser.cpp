@@ -2058,6 +2058,20 @@ void _write(const Variant &p_variant, WriteState &s, int p_depth) {
 
 } // namespace
 
+String VariantWriter::key_text(const String &p_key) {
+	bool plain = !p_key.empty() && p_key[0] != '[';
+	for (int i = 0; plain && i < p_key.length(); i++) {
+		CharType c = p_key[i];
+		if (c <= 32 || c == '"' || c == '=' || c == ';')
+			plain = false;
+	}
+	if (plain)
+		return p_key;
+	String out;
+	_append_quoted(out, p_key);
+	return out;
+}
+
 Error VariantWriter::append_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud) {
 	WriteState s(r_string, p_encode_res_func, p_encode_res_ud);
 	_write(p_variant, s, 0);

@@ -158,6 +158,10 @@ public:
 	// (the too deep part is written as null).
 	static Error write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud);
 	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	// A key of a "key = value" assignment as written: as it is, or quoted
+	// and escaped when it would not read back as itself (a blank, a double
+	// quote, "=", ";", a leading "[" or nothing at all).
+	static String key_text(const String &p_key);
 	// Appends the text of p_variant to r_string.
 	static Error append_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
 };

@@ -1349,6 +1349,71 @@ void SceneState::set_base_scene(int p_idx) {
 	base_scene_idx = p_idx;
 }
 
+// ---------------------------------------------------------------------------
+// Building entry by entry
+
+int SceneState::add_name(const StringName &p_name) {
+	names.push_back(p_name);
+	return names.size() - 1;
+}
+
+int SceneState::add_value(const Variant &p_value) {
+	variants.push_back(p_value);
+	return variants.size() - 1;
+}
+
+int SceneState::add_node_path(const NodePath &p_path) {
+	node_paths.push_back(p_path);
+	return (node_paths.size() - 1) | FLAG_ID_IS_PATH;
+}
+
+int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance) {
+	NodeData nd;
+	nd.parent = p_parent;
+	nd.owner = p_owner;
+	nd.type = p_type;
+	nd.name = p_name;
+	nd.instance = p_instance;
+	nodes.push_back(nd);
+	return nodes.size() - 1;
+}
+
+void SceneState::add_node_property(int p_node, int p_name, int p_value) {
+	ERR_FAIL_INDEX(p_node, nodes.size());
+	ERR_FAIL_INDEX(p_name, names.size());
+	ERR_FAIL_INDEX(p_value, variants.size());
+	NodeData::Property prop;
+	prop.name = p_name;
+	prop.value = p_value;
+	nodes.ptrw()[p_node].properties.push_back(prop);
+}
+
+void SceneState::add_node_group(int p_node, int p_group) {
+	ERR_FAIL_INDEX(p_node, nodes.size());
+	ERR_FAIL_INDEX(p_group, names.size());
+	nodes.ptrw()[p_node].groups.push_back(p_group);
+}
+
+void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds) {
+	ERR_FAIL_INDEX(p_signal, names.size());
+	ERR_FAIL_INDEX(p_method, names.size());
+	for (int i = 0; i < p_binds.size(); i++) {
+		ERR_FAIL_INDEX(p_binds[i], variants.size());
+	}
+	ConnectionData c;
+	c.from = p_from;
+	c.to = p_to;
+	c.signal = p_signal;
+	c.method = p_method;
+	c.flags = p_flags;
+	c.binds = p_binds;
+	connections.push_back(c);
+}
+
+void SceneState::add_editable_instance(const NodePath &p_path) {
+	editable_instances.push_back(p_path);
+}
+
 void SceneState::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("get_node_count"), &SceneState::get_node_count);
 	ObjectTypeDB::bind_method(_MD("get_node_type", "idx"), &SceneState::get_node_type);
