@@ -5,6 +5,7 @@
 #include "core/dvector.h"
 #include "core/image.h"
 #include "core/io/marshalls.h"
+#include "core/io/variant_parser.h"
 #include "core/math/aabb.h"
 #include "core/math/color.h"
 #include "core/math/math_2d.h"
@@ -613,9 +614,75 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 	return Variant();
 }
 
+// Texts of strings read through the value syntax also have the entities of
+// this file's own string form turned back into characters.
+Variant _unescape_strings(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::STRING:
+			return _xml_unescape(p_value);
+		case Variant::NODE_PATH:
+			return NodePath(_xml_unescape(String(p_value.operator NodePath())));
+		case Variant::STRING_ARRAY: {
+			DVector<String> a = p_value;
+			for (int i = 0; i < a.size(); i++)
+				a.set(i, _xml_unescape(a[i]));
+			return a;
+		}
+		case Variant::ARRAY: {
+			Array a = p_value;
+			Array out;
+			for (int i = 0; i < a.size(); i++)
+				out.push_back(_unescape_strings(a[i]));
+			return out;
+		}
+		case Variant::DICTIONARY: {
+			Dictionary d = p_value;
+			Dictionary out;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next())
+				out[_unescape_strings(E->get())] = _unescape_strings(d[E->get()]);
+			return out;
+		}
+		default:
+			return p_value;
+	}
+}
+
+// A value text in the value syntax that the rest of the engine writes and
+// reads (the forms VariantWriter writes): true when p_text is one such value
+// and nothing else. The forms this file has always read in a way of its own
+// (numbers, case-free words, bare number lists, "img" images and the
+// old-style event forms) are left to the settings codec.
+bool _decode_with_value_syntax(const String &p_text, Variant &r_value) {
+	bool has_dot, has_exp;
+	if (p_text.empty() || _is_number(p_text, has_dot, has_exp))
+		return false;
+	static const char *own_forms[] = { "img", "key", "mbutton", "jbutton", "jaxis" };
+	for (const char *form : own_forms) {
+		if (p_text.begins_with(form))
+			return false;
+	}
+	VariantParser::StreamString ss(p_text);
+	String err_text;
+	int line = 1;
+	Variant value;
+	if (VariantParser::parse(&ss, value, err_text, line) != OK)
+		return false;
+	VariantParser::Token rest;
+	if (VariantParser::get_token(&ss, rest, line, err_text) != OK || rest.type != VariantParser::TK_EOF)
+		return false;
+	r_value = _unescape_strings(value);
+	return true;
+}
+
 Variant _decode_value(const String &p_text, int p_depth) {
 	ERR_FAIL_COND_V(p_depth > _MAX_VALUE_DEPTH, Variant());
-	return _decode_value_unchecked(p_text.strip_edges(), p_depth);
+	String text = p_text.strip_edges();
+	Variant value;
+	if (p_depth == 0 && _decode_with_value_syntax(text, value))
+		return value;
+	return _decode_value_unchecked(text, p_depth);
 }
 
 // The XML entities "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
@@ -708,6 +775,10 @@ String _escape_string(const String &p_string) {
 				break;
 			case '\r':
 				s += "&#13;";
+				break;
+			case '\\':
+				// read as an escape by the value syntax
+				s += "&#92;";
 				break;
 			default:
 				s += c;
@@ -1428,22 +1499,22 @@ Error Globals::_load_settings(const String &p_path) {
 		if (line == "")
 			continue;
 
-		// comments: a ";" outside double quotes cuts the line
-		int from = 0;
-		while (true) {
-			int sc = line.find(";", from);
-			if (sc == -1)
+		// comments: a ";" outside double quotes cuts the line (inside a
+		// quoted text a backslash escapes the character after it)
+		bool in_string = false;
+		for (int i = 0; i < line.length(); i++) {
+			CharType c = line[i];
+			if (in_string) {
+				if (c == '\\')
+					i++;
+				else if (c == '"')
+					in_string = false;
+			} else if (c == '"') {
+				in_string = true;
+			} else if (c == ';') {
+				line = line.substr(0, i).strip_edges();
 				break;
-			int quotes = 0;
-			for (int i = 0; i < sc; i++) {
-				if (line[i] == '"')
-					quotes++;
 			}
-			if ((quotes & 1) == 0) {
-				line = line.substr(0, sc).strip_edges();
-				break;
-			}
-			from = sc + 1;
 		}
 		if (line == "")
 			continue;
