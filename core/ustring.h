@@ -288,6 +288,9 @@ String rtoss(double p_val); // scientific form
 // through a double to the same 32-bit value.
 String rtos_shortest(double p_val);
 String rtos_shortest_float(float p_val);
+// The same text into r_buf (at least 64 bytes, terminated); returns its
+// length. p_single: as a 32-bit float.
+int rtos_shortest_chars(double p_val, bool p_single, char *r_buf);
 
 struct NoCaseComparator {
 	bool operator()(const String &p_a, const String &p_b) const { return p_a.nocasecmp_to(p_b) < 0; }

@@ -1598,7 +1598,9 @@ void _append_float(String &r_out, float p_value) {
 		r_out += signbit(p_value) ? "-0.0" : "0";
 		return;
 	}
-	r_out += rtos_shortest_float(p_value);
+	char buf[64];
+	rtos_shortest_chars(p_value, true, buf);
+	r_out += buf;
 }
 
 void _append_real(String &r_out, double p_value) {

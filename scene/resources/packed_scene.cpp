@@ -1237,7 +1237,9 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 		return NodePath(".");
 	}
 
-	Vector<StringName> sub_path;
+	// Names from the node up to the root (or to a stored path), reversed
+	// below.
+	Vector<StringName> up;
 	NodePath base_path;
 	int nidx = p_idx;
 	// Parents come before their children, so the walk ends; the step limit
@@ -1245,12 +1247,12 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 	int steps = 0;
 	while (true) {
 		if (nodes[nidx].parent == NO_PARENT_SAVED || nodes[nidx].parent < 0) {
-			sub_path.insert(0, ".");
+			up.push_back(".");
 			break;
 		}
 
 		if (!p_for_parent || p_idx != nidx)
-			sub_path.insert(0, names[nodes[nidx].name]);
+			up.push_back(names[nodes[nidx].name]);
 
 		if (nodes[nidx].parent & FLAG_ID_IS_PATH) {
 			int pidx = nodes[nidx].parent & FLAG_MASK;
@@ -1264,13 +1266,27 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 		nidx = next;
 	}
 
-	for (int i = base_path.get_name_count() - 1; i >= 0; i--)
-		sub_path.insert(0, base_path.get_name(i));
+	Vector<StringName> sub_path;
+	sub_path.resize(base_path.get_name_count() + up.size());
+	StringName *w = sub_path.ptrw();
+	int n = 0;
+	for (int i = 0; i < base_path.get_name_count(); i++)
+		w[n++] = base_path.get_name(i);
+	for (int i = up.size() - 1; i >= 0; i--)
+		w[n++] = up[i];
 
 	if (sub_path.empty())
 		return NodePath(".");
 
 	return NodePath(sub_path, false);
+}
+
+int SceneState::get_node_parent(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, nodes.size(), -1);
+	int parent = nodes[p_idx].parent;
+	if (parent < 0 || parent == NO_PARENT_SAVED || (parent & FLAG_ID_IS_PATH))
+		return -1;
+	return parent & FLAG_MASK;
 }
 
 NodePath SceneState::get_node_owner_path(int p_idx) const {

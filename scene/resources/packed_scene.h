@@ -122,6 +122,9 @@ public:
 	StringName get_node_name(int p_idx) const;
 	NodePath get_node_path(int p_idx, bool p_for_parent = false) const;
 	NodePath get_node_owner_path(int p_idx) const;
+	// The index of the node's parent when the parent is a node of this
+	// state; -1 for the root and for a parent named by a path.
+	int get_node_parent(int p_idx) const;
 	Ref<class PackedScene> get_node_instance(int p_idx) const;
 	String get_node_instance_placeholder(int p_idx) const;
 	bool is_node_instance_placeholder(int p_idx) const;

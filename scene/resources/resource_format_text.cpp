@@ -16,12 +16,45 @@ enum {
 
 // A tag field as written: a text between double quotes, C-escaped so that
 // any character reads back; a number in decimal.
+void _add_field(String &r_out, const char *p_name, const String &p_value) {
+	r_out += " ";
+	r_out += p_name;
+	r_out += "=";
+	VariantWriter::append_to_string(p_value, r_out);
+}
+
 String _tag_field(const char *p_name, const String &p_value) {
-	return String(" ") + p_name + "=\"" + p_value.c_escape() + "\"";
+	String field;
+	_add_field(field, p_name, p_value);
+	return field;
 }
 
 String _tag_field(const char *p_name, int p_value) {
 	return String(" ") + p_name + "=" + itos(p_value);
+}
+
+// The text of a node path with its "." names left out ("." when nothing
+// is left), as NodePath::simplified() would give it.
+String _simplified_text(const NodePath &p_path) {
+	if (p_path.get_subname_count() || p_path.get_property() != StringName())
+		return p_path.simplified();
+	static const StringName dot = ".";
+	String out;
+	if (p_path.is_absolute())
+		out += "/";
+	bool first = true;
+	for (int i = 0; i < p_path.get_name_count(); i++) {
+		StringName name = p_path.get_name(i);
+		if (name == dot)
+			continue;
+		if (!first)
+			out += "/";
+		out += String(name);
+		first = false;
+	}
+	if (first && !p_path.is_absolute())
+		return ".";
+	return out;
 }
 
 // "./A" in front of every parent path that does not begin with ".".
@@ -824,6 +857,23 @@ void ResourceFormatSaverTextInstance::_find_resources(const Variant &p_variant, 
 				return;
 			resource_set.insert(res);
 
+			Ref<PackedScene> ps = res;
+			if (ps.is_valid()) {
+				// A scene's one stored property holds its values: they are
+				// walked where they are, without building that dictionary.
+				Ref<SceneState> state = ps->get_state();
+				for (int i = 0; i < state->get_node_count(); i++) {
+					if (!state->is_node_instance_placeholder(i))
+						_find_resources(state->get_node_instance(i));
+					for (int j = 0; j < state->get_node_property_count(i); j++)
+						_find_resources(state->get_node_property_value(i, j));
+				}
+				for (int i = 0; i < state->get_connection_count(); i++)
+					_find_resources(state->get_connection_binds(i));
+				saved_resources.push_back(res);
+				return;
+			}
+
 			List<PropertyInfo> property_list;
 			res->get_property_list(&property_list);
 			property_list.sort_custom<PropertyNameLess>();
@@ -912,7 +962,23 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 		}
 	}
 
+	// Written next to the target and moved over it once complete, so that a
+	// failed save leaves the old file as it was.
+	FileAccessSafeWriter w;
+	Error open_err = w.open(p_path);
+	if (open_err) {
+		ERR_FAIL_COND_V(open_err, ERR_CANT_OPEN);
+	}
+	// The text goes to the file in pieces of a moderate size.
 	String text;
+	auto flush = [&](bool p_all) {
+		if (p_all || text.length() > 32768) {
+			w.file()->store_string(text);
+			// emptied, keeping its room
+			text.resize(1);
+			text.ptrw()[0] = 0;
+		}
+	};
 
 	if (packed_scene.is_valid())
 		text += "[vx_scene";
@@ -997,44 +1063,62 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			text += "\n";
 		}
 		text += "\n";
+		flush(false);
 	}
 
 	if (packed_scene.is_valid()) {
+		Vector<String> node_paths;
+		node_paths.resize(state->get_node_count());
 		for (int i = 0; i < state->get_node_count(); i++) {
 			StringName type = state->get_node_type(i);
 			StringName name = state->get_node_name(i);
-			NodePath path = state->get_node_path(i, true).simplified();
-			NodePath owner = state->get_node_owner_path(i).simplified();
+			// Parent paths are built from the paths of the nodes before.
+			int parent_idx = state->get_node_parent(i);
+			String path;
+			if (parent_idx >= 0 && parent_idx < i) {
+				path = node_paths[parent_idx];
+			} else {
+				NodePath parent = state->get_node_path(i, true);
+				path = parent.is_empty() ? String() : _simplified_text(parent);
+			}
+			if (path == String())
+				node_paths.ptrw()[i] = ".";
+			else if (path == ".")
+				node_paths.ptrw()[i] = name;
+			else
+				node_paths.ptrw()[i] = path + "/" + String(name);
+			NodePath owner_path = state->get_node_owner_path(i);
+			String owner = owner_path.is_empty() ? String() : _simplified_text(owner_path);
 			Ref<PackedScene> instance = state->get_node_instance(i);
 			String instance_placeholder = state->get_node_instance_placeholder(i);
 			Vector<StringName> groups = state->get_node_groups(i);
 
-			String header = "[node";
-			header += _tag_field("name", String(name));
+			text += "[node";
+			_add_field(text, "name", name);
 			if (type != StringName())
-				header += _tag_field("type", String(type));
-			if (path != NodePath())
-				header += _tag_field("parent", String(path));
-			if (owner != NodePath() && owner != NodePath("."))
-				header += _tag_field("owner", String(owner));
+				_add_field(text, "type", type);
+			if (path != String())
+				_add_field(text, "parent", path);
+			if (owner != String() && owner != ".")
+				_add_field(text, "owner", owner);
 			if (groups.size()) {
-				header += " groups=[ ";
+				text += " groups=[ ";
 				for (int j = 0; j < groups.size(); j++) {
 					if (j > 0)
-						header += ", ";
-					header += "\"" + String(groups[j]).c_escape() + "\"";
+						text += ", ";
+					VariantWriter::append_to_string(String(groups[j]), text);
 				}
-				header += " ]";
+				text += " ]";
 			}
 			if (instance_placeholder != String()) {
-				header += " instance_placeholder=";
-				VariantWriter::append_to_string(instance_placeholder, header);
+				text += " instance_placeholder=";
+				VariantWriter::append_to_string(instance_placeholder, text);
 			}
 			if (instance.is_valid()) {
-				header += " instance=";
-				VariantWriter::append_to_string(instance, header, _write_resources, this);
+				text += " instance=";
+				VariantWriter::append_to_string(instance, text, _write_resources, this);
 			}
-			text += header + "]\n\n";
+			text += "]\n\n";
 
 			for (int j = 0; j < state->get_node_property_count(i); j++) {
 				text += _valprop(state->get_node_property_name(i, j)) + " = ";
@@ -1045,13 +1129,14 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			}
 			if (state->get_node_property_count(i))
 				text += "\n";
+			flush(false);
 		}
 
 		for (int i = 0; i < state->get_connection_count(); i++) {
 			String connstr = "[connection";
 			connstr += _tag_field("signal", String(state->get_connection_signal(i)));
-			connstr += _tag_field("from", String(state->get_connection_source(i).simplified()));
-			connstr += _tag_field("to", String(state->get_connection_target(i).simplified()));
+			connstr += _tag_field("from", _simplified_text(state->get_connection_source(i)));
+			connstr += _tag_field("to", _simplified_text(state->get_connection_target(i)));
 			connstr += _tag_field("method", String(state->get_connection_method(i)));
 			Array binds = state->get_connection_binds(i);
 			int flags = state->get_connection_flags(i);
@@ -1064,6 +1149,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 					return err;
 			}
 			text += connstr + "]\n\n";
+			flush(false);
 		}
 
 		Vector<NodePath> editable_instances = state->get_editable_instances();
@@ -1072,15 +1158,8 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			text += "[editable" + _tag_field("path", String(editable_instances[i])) + "]\n";
 	}
 
-	// Written next to the target and moved over it once complete, so that a
-	// failed save leaves the old file as it was.
-	FileAccessSafeWriter w;
-	Error err = w.open(p_path);
-	if (err) {
-		ERR_FAIL_COND_V(err, ERR_CANT_OPEN);
-	}
-	w.file()->store_string(text);
-	err = w.commit();
+	flush(true);
+	Error err = w.commit();
 	if (err)
 		return ERR_CANT_CREATE;
 
