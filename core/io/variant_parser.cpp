@@ -13,28 +13,24 @@
 
 void VariantParser::StreamFile::set_file(FileAccess *p_file) {
 	f = p_file;
-	buffer_len = 0;
-	buffer_pos = 0;
+	ahead = nullptr;
+	ahead_end = nullptr;
 	eof = false;
 	saved = 0;
 }
 
-bool VariantParser::StreamFile::_fill() {
-	if (!f)
-		return false;
-	buffer_pos = 0;
-	buffer_len = f->get_buffer(buffer, BUFFER_SIZE);
-	if (buffer_len < 0)
-		buffer_len = 0;
-	return buffer_len > 0;
-}
-
 CharType VariantParser::StreamFile::get_char() {
-	if (buffer_pos >= buffer_len && !_fill()) {
+	if (ahead < ahead_end)
+		return *ahead++;
+	int len = f ? f->get_buffer(buffer, BUFFER_SIZE) : 0;
+	if (len <= 0) {
+		ahead = ahead_end = nullptr;
 		eof = true;
 		return 0;
 	}
-	return buffer[buffer_pos++];
+	ahead = buffer;
+	ahead_end = buffer + len;
+	return *ahead++;
 }
 
 bool VariantParser::StreamFile::is_eof() const {
@@ -44,7 +40,7 @@ bool VariantParser::StreamFile::is_eof() const {
 uint64_t VariantParser::StreamFile::get_position() const {
 	if (!f)
 		return 0;
-	return f->get_pos() - (uint64_t)(buffer_len - buffer_pos);
+	return f->get_pos() - (uint64_t)(ahead_end - ahead);
 }
 
 CharType VariantParser::StreamString::get_char() {
@@ -95,7 +91,12 @@ String _chars_to_string(const CharBuffer<CharType> &p_buf) {
 String _bytes_to_string(const CharBuffer<char> &p_buf) {
 	if (p_buf.len == 0)
 		return String();
-	return String::utf8(p_buf.ptr(), p_buf.len);
+	const char *c = p_buf.ptr();
+	for (int i = 0; i < p_buf.len; i++) {
+		if (c[i] & 0x80)
+			return String::utf8(c, p_buf.len);
+	}
+	return String(c, p_buf.len); // ASCII: each byte is its character
 }
 
 void _push_utf8(CharBuffer<char> &r_buf, uint32_t p_code) {
@@ -135,7 +136,7 @@ _FORCE_INLINE_ CharType _next_char(VariantParser::Stream *p_stream) {
 		p_stream->saved = 0;
 		return c;
 	}
-	return p_stream->get_char();
+	return p_stream->next_char();
 }
 
 // A number token as an int: reals are truncated and clamped to the range.
@@ -295,7 +296,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 			cchar = p_stream->saved;
 			p_stream->saved = 0;
 		} else {
-			cchar = p_stream->get_char();
+			cchar = p_stream->next_char();
 			if (cchar == 0 || p_stream->is_eof()) {
 				r_token.type = TK_EOF;
 				return OK;
@@ -354,7 +355,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 			case ';': {
 				// A comment up to the end of the line.
 				while (true) {
-					CharType ch = p_stream->get_char();
+					CharType ch = p_stream->next_char();
 					if (ch == 0) {
 						r_token.type = TK_EOF;
 						return OK;
@@ -370,7 +371,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				CharBuffer<CharType> color;
 				color.push('#');
 				while (true) {
-					CharType ch = p_stream->get_char();
+					CharType ch = p_stream->next_char();
 					if (_hex_value(ch) < 0) {
 						// The end of the input ends the digits as well.
 						p_stream->saved = ch;
@@ -387,7 +388,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				CharBuffer<char> bytes;
 				CharBuffer<CharType> chars;
 				while (true) {
-					CharType ch = p_stream->get_char();
+					CharType ch = p_stream->next_char();
 					if (ch == 0) {
 						r_err_str = "Unterminated String";
 						r_token.type = TK_ERROR;
@@ -396,7 +397,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					if (ch == '"')
 						break;
 					if (ch == '\\') {
-						CharType next = p_stream->get_char();
+						CharType next = p_stream->next_char();
 						if (next == 0) {
 							r_err_str = "Unterminated String";
 							r_token.type = TK_ERROR;
@@ -428,7 +429,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 							case 'u': {
 								uint32_t code = 0;
 								for (int j = 0; j < 4; j++) {
-									CharType c = p_stream->get_char();
+									CharType c = p_stream->next_char();
 									int v = _hex_value(c);
 									if (v < 0) {
 										if (c == 0)
@@ -500,13 +501,13 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					CharType c = cchar;
 					if (c == '-') {
 						push('-');
-						c = p_stream->get_char();
+						c = p_stream->next_char();
 						if (c == 'i') {
 							// "-inf"
 							CharBuffer<CharType> id;
 							while (_is_letter(c) || _is_digit(c)) {
 								id.push(c);
-								c = p_stream->get_char();
+								c = p_stream->next_char();
 							}
 							p_stream->saved = c;
 							if (_chars_to_string(id) == "inf") {
@@ -557,7 +558,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 						if (!fits)
 							break;
 						push(c);
-						c = p_stream->get_char();
+						c = p_stream->next_char();
 					}
 					p_stream->saved = c;
 					num[len] = 0;
@@ -581,7 +582,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					CharType c = cchar;
 					while (_is_letter(c) || _is_digit(c)) {
 						id.push(c);
-						c = p_stream->get_char();
+						c = p_stream->next_char();
 					}
 					p_stream->saved = c;
 					String text = _chars_to_string(id);
@@ -1516,7 +1517,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 
 		if (c == ';') {
 			while (true) {
-				CharType ch = p_stream->get_char();
+				CharType ch = p_stream->next_char();
 				if (ch == 0) {
 					if (!key_empty()) {
 						r_err_str = "Unexpected end of file after key: '" + key_so_far() + "'";

@@ -27,6 +27,16 @@ public:
 
 		CharType saved = 0;
 
+		// Bytes a stream has read ahead, handed out without a call through
+		// get_char() (which refills them).
+		const uint8_t *ahead = nullptr;
+		const uint8_t *ahead_end = nullptr;
+		_FORCE_INLINE_ CharType next_char() {
+			if (ahead < ahead_end)
+				return *ahead++;
+			return get_char();
+		}
+
 		virtual ~Stream() {}
 	};
 
@@ -40,11 +50,8 @@ public:
 		};
 		FileAccess *f = nullptr;
 		uint8_t buffer[BUFFER_SIZE];
-		int buffer_len = 0;
-		int buffer_pos = 0;
 		// Set once a read found nothing left (as the file's own flag is).
 		bool eof = false;
-		bool _fill();
 
 	public:
 		// Reading starts at the file's current position.

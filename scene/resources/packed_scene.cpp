@@ -895,57 +895,86 @@ int SceneState::_node_ref_ok(int p_ref, int p_before) const {
 	return p_ref < p_before;
 }
 
+// The messages are made only for the fault found.
 bool SceneState::_validate() const {
 	int nc = nodes.size();
 	int sc = names.size();
 	int vc = variants.size();
 
-	ERR_EXPLAIN("Scene: the base scene is not in the value table");
-	ERR_FAIL_COND_V(base_scene_idx<-1 || base_scene_idx>=vc, false);
+	if (base_scene_idx<-1 || base_scene_idx>=vc) {
+		ERR_EXPLAIN("Scene: the base scene is not in the value table");
+		ERR_FAIL_COND_V(base_scene_idx<-1 || base_scene_idx>=vc, false);
+	}
 
 	for (int i = 0; i < nc; i++) {
 		const NodeData &n = nodes[i];
 		if (i == 0) {
-			ERR_EXPLAIN("Scene: the root has a parent");
-			ERR_FAIL_COND_V(n.parent!=-1, false);
-			ERR_EXPLAIN("Scene: the root has an owner");
-			ERR_FAIL_COND_V(n.owner!=-1, false);
-			ERR_EXPLAIN("Scene: the root is not made by this scene");
-			ERR_FAIL_COND_V(n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0, false);
+			if (n.parent!=-1) {
+				ERR_EXPLAIN("Scene: the root has a parent");
+				ERR_FAIL_COND_V(n.parent!=-1, false);
+			}
+			if (n.owner!=-1) {
+				ERR_EXPLAIN("Scene: the root has an owner");
+				ERR_FAIL_COND_V(n.owner!=-1, false);
+			}
+			if (n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0) {
+				ERR_EXPLAIN("Scene: the root is not made by this scene");
+				ERR_FAIL_COND_V(n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0, false);
+			}
 		} else {
 			// A parent comes before its children.
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad parent").utf8().get_data());
-			ERR_FAIL_COND_V(!_node_ref_ok(n.parent, i), false);
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad owner").utf8().get_data());
-			ERR_FAIL_COND_V(n.owner!=-1 && !_node_ref_ok(n.owner, i), false);
+			if (!_node_ref_ok(n.parent, i)) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad parent").utf8().get_data());
+				ERR_FAIL_COND_V(!_node_ref_ok(n.parent, i), false);
+			}
+			if (n.owner!=-1 && !_node_ref_ok(n.owner, i)) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad owner").utf8().get_data());
+				ERR_FAIL_COND_V(n.owner!=-1 && !_node_ref_ok(n.owner, i), false);
+			}
 		}
-		ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad name").utf8().get_data());
-		ERR_FAIL_COND_V(n.name<0 || n.name>=sc, false);
-		ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad type").utf8().get_data());
-		ERR_FAIL_COND_V(n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc), false);
+		if (n.name<0 || n.name>=sc) {
+			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad name").utf8().get_data());
+			ERR_FAIL_COND_V(n.name<0 || n.name>=sc, false);
+		}
+		if (n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc)) {
+			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad type").utf8().get_data());
+			ERR_FAIL_COND_V(n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc), false);
+		}
 		if (n.instance != -1) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad instance").utf8().get_data());
-			ERR_FAIL_COND_V(n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc, false);
+			if (n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad instance").utf8().get_data());
+				ERR_FAIL_COND_V(n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc, false);
+			}
 		}
 		for (int j = 0; j < n.properties.size(); j++) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad property").utf8().get_data());
-			ERR_FAIL_COND_V(n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc, false);
+			if (n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad property").utf8().get_data());
+				ERR_FAIL_COND_V(n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc, false);
+			}
 		}
 		for (int j = 0; j < n.groups.size(); j++) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad group").utf8().get_data());
-			ERR_FAIL_COND_V(n.groups[j]<0 || n.groups[j]>=sc, false);
+			if (n.groups[j]<0 || n.groups[j]>=sc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad group").utf8().get_data());
+				ERR_FAIL_COND_V(n.groups[j]<0 || n.groups[j]>=sc, false);
+			}
 		}
 	}
 
 	for (int i = 0; i < connections.size(); i++) {
 		const ConnectionData &c = connections[i];
-		ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad end").utf8().get_data());
-		ERR_FAIL_COND_V(!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc), false);
-		ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad name").utf8().get_data());
-		ERR_FAIL_COND_V(c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc, false);
+		if (!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc)) {
+			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad end").utf8().get_data());
+			ERR_FAIL_COND_V(!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc), false);
+		}
+		if (c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc) {
+			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad name").utf8().get_data());
+			ERR_FAIL_COND_V(c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc, false);
+		}
 		for (int j = 0; j < c.binds.size(); j++) {
-			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad bound value").utf8().get_data());
-			ERR_FAIL_COND_V(c.binds[j]<0 || c.binds[j]>=vc, false);
+			if (c.binds[j]<0 || c.binds[j]>=vc) {
+				ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad bound value").utf8().get_data());
+				ERR_FAIL_COND_V(c.binds[j]<0 || c.binds[j]>=vc, false);
+			}
 		}
 	}
 	return true;

@@ -57,15 +57,11 @@ String _simplified_text(const NodePath &p_path) {
 	return out;
 }
 
-// "./A" in front of every parent path that does not begin with ".".
-NodePath _parent_path(const NodePath &p_path) {
-	if (p_path.get_name_count() > 0 && p_path.get_name(0) == StringName("."))
-		return p_path;
-	Vector<StringName> names;
-	names.push_back(".");
-	for (int i = 0; i < p_path.get_name_count(); i++)
-		names.push_back(p_path.get_name(i));
-	return NodePath(names, p_path.get_subnames(), p_path.is_absolute(), p_path.get_property());
+// "./" in front of every parent path whose first name is not ".".
+NodePath _parent_path(const String &p_path) {
+	if (p_path == "." || p_path.begins_with("./") || p_path.begins_with("/"))
+		return NodePath(p_path);
+	return NodePath("./" + p_path);
 }
 
 } // namespace
@@ -214,6 +210,17 @@ Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_st
 		return ERR_PARSE_ERROR;
 	}
 	return OK;
+}
+
+int ResourceInteractiveLoaderText::_add_name(Ref<SceneState> p_state, const String &p_name) {
+	// A name met before takes the entry it got then: the table holds each
+	// name once, as a packed scene's does.
+	const int *idx = name_indices.getptr(p_name);
+	if (idx)
+		return *idx;
+	int i = p_state->add_name(p_name);
+	name_indices[p_name] = i;
+	return i;
 }
 
 void ResourceInteractiveLoaderText::set_local_path(const String &p_local_path) {
@@ -384,13 +391,13 @@ Error ResourceInteractiveLoaderText::poll() {
 		int instance = -1;
 
 		if (next_tag.fields.has("name"))
-			name = state->add_name(String(next_tag.fields["name"]));
+			name = _add_name(state, next_tag.fields["name"]);
 
 		if (next_tag.fields.has("parent"))
-			parent = state->add_node_path(_parent_path(NodePath(String(next_tag.fields["parent"]))));
+			parent = state->add_node_path(_parent_path(next_tag.fields["parent"]));
 
 		if (next_tag.fields.has("type"))
-			type = state->add_name(String(next_tag.fields["type"]));
+			type = _add_name(state, next_tag.fields["type"]);
 		else
 			type = SceneState::TYPE_INSTANCED;
 
@@ -423,7 +430,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (next_tag.fields.has("groups")) {
 			Array groups = next_tag.fields["groups"];
 			for (int i = 0; i < groups.size(); i++)
-				state->add_node_group(node_id, state->add_name(String(groups[i])));
+				state->add_node_group(node_id, _add_name(state, groups[i]));
 		}
 
 		while (true) {
@@ -438,7 +445,7 @@ Error ResourceInteractiveLoaderText::poll() {
 				return error;
 			}
 			if (assign != String()) {
-				int nameidx = state->add_name(assign);
+				int nameidx = _add_name(state, assign);
 				int valueidx = state->add_value(value);
 				state->add_node_property(node_id, nameidx, valueidx);
 			} else if (next_tag.name != String()) {
@@ -461,8 +468,8 @@ Error ResourceInteractiveLoaderText::poll() {
 
 		NodePath from = String(next_tag.fields["from"]);
 		NodePath to = String(next_tag.fields["to"]);
-		StringName method = String(next_tag.fields["method"]);
-		StringName signal = String(next_tag.fields["signal"]);
+		String method = next_tag.fields["method"];
+		String signal = next_tag.fields["signal"];
 		int flags = DEFAULT_CONNECTION_FLAGS;
 		Array binds;
 		if (next_tag.fields.has("flags"))
@@ -475,8 +482,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		for (int i = 0; i < binds.size(); i++)
 			bind_ints.push_back(state->add_value(binds[i]));
 
-		int method_idx = state->add_name(method);
-		int signal_idx = state->add_name(signal);
+		int method_idx = _add_name(state, method);
+		int signal_idx = _add_name(state, signal);
 		int to_idx = state->add_node_path(to.simplified());
 		int from_idx = state->add_node_path(from.simplified());
 		state->add_connection(from_idx, to_idx, signal_idx, method_idx, flags, bind_ints);

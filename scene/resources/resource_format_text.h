@@ -1,6 +1,7 @@
 #ifndef VX_RESOURCE_FORMAT_TEXT_H
 #define VX_RESOURCE_FORMAT_TEXT_H
 
+#include "core/hash_map.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/io/variant_parser.h"
@@ -43,6 +44,9 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	List<RES> resource_cache;
 
 	Ref<PackedScene> packed_scene;
+	// The names the scene state has, by text.
+	HashMap<String, int> name_indices;
+	int _add_name(Ref<SceneState> p_state, const String &p_name);
 	Error error = OK;
 	RES resource;
 
