@@ -129,6 +129,7 @@ public:
 private:
 	friend struct _VariantCall;
 	friend struct _VariantOp;
+	friend struct _VariantEval;
 	friend struct VariantAccess;
 
 	// 32-bit tag, then the 4 bytes used by OBJECT for the instance id of the

@@ -2,7 +2,11 @@
 
 #include "drivers/gl_context/context_gl_win.h"
 
+#ifdef VEXEL_HAS_GLEW
+#include <GL/glew.h>
+#else
 #include "drivers/gl_context/gl_loader_win.h"
+#endif
 
 static Error _fail(const wchar_t *p_text) {
 	MessageBoxW(nullptr, p_text, L"ERROR", MB_OK | MB_ICONEXCLAMATION);
@@ -49,7 +53,18 @@ Error ContextGL_Win::initialize() {
 	}
 
 	wglSwapIntervalEXT = (SwapIntervalFunc)(void *)wglGetProcAddress("wglSwapIntervalEXT");
+#ifdef VEXEL_HAS_GLEW
+	// The entry points are loaded only once a context is current.
+	glewExperimental = GL_TRUE;
+	if (glewInit() != GLEW_OK) {
+		wglMakeCurrent(nullptr, nullptr);
+		wglDeleteContext(hRC);
+		hRC = nullptr;
+		return _fail(L"Can't Load The GL Entry Points.");
+	}
+#else
 	gl_loader_win_init();
+#endif
 	return OK;
 }
 

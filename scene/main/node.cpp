@@ -15,18 +15,18 @@ namespace {
 
 // Names used on every enter, exit and frame, interned once.
 struct NodeNames {
-	StringName _enter_tree = StaticCString::create("_enter_tree");
-	StringName _exit_tree = StaticCString::create("_exit_tree");
-	StringName _ready = StaticCString::create("_ready");
-	StringName _process = StaticCString::create("_process");
-	StringName _fixed_process = StaticCString::create("_fixed_process");
-	StringName enter_tree = StaticCString::create("enter_tree");
-	StringName exit_tree = StaticCString::create("exit_tree");
-	StringName renamed = StaticCString::create("renamed");
-	StringName fixed_process = StaticCString::create("fixed_process");
-	StringName idle_process = StaticCString::create("idle_process");
-	StringName dot = StaticCString::create(".");
-	StringName doubledot = StaticCString::create("..");
+	StaticStringName _enter_tree{ "_enter_tree" };
+	StaticStringName _exit_tree{ "_exit_tree" };
+	StaticStringName _ready{ "_ready" };
+	StaticStringName _process{ "_process" };
+	StaticStringName _fixed_process{ "_fixed_process" };
+	StaticStringName enter_tree{ "enter_tree" };
+	StaticStringName exit_tree{ "exit_tree" };
+	StaticStringName renamed{ "renamed" };
+	StaticStringName fixed_process{ "fixed_process" };
+	StaticStringName idle_process{ "idle_process" };
+	StaticStringName dot{ "." };
+	StaticStringName doubledot{ ".." };
 };
 
 const NodeNames &_names() {

@@ -383,8 +383,9 @@ void SceneTree::_flush_transform_notifications() {
 
 // --- Frame steps ----------------------------------------------------------
 
+// The quit behaviour stays as configured: start-up applies
+// "application/auto_accept_quit" before the tree is initialised.
 void SceneTree::init() {
-	accept_quit = true;
 	initialized = true;
 	input_handled = false;
 	pause = false;
@@ -512,8 +513,8 @@ void SceneTree::input_event(const InputEvent &p_event) {
 
 	MainLoop::input_event(ev);
 
-	static const StringName vp_input("_vp_input");
-	static const StringName vp_unhandled_input("_vp_unhandled_input");
+	static const StaticStringName vp_input("_vp_input");
+	static const StaticStringName vp_unhandled_input("_vp_unhandled_input");
 	call_group(GROUP_CALL_REALTIME, sn_viewports, vp_input, ev);
 
 	ScriptDebugger *sd = ScriptDebugger::get_singleton();

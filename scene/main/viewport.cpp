@@ -68,7 +68,7 @@ void Viewport::_vp_input(const InputEvent &p_event) {
 	if (!tree)
 		return;
 	InputEvent ev = _make_input_local(p_event);
-	static const StringName input_method("_input");
+	static const StaticStringName input_method("_input");
 	tree->_call_input_pause(input_group, input_method, ev);
 	// The GUI takes its share of the event here once controls exist.
 }
@@ -80,8 +80,8 @@ void Viewport::_vp_unhandled_input(const InputEvent &p_event) {
 	if (!tree)
 		return;
 	InputEvent ev = _make_input_local(p_event);
-	static const StringName unhandled_method("_unhandled_input");
-	static const StringName unhandled_key_method("_unhandled_key_input");
+	static const StaticStringName unhandled_method("_unhandled_input");
+	static const StaticStringName unhandled_key_method("_unhandled_key_input");
 	tree->_call_input_pause(unhandled_input_group, unhandled_method, ev);
 	if (!tree->input_handled && ev.type == InputEvent::KEY)
 		tree->_call_input_pause(unhandled_key_input_group, unhandled_key_method, ev);
