@@ -825,55 +825,23 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			Vector3 v = p_value;
 			return "Vector3(" + rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ", " + rtos_shortest_float(v.z) + ")";
 		}
-		case Variant::RECT2: {
-			Rect2 r = p_value;
-			float f[4] = { r.pos.x, r.pos.y, r.size.x, r.size.y };
-			return _encode_floats("Rect2", f, 4);
-		}
-		case Variant::PLANE: {
-			Plane p = p_value;
-			float f[4] = { p.normal.x, p.normal.y, p.normal.z, p.d };
-			return _encode_floats("Plane", f, 4);
-		}
-		case Variant::QUAT: {
-			Quat q = p_value;
-			float f[4] = { q.x, q.y, q.z, q.w };
-			return _encode_floats("Quat", f, 4);
-		}
-		case Variant::_AABB: {
-			AABB a = p_value;
-			float f[6] = { a.pos.x, a.pos.y, a.pos.z, a.size.x, a.size.y, a.size.z };
-			return _encode_floats("AABB", f, 6);
-		}
-		case Variant::MATRIX32: {
-			Matrix32 m = p_value;
-			float f[6];
-			for (int i = 0; i < 6; i++)
-				f[i] = m.elements[i / 2][i % 2];
-			return _encode_floats("Matrix32", f, 6);
-		}
-		case Variant::MATRIX3: {
-			Matrix3 m = p_value;
-			float f[9];
-			for (int i = 0; i < 9; i++)
-				f[i] = m.elements[i / 3][i % 3];
-			return _encode_floats("Matrix3", f, 9);
-		}
+		case Variant::RECT2:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::_AABB:
+		case Variant::MATRIX32:
+		case Variant::MATRIX3:
 		case Variant::TRANSFORM: {
-			Transform t = p_value;
 			float f[12];
-			for (int i = 0; i < 9; i++)
-				f[i] = t.basis.elements[i / 3][i % 3];
-			f[9] = t.origin.x;
-			f[10] = t.origin.y;
-			f[11] = t.origin.z;
-			return _encode_floats("Transform", f, 12);
+			int n = VariantWriter::get_reals(p_value, f);
+			return _encode_floats(Variant::get_type_name(p_value.get_type()).utf8().get_data(), f, n);
 		}
 		case Variant::COLOR: {
 			Color c = p_value;
 			if (!_color_is_8bit(c)) {
-				float f[4] = { c.r, c.g, c.b, c.a };
-				return _encode_floats("Color", f, 4);
+				float f[12];
+				int n = VariantWriter::get_reals(c, f);
+				return _encode_floats("Color", f, n);
 			}
 			static const char hex[] = "0123456789abcdef";
 			int bytes[4] = { _color_channel_byte(c.a), _color_channel_byte(c.r), _color_channel_byte(c.g), _color_channel_byte(c.b) };

@@ -180,6 +180,47 @@ const char *_image_format_names[Image::FORMAT_MAX] = {
 	"CUSTOM",
 };
 
+// The token of a character that is one by itself; TK_MAX for the others.
+VariantParser::TokenType _punctuation(CharType c) {
+	switch (c) {
+		case '{':
+			return VariantParser::TK_CURLY_BRACKET_OPEN;
+		case '}':
+			return VariantParser::TK_CURLY_BRACKET_CLOSE;
+		case '[':
+			return VariantParser::TK_BRACKET_OPEN;
+		case ']':
+			return VariantParser::TK_BRACKET_CLOSE;
+		case '(':
+			return VariantParser::TK_PARENTHESIS_OPEN;
+		case ')':
+			return VariantParser::TK_PARENTHESIS_CLOSE;
+		case ':':
+			return VariantParser::TK_COLON;
+		case ',':
+			return VariantParser::TK_COMMA;
+		case '.':
+			return VariantParser::TK_PERIOD;
+		case '=':
+			return VariantParser::TK_EQUAL;
+		default:
+			return VariantParser::TK_MAX;
+	}
+}
+
+// The numbers of a typed array form, p_per at a time, as T (left-over
+// numbers are dropped).
+template <class T, class F>
+DVector<T> _to_dvector(const Vector<F> &p_args, int p_per, T (*p_make)(const F *)) {
+	DVector<T> arr;
+	int n = p_args.size() / p_per;
+	arr.resize(n);
+	typename DVector<T>::Write w = arr.write();
+	for (int i = 0; i < n; i++)
+		w[i] = p_make(p_args.ptr() + i * p_per);
+	return arr;
+}
+
 InputEvent _zeroed_event() {
 	InputEvent ie;
 	memset((void *)&ie, 0, sizeof(ie));
@@ -303,6 +344,12 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 			}
 		}
 
+		TokenType single = _punctuation(cchar);
+		if (single != TK_MAX) {
+			r_token.type = single;
+			return OK;
+		}
+
 		switch (cchar) {
 			case 0: {
 				r_token.type = TK_EOF;
@@ -311,46 +358,6 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 			case '\n': {
 				line++;
 				continue;
-			}
-			case '{': {
-				r_token.type = TK_CURLY_BRACKET_OPEN;
-				return OK;
-			}
-			case '}': {
-				r_token.type = TK_CURLY_BRACKET_CLOSE;
-				return OK;
-			}
-			case '[': {
-				r_token.type = TK_BRACKET_OPEN;
-				return OK;
-			}
-			case ']': {
-				r_token.type = TK_BRACKET_CLOSE;
-				return OK;
-			}
-			case '(': {
-				r_token.type = TK_PARENTHESIS_OPEN;
-				return OK;
-			}
-			case ')': {
-				r_token.type = TK_PARENTHESIS_CLOSE;
-				return OK;
-			}
-			case ':': {
-				r_token.type = TK_COLON;
-				return OK;
-			}
-			case ',': {
-				r_token.type = TK_COMMA;
-				return OK;
-			}
-			case '.': {
-				r_token.type = TK_PERIOD;
-				return OK;
-			}
-			case '=': {
-				r_token.type = TK_EQUAL;
-				return OK;
 			}
 			case ';': {
 				// A comment up to the end of the line.
@@ -1081,39 +1088,18 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 	} else if (id == "ByteArray") {
 		Vector<int> args;
 		err = _parse_construct<int>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<uint8_t> arr;
-			arr.resize(args.size());
-			DVector<uint8_t>::Write w = arr.write();
-			for (int i = 0; i < args.size(); i++)
-				w[i] = (uint8_t)args[i];
-			w = DVector<uint8_t>::Write();
-			value = arr;
-		}
+		if (!err)
+			value = _to_dvector<uint8_t, int>(args, 1, [](const int *a) { return (uint8_t)a[0]; });
 	} else if (id == "IntArray") {
 		Vector<int> args;
 		err = _parse_construct<int>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<int> arr;
-			arr.resize(args.size());
-			DVector<int>::Write w = arr.write();
-			for (int i = 0; i < args.size(); i++)
-				w[i] = args[i];
-			w = DVector<int>::Write();
-			value = arr;
-		}
+		if (!err)
+			value = _to_dvector<int, int>(args, 1, [](const int *a) { return a[0]; });
 	} else if (id == "FloatArray") {
 		Vector<float> args;
 		err = _parse_construct<float>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<float> arr;
-			arr.resize(args.size());
-			DVector<float>::Write w = arr.write();
-			for (int i = 0; i < args.size(); i++)
-				w[i] = args[i];
-			w = DVector<float>::Write();
-			value = arr;
-		}
+		if (!err)
+			value = _to_dvector<float, float>(args, 1, [](const float *a) { return a[0]; });
 	} else if (id == "StringArray") {
 		err = _expect(p_stream, TK_PARENTHESIS_OPEN, "Expected '('", line, r_err_str);
 		if (err)
@@ -1153,42 +1139,15 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 				w[i] = cs[i];
 		}
 		value = arr;
-	} else if (id == "Vector2Array") {
+	} else if (id == "Vector2Array" || id == "Vector3Array" || id == "ColorArray") {
 		Vector<float> args;
 		err = _parse_construct<float>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<Vector2> arr;
-			arr.resize(args.size() / 2);
-			DVector<Vector2>::Write w = arr.write();
-			for (int i = 0; i < args.size() / 2; i++)
-				w[i] = Vector2(args[i * 2 + 0], args[i * 2 + 1]);
-			w = DVector<Vector2>::Write();
-			value = arr;
-		}
-	} else if (id == "Vector3Array") {
-		Vector<float> args;
-		err = _parse_construct<float>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<Vector3> arr;
-			arr.resize(args.size() / 3);
-			DVector<Vector3>::Write w = arr.write();
-			for (int i = 0; i < args.size() / 3; i++)
-				w[i] = Vector3(args[i * 3 + 0], args[i * 3 + 1], args[i * 3 + 2]);
-			w = DVector<Vector3>::Write();
-			value = arr;
-		}
-	} else if (id == "ColorArray") {
-		Vector<float> args;
-		err = _parse_construct<float>(p_stream, args, line, r_err_str);
-		if (!err) {
-			DVector<Color> arr;
-			arr.resize(args.size() / 4);
-			DVector<Color>::Write w = arr.write();
-			for (int i = 0; i < args.size() / 4; i++)
-				w[i] = Color(args[i * 4 + 0], args[i * 4 + 1], args[i * 4 + 2], args[i * 4 + 3]);
-			w = DVector<Color>::Write();
-			value = arr;
-		}
+		if (!err && id == "Vector2Array")
+			value = _to_dvector<Vector2, float>(args, 2, [](const float *a) { return Vector2(a[0], a[1]); });
+		else if (!err && id == "Vector3Array")
+			value = _to_dvector<Vector3, float>(args, 3, [](const float *a) { return Vector3(a[0], a[1], a[2]); });
+		else if (!err)
+			value = _to_dvector<Color, float>(args, 4, [](const float *a) { return Color(a[0], a[1], a[2], a[3]); });
 	} else if (id == "key" || id == "mbutton" || id == "jbutton" || id == "jaxis" || id == "img") {
 		err = _parse_old_style(id, value, p_stream, line, r_err_str);
 	} else {
@@ -1738,85 +1697,21 @@ void _write(const Variant &p_variant, WriteState &s, int p_depth) {
 		case Variant::STRING: {
 			_append_quoted(out, p_variant.operator String());
 		} break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_variant;
-			float f[2] = { v.x, v.y };
-			out += "Vector2( ";
-			_append_floats(out, f, 2);
-			out += " )";
-		} break;
-		case Variant::RECT2: {
-			Rect2 r = p_variant;
-			float f[4] = { r.pos.x, r.pos.y, r.size.x, r.size.y };
-			out += "Rect2( ";
-			_append_floats(out, f, 4);
-			out += " )";
-		} break;
-		case Variant::VECTOR3: {
-			Vector3 v = p_variant;
-			float f[3] = { v.x, v.y, v.z };
-			out += "Vector3( ";
-			_append_floats(out, f, 3);
-			out += " )";
-		} break;
-		case Variant::PLANE: {
-			Plane p = p_variant;
-			float f[4] = { p.normal.x, p.normal.y, p.normal.z, p.d };
-			out += "Plane( ";
-			_append_floats(out, f, 4);
-			out += " )";
-		} break;
-		case Variant::_AABB: {
-			AABB aabb = p_variant;
-			float f[6] = { aabb.pos.x, aabb.pos.y, aabb.pos.z, aabb.size.x, aabb.size.y, aabb.size.z };
-			out += "AABB( ";
-			_append_floats(out, f, 6);
-			out += " )";
-		} break;
-		case Variant::QUAT: {
-			Quat q = p_variant;
-			float f[4] = { q.x, q.y, q.z, q.w };
-			out += "Quat( ";
-			_append_floats(out, f, 4);
-			out += " )";
-		} break;
-		case Variant::MATRIX32: {
-			Matrix32 m = p_variant;
-			float f[6];
-			for (int i = 0; i < 3; i++) {
-				f[i * 2 + 0] = m.elements[i].x;
-				f[i * 2 + 1] = m.elements[i].y;
-			}
-			out += "Matrix32( ";
-			_append_floats(out, f, 6);
-			out += " )";
-		} break;
-		case Variant::MATRIX3: {
-			Matrix3 m = p_variant;
-			float f[9];
-			for (int i = 0; i < 9; i++)
-				f[i] = m.elements[i / 3][i % 3];
-			out += "Matrix3( ";
-			_append_floats(out, f, 9);
-			out += " )";
-		} break;
-		case Variant::TRANSFORM: {
-			Transform t = p_variant;
-			float f[12];
-			for (int i = 0; i < 9; i++)
-				f[i] = t.basis.elements[i / 3][i % 3];
-			f[9] = t.origin.x;
-			f[10] = t.origin.y;
-			f[11] = t.origin.z;
-			out += "Transform( ";
-			_append_floats(out, f, 12);
-			out += " )";
-		} break;
+		case Variant::VECTOR2:
+		case Variant::RECT2:
+		case Variant::VECTOR3:
+		case Variant::MATRIX32:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::_AABB:
+		case Variant::MATRIX3:
+		case Variant::TRANSFORM:
 		case Variant::COLOR: {
-			Color c = p_variant;
-			float f[4] = { c.r, c.g, c.b, c.a };
-			out += "Color( ";
-			_append_floats(out, f, 4);
+			float f[12];
+			int n = VariantWriter::get_reals(p_variant, f);
+			out += Variant::get_type_name(p_variant.get_type());
+			out += "( ";
+			_append_floats(out, f, n);
 			out += " )";
 		} break;
 		case Variant::IMAGE: {
@@ -2060,6 +1955,89 @@ void _write(const Variant &p_variant, WriteState &s, int p_depth) {
 }
 
 } // namespace
+
+int VariantWriter::get_reals(const Variant &p_value, float *r_reals) {
+	float *f = r_reals;
+	switch (p_value.get_type()) {
+		case Variant::VECTOR2: {
+			Vector2 v = p_value;
+			f[0] = v.x;
+			f[1] = v.y;
+			return 2;
+		}
+		case Variant::RECT2: {
+			Rect2 r = p_value;
+			f[0] = r.pos.x;
+			f[1] = r.pos.y;
+			f[2] = r.size.x;
+			f[3] = r.size.y;
+			return 4;
+		}
+		case Variant::VECTOR3: {
+			Vector3 v = p_value;
+			f[0] = v.x;
+			f[1] = v.y;
+			f[2] = v.z;
+			return 3;
+		}
+		case Variant::MATRIX32: {
+			Matrix32 m = p_value;
+			for (int i = 0; i < 3; i++) {
+				f[i * 2 + 0] = m.elements[i].x;
+				f[i * 2 + 1] = m.elements[i].y;
+			}
+			return 6;
+		}
+		case Variant::PLANE: {
+			Plane p = p_value;
+			f[0] = p.normal.x;
+			f[1] = p.normal.y;
+			f[2] = p.normal.z;
+			f[3] = p.d;
+			return 4;
+		}
+		case Variant::QUAT: {
+			Quat q = p_value;
+			f[0] = q.x;
+			f[1] = q.y;
+			f[2] = q.z;
+			f[3] = q.w;
+			return 4;
+		}
+		case Variant::_AABB: {
+			AABB a = p_value;
+			f[0] = a.pos.x;
+			f[1] = a.pos.y;
+			f[2] = a.pos.z;
+			f[3] = a.size.x;
+			f[4] = a.size.y;
+			f[5] = a.size.z;
+			return 6;
+		}
+		case Variant::MATRIX3:
+		case Variant::TRANSFORM: {
+			Transform t = p_value.get_type() == Variant::TRANSFORM ? p_value.operator Transform() : Transform(p_value.operator Matrix3(), Vector3());
+			for (int i = 0; i < 9; i++)
+				f[i] = t.basis.elements[i / 3][i % 3];
+			if (p_value.get_type() == Variant::MATRIX3)
+				return 9;
+			f[9] = t.origin.x;
+			f[10] = t.origin.y;
+			f[11] = t.origin.z;
+			return 12;
+		}
+		case Variant::COLOR: {
+			Color c = p_value;
+			f[0] = c.r;
+			f[1] = c.g;
+			f[2] = c.b;
+			f[3] = c.a;
+			return 4;
+		}
+		default:
+			return 0;
+	}
+}
 
 String VariantWriter::key_text(const String &p_key) {
 	bool plain = !p_key.empty() && p_key[0] != '[';

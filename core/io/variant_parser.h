@@ -165,6 +165,10 @@ public:
 	// (the too deep part is written as null).
 	static Error write(const Variant &p_variant, StoreStringFunc p_store_string_func, void *p_store_string_ud, EncodeResourceFunc p_encode_res_func, void *p_encode_res_ud);
 	static Error write_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
+	// The reals of a math value (Vector2, Rect2, Vector3, Matrix32, Plane,
+	// Quat, AABB, Matrix3, Transform, Color) in the order its constructor
+	// form lists them; r_reals has room for 12. 0 for any other type.
+	static int get_reals(const Variant &p_value, float *r_reals);
 	// A key of a "key = value" assignment as written: as it is, or quoted
 	// and escaped when it would not read back as itself (a blank, a double
 	// quote, "=", ";", a leading "[" or nothing at all).

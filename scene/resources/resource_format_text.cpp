@@ -108,18 +108,6 @@ Resource *ResourceInteractiveLoaderText::_instance(const String &p_type) {
 	return nullptr;
 }
 
-Error ResourceInteractiveLoaderText::_parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
-	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_sub_resource(p_stream, r_res, line, r_err_str);
-}
-
-Error ResourceInteractiveLoaderText::_parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
-	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_ext_resource(p_stream, r_res, line, r_err_str);
-}
-
-Error ResourceInteractiveLoaderText::_parse_resource_path(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
-	return reinterpret_cast<ResourceInteractiveLoaderText *>(p_self)->_parse_resource(p_stream, r_res, line, r_err_str);
-}
-
 static Error _read_id_and_close(VariantParser::Stream *p_stream, int &r_id, int &line, String &r_err_str, const char *p_expected) {
 	VariantParser::Token token;
 	Error err = VariantParser::get_token(p_stream, token, line, r_err_str);
@@ -567,9 +555,9 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	else
 		resources_total = 0;
 
-	rp.ext_func = _parse_ext_resources;
-	rp.sub_func = _parse_sub_resources;
-	rp.func = _parse_resource_path;
+	rp.ext_func = _callback<&ResourceInteractiveLoaderText::_parse_ext_resource>;
+	rp.sub_func = _callback<&ResourceInteractiveLoaderText::_parse_sub_resource>;
+	rp.func = _callback<&ResourceInteractiveLoaderText::_parse_resource>;
 	rp.userdata = this;
 
 	if (!p_skip_first_tag) {

@@ -54,9 +54,12 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 
 	friend class ResourceFormatLoaderText;
 
-	static Error _parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
-	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
-	static Error _parse_resource_path(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
+	// The value parser's callbacks for "SubResource", "ExtResource" and
+	// "Resource": one of the member functions below on this loader.
+	template <Error (ResourceInteractiveLoaderText::*M)(VariantParser::Stream *, Ref<Resource> &, int &, String &)>
+	static Error _callback(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str) {
+		return (static_cast<ResourceInteractiveLoaderText *>(p_self)->*M)(p_stream, r_res, line, r_err_str);
+	}
 	Error _parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 	Error _parse_ext_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
 	Error _parse_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &line, String &r_err_str);
