@@ -656,3 +656,77 @@ TEST(TextScene, SubResourcePathsTakenOverOnlyWithTheFlag) {
 	ASSERT_EQ(ResourceSaver::save(res("take.tres"), main, ResourceSaver::FLAG_REPLACE_SUBRESOURCE_PATHS), OK);
 	EXPECT_EQ(to_std(sub->get_path()), "res://take.tres::1");
 }
+
+// Scene text scrambled at random places (a bounded run): each load ends in
+// a scene or an error naming the file and a line, never a crash or a hang.
+TEST(TextScene, BoundedFuzzOfSceneFiles) {
+	write_res("fuzz_seed.tscn", "[vx_scene load_steps=2 format=1]\n"
+								"\n"
+								"[sub_resource type=\"TxtRes\" id=1]\n"
+								"\n"
+								"count = 4\n"
+								"data = { \"k\":[ 1, 2.5, \"s\" ], 3:Vector2( 1, 2 ) }\n"
+								"\n"
+								"[node name=\"Root\" type=\"TxtNode\" groups=[ \"g\" ]]\n"
+								"\n"
+								"res = SubResource( 1 )\n"
+								"\n"
+								"[node name=\"A\" type=\"TxtNode\" parent=\".\"]\n"
+								"\n"
+								"label = \"x\\ny\"\n"
+								"\n"
+								"[node name=\"B\" type=\"TxtNode\" parent=\"A\" instance_placeholder=\"res://nowhere.tscn\"]\n"
+								"\n"
+								"[connection signal=\"pinged\" from=\"A\" to=\".\" method=\"on_ping\" binds=[ 1 ]]\n"
+								"\n"
+								"[editable path=\"A\"]\n");
+	std::string seed = read_res("fuzz_seed.tscn");
+	{
+		Ref<PackedScene> whole = load_fresh(res("fuzz_seed.tscn"));
+		ASSERT_TRUE(whole.is_valid());
+	}
+	uint32_t state = 2024;
+	auto next = [&]() {
+		state = state * 1664525u + 1013904223u;
+		return state >> 8;
+	};
+	static const char pieces[] = "[]{}()\",:=;#-.e0\n \\xu";
+	for (int round = 0; round < 300; round++) {
+		std::string t = seed;
+		int edits = 1 + next() % 4;
+		for (int k = 0; k < edits; k++) {
+			size_t at = next() % t.size();
+			switch (next() % 3) {
+				case 0:
+					t[at] = pieces[next() % (sizeof(pieces) - 1)];
+					break;
+				case 1:
+					t.erase(at, 1 + next() % 8);
+					break;
+				default:
+					t.insert(at, 1, pieces[next() % (sizeof(pieces) - 1)]);
+					break;
+			}
+			if (t.empty())
+				t = "[";
+		}
+		SCOPED_TRACE(t);
+		write_res("fuzz.tscn", t);
+		ErrorCapture capture;
+		RES r = load_fresh(res("fuzz.tscn"));
+		if (r.is_valid()) {
+			// what loads also instances (or refuses) without a crash
+			Ref<PackedScene> ps = r;
+			if (ps.is_valid()) {
+				Node *n = ps->instance();
+				if (n)
+					memdelete(n);
+			}
+			continue;
+		}
+		bool named_line = false;
+		for (const CapturedError &e : capture.errors)
+			named_line = named_line || e.error.find("res://fuzz.tscn:") == 0;
+		EXPECT_TRUE(named_line) << capture.last();
+	}
+}
