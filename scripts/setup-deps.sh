@@ -12,6 +12,7 @@ PACKAGES=(
 	g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
 	dpkg-dev bzip2 xz-utils patch nasm perl make
 	xvfb xdotool x11-utils xclip zip mesa-utils openssl wine64
+	imagemagick python3-numpy python3-pil love
 )
 
 missing=()
