@@ -200,7 +200,7 @@ Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_st
 	return OK;
 }
 
-int ResourceInteractiveLoaderText::_add_name(Ref<SceneState> p_state, const String &p_name) {
+int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &p_name) {
 	// A name met before takes the entry it got then: the table holds each
 	// name once, as a packed scene's does.
 	const int *idx = name_indices.getptr(p_name);
@@ -369,7 +369,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!is_scene)
 			return _fail(ERR_FILE_CORRUPT, "found the 'node' tag on a resource file!");
 
-		Ref<SceneState> state = packed_scene->get_state();
+		// The packed scene holds the state while it is built.
+		SceneState *state = packed_scene->get_state().ptr();
 		bool first = state->get_node_count() == 0;
 
 		int parent = -1;
@@ -465,7 +466,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (next_tag.fields.has("binds"))
 			binds = next_tag.fields["binds"];
 
-		Ref<SceneState> state = packed_scene->get_state();
+		SceneState *state = packed_scene->get_state().ptr();
 		Vector<int> bind_ints;
 		for (int i = 0; i < binds.size(); i++)
 			bind_ints.push_back(state->add_value(binds[i]));

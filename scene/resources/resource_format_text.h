@@ -46,7 +46,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	Ref<PackedScene> packed_scene;
 	// The names the scene state has, by text.
 	HashMap<String, int> name_indices;
-	int _add_name(Ref<SceneState> p_state, const String &p_name);
+	int _add_name(SceneState *p_state, const String &p_name);
 	Error error = OK;
 	RES resource;
 
