@@ -149,8 +149,16 @@ static int _shortest_chars(T p_value, int p_min_digits, char *r_out) {
 		c++;
 	}
 	int exp = 0;
-	if (*c == 'e')
-		exp = atoi(c + 1);
+	if (*c == 'e') {
+		c++;
+		bool exp_neg = *c == '-';
+		if (*c == '-' || *c == '+')
+			c++;
+		while (*c >= '0' && *c <= '9')
+			exp = exp * 10 + (*c++ - '0');
+		if (exp_neg)
+			exp = -exp;
+	}
 
 	char *out = r_out;
 	int n = 0;

@@ -2039,6 +2039,10 @@ int VariantWriter::get_reals(const Variant &p_value, float *r_reals) {
 	}
 }
 
+void VariantWriter::append_quoted(String &r_string, const String &p_text) {
+	_append_quoted(r_string, p_text);
+}
+
 String VariantWriter::key_text(const String &p_key) {
 	bool plain = !p_key.empty() && p_key[0] != '[';
 	for (int i = 0; plain && i < p_key.length(); i++) {

@@ -173,6 +173,9 @@ public:
 	// and escaped when it would not read back as itself (a blank, a double
 	// quote, "=", ";", a leading "[" or nothing at all).
 	static String key_text(const String &p_key);
+	// Appends p_text as a quoted, C-escaped string (as a String value is
+	// written).
+	static void append_quoted(String &r_string, const String &p_text);
 	// Appends the text of p_variant to r_string.
 	static Error append_to_string(const Variant &p_variant, String &r_string, EncodeResourceFunc p_encode_res_func = nullptr, void *p_encode_res_ud = nullptr);
 };

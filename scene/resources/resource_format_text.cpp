@@ -20,7 +20,7 @@ void _add_field(String &r_out, const char *p_name, const String &p_value) {
 	r_out += " ";
 	r_out += p_name;
 	r_out += "=";
-	VariantWriter::append_to_string(p_value, r_out);
+	VariantWriter::append_quoted(r_out, p_value);
 }
 
 String _tag_field(const char *p_name, const String &p_value) {
@@ -1065,6 +1065,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 	if (packed_scene.is_valid()) {
 		Vector<String> node_paths;
 		node_paths.resize(state->get_node_count());
+		HashMap<StringName, String, StringNameHasher> name_texts;
 		for (int i = 0; i < state->get_node_count(); i++) {
 			StringName type = state->get_node_type(i);
 			StringName name = state->get_node_name(i);
@@ -1102,7 +1103,7 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 				for (int j = 0; j < groups.size(); j++) {
 					if (j > 0)
 						text += ", ";
-					VariantWriter::append_to_string(String(groups[j]), text);
+					VariantWriter::append_quoted(text, groups[j]);
 				}
 				text += " ]";
 			}
@@ -1117,7 +1118,14 @@ Error ResourceFormatSaverTextInstance::save(const String &p_path, const RES &p_r
 			text += "]\n\n";
 
 			for (int j = 0; j < state->get_node_property_count(i); j++) {
-				text += _valprop(state->get_node_property_name(i, j)) + " = ";
+				// Nodes share property names: each is made into text once.
+				StringName pname = state->get_node_property_name(i, j);
+				const String *known = name_texts.getptr(pname);
+				if (!known) {
+					name_texts[pname] = _valprop(pname) + " = ";
+					known = name_texts.getptr(pname);
+				}
+				text += *known;
 				Error err = VariantWriter::append_to_string(state->get_node_property_value(i, j), text, _write_resources, this);
 				if (err)
 					return err;
