@@ -387,6 +387,25 @@ TEST(ValueText, CustomAndYuvImagesReadBack) {
 	}
 }
 
+TEST(ValueText, AnImageAssignmentIsFollowedByTheNextOne) {
+	Image img(2, 2, 0, Image::FORMAT_GRAYSCALE, dvec<uint8_t>({ 0, 64, 128, 255 }));
+	String text = "picture = " + write_text_value(img) + "\nnext = 7\n";
+	VariantParser::StreamString ss(text);
+	int line = 1;
+	String err;
+	VariantParser::Tag tag;
+	String assign;
+	Variant value;
+	ASSERT_EQ(VariantParser::parse_tag_assign_eof(&ss, line, err, tag, assign, value), OK) << to_std(err);
+	EXPECT_EQ(to_std(assign), "picture");
+	EXPECT_TRUE(value == Variant(img));
+	ASSERT_EQ(VariantParser::parse_tag_assign_eof(&ss, line, err, tag, assign, value), OK);
+	EXPECT_EQ(to_std(assign), "next");
+	EXPECT_EQ(value, Variant(7));
+	EXPECT_EQ(line, 2);
+	EXPECT_EQ(VariantParser::parse_tag_assign_eof(&ss, line, err, tag, assign, value), ERR_FILE_EOF);
+}
+
 TEST(ValueText, LinesAreCountedEverywhere) {
 	// newlines in blanks, comments, strings and old-style forms all count
 	Variant v;
