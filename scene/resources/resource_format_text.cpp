@@ -382,8 +382,16 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (next_tag.fields.has("name"))
 			name = _add_name(state, next_tag.fields["name"]);
 
-		if (next_tag.fields.has("parent"))
-			parent = state->add_node_path(_parent_path(next_tag.fields["parent"]));
+		if (next_tag.fields.has("parent")) {
+			// Siblings name the same parent: its path is parsed once.
+			String ptext = next_tag.fields["parent"];
+			const NodePath *known = parent_paths.getptr(ptext);
+			if (!known) {
+				parent_paths[ptext] = _parent_path(ptext);
+				known = parent_paths.getptr(ptext);
+			}
+			parent = state->add_node_path(*known);
+		}
 
 		if (next_tag.fields.has("type"))
 			type = _add_name(state, next_tag.fields["type"]);

@@ -46,6 +46,8 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	Ref<PackedScene> packed_scene;
 	// The names the scene state has, by text.
 	HashMap<String, int> name_indices;
+	// Parent paths by their text.
+	HashMap<String, NodePath> parent_paths;
 	int _add_name(SceneState *p_state, const String &p_name);
 	Error error = OK;
 	RES resource;
