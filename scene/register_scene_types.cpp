@@ -3,11 +3,22 @@
 #include "core/globals.h"
 #include "core/os/os.h"
 #include "scene/io/image_packers.h"
+#include "scene/io/resource_format_image.h"
+#include "scene/2d/animated_sprite.h"
+#include "scene/2d/camera_2d.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_layer.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/sprite.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
+
+static ResourceFormatLoaderImageTexture *image_texture_loader = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -25,10 +36,31 @@ void register_scene_types() {
 	PackedScene::register_custom_data_to_otdb();
 	ImagePackers::install();
 	ObjectTypeDB::register_type<Viewport>();
+
+	ObjectTypeDB::register_virtual_type<Texture>();
+	ObjectTypeDB::register_type<ImageTexture>();
+	ObjectTypeDB::register_type<AtlasTexture>();
+	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
+	ObjectTypeDB::register_type<Node2D>();
+	ObjectTypeDB::register_type<CanvasLayer>();
+	ObjectTypeDB::register_type<Sprite>();
+	ObjectTypeDB::register_type<Camera2D>();
+	ObjectTypeDB::register_type<SpriteFrames>();
+	ObjectTypeDB::register_type<AnimatedSprite>();
+
+	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
+	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
 }
 
 void unregister_scene_types() {
 	ImagePackers::uninstall();
+	if (image_texture_loader) {
+		ResourceLoader::remove_resource_format_loader(image_texture_loader);
+		memdelete(image_texture_loader);
+		image_texture_loader = nullptr;
+	}
 }
