@@ -120,6 +120,7 @@ public:
 		g_server = memnew(RecordingServer);
 		g_server->init();
 		register_scene_types();
+		ObjectTypeDB::register_type<Scribble>();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
 	}
 	void TearDown() override {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/2d/node_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 #include "servers/visual/visual_server_raster.h"
@@ -50,6 +51,22 @@ struct TestTree {
 };
 
 void flush_queue();
+
+// A node that draws one rectangle of colour (1, 0.5, 0.25) and counts its draws.
+class Scribble : public Node2D {
+	OBJ_TYPE(Scribble, Node2D);
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_DRAW) {
+			draws++;
+			draw_rect(Rect2(1, 2, 3, 4), Color(1, 0.5, 0.25, 1));
+		}
+	}
+
+public:
+	int draws = 0;
+};
 
 // Matrices and rectangles compared within a small tolerance.
 bool near(const Matrix32 &a, const Matrix32 &b, float p_eps = 1e-3f);
