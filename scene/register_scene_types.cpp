@@ -9,6 +9,7 @@
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_layer.h"
 #include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
@@ -49,6 +50,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Camera2D>();
 	ObjectTypeDB::register_type<SpriteFrames>();
 	ObjectTypeDB::register_type<AnimatedSprite>();
+	ObjectTypeDB::register_type<ParallaxBackground>();
+	ObjectTypeDB::register_type<ParallaxLayer>();
 
 	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
