@@ -8,6 +8,8 @@
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_layer.h"
+#include "scene/2d/light_2d.h"
+#include "scene/2d/misc_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
@@ -52,6 +54,13 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<AnimatedSprite>();
 	ObjectTypeDB::register_type<ParallaxBackground>();
 	ObjectTypeDB::register_type<ParallaxLayer>();
+	ObjectTypeDB::register_type<Position2D>();
+	ObjectTypeDB::register_type<YSort>();
+	ObjectTypeDB::register_type<Polygon2D>();
+	ObjectTypeDB::register_type<VisibilityNotifier2D>();
+	ObjectTypeDB::register_type<Light2D>();
+	ObjectTypeDB::register_type<OccluderPolygon2D>();
+	ObjectTypeDB::register_type<LightOccluder2D>();
 
 	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
 	ResourceLoader::add_resource_format_loader(image_texture_loader);

@@ -4,6 +4,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
+#include "drivers/register_driver_types.h"
 #include "platform/linux/os_linux.h"
 #include "scene/register_scene_types.h"
 #include "servers/visual/rasterizer_dummy.h"
@@ -119,12 +120,16 @@ public:
 		queue = memnew(MessageQueue);
 		g_server = memnew(RecordingServer);
 		g_server->init();
+		register_core_driver_types();
+		register_driver_types();
 		register_scene_types();
 		ObjectTypeDB::register_type<Scribble>();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
 	}
 	void TearDown() override {
 		unregister_scene_types();
+		unregister_driver_types();
+		unregister_core_driver_types();
 		g_server->finish();
 		memdelete(g_server);
 		g_server = nullptr;

@@ -8,6 +8,9 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_layer.h"
+#include "scene/2d/light_2d.h"
+#include "scene/2d/misc_2d.h"
+#include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
 #include "scene/resources/packed_scene.h"
 
@@ -77,6 +80,8 @@ static std::string describe(const Variant &p_value) {
 		}
 		return s;
 	}
+	if (OccluderPolygon2D *p = Object::cast_to<OccluderPolygon2D>(o))
+		return "OccluderPolygon2D " + to_std(Variant(p->get_polygon()).get_construct_string()) + " closed " + std::to_string(p->is_closed()) + " cull " + std::to_string(p->get_cull_mode());
 	return to_std(o->get_type());
 }
 
@@ -139,6 +144,64 @@ static std::vector<PropertyCase> property_cases() {
 	c.push_back({ "CanvasLayer", "offset", Vector2(10, 20) });
 	c.push_back({ "CanvasLayer", "rotation", 0.5 });
 	c.push_back({ "CanvasLayer", "scale", Vector2(3, 2) });
+	// Parallax.
+	c.push_back({ "ParallaxBackground", "scroll_offset", Vector2(5, 6) });
+	c.push_back({ "ParallaxBackground", "scroll_base_offset", Vector2(-5, 6) });
+	c.push_back({ "ParallaxBackground", "scroll_base_scale", Vector2(0.5, 2) });
+	c.push_back({ "ParallaxBackground", "scroll_limit_begin", Vector2(-50, -60) });
+	c.push_back({ "ParallaxBackground", "scroll_limit_end", Vector2(500, 600) });
+	c.push_back({ "ParallaxBackground", "scroll_ignore_camera_zoom", true });
+	c.push_back({ "ParallaxBackground", "layer", 3 });
+	c.push_back({ "ParallaxLayer", "motion_scale", Vector2(0.25, 0.75) });
+	c.push_back({ "ParallaxLayer", "motion_offset", Vector2(7, 8) });
+	c.push_back({ "ParallaxLayer", "motion_mirroring", Vector2(320, 0) });
+	// The smaller nodes.
+	c.push_back({ "YSort", "sort_enabled", false });
+	DVector<Vector2> poly;
+	poly.push_back(Vector2(0, 0));
+	poly.push_back(Vector2(10, 0));
+	poly.push_back(Vector2(5, 8));
+	DVector<Color> cols;
+	cols.push_back(Color(1, 0, 0));
+	cols.push_back(Color(0, 1, 0));
+	cols.push_back(Color(0, 0, 1));
+	c.push_back({ "Polygon2D", "polygon", poly });
+	c.push_back({ "Polygon2D", "uv", poly });
+	c.push_back({ "Polygon2D", "vertex_colors", cols });
+	c.push_back({ "Polygon2D", "color", Color(0.2, 0.4, 0.6, 0.8) });
+	c.push_back({ "Polygon2D", "offset", Vector2(1, 2) });
+	c.push_back({ "Polygon2D", "texture", test_texture(4) });
+	c.push_back({ "Polygon2D", "texture_offset", Vector2(3, 4) });
+	c.push_back({ "Polygon2D", "texture_scale", Vector2(2, 3) });
+	c.push_back({ "Polygon2D", "texture_rotation", 1.25 });
+	c.push_back({ "Polygon2D", "invert_enable", true });
+	c.push_back({ "Polygon2D", "invert_border", 42.5 });
+	c.push_back({ "VisibilityNotifier2D", "rect", Rect2(-4, -5, 30, 40) });
+	// Lights and occluders.
+	c.push_back({ "Light2D", "enabled", false });
+	c.push_back({ "Light2D", "texture", test_texture(5) });
+	c.push_back({ "Light2D", "texture_offset", Vector2(2, -2) });
+	c.push_back({ "Light2D", "texture_scale", 1.5 });
+	c.push_back({ "Light2D", "color", Color(1, 0.5, 0.2, 1) });
+	c.push_back({ "Light2D", "energy", 2.5 });
+	c.push_back({ "Light2D", "mode", (int)Light2D::MODE_MASK });
+	c.push_back({ "Light2D", "height", 12.0 });
+	c.push_back({ "Light2D", "range_z_min", -10 });
+	c.push_back({ "Light2D", "range_z_max", 10 });
+	c.push_back({ "Light2D", "range_layer_min", -2 });
+	c.push_back({ "Light2D", "range_layer_max", 2 });
+	c.push_back({ "Light2D", "range_item_cull_mask", 5 });
+	c.push_back({ "Light2D", "shadow_enabled", true });
+	c.push_back({ "Light2D", "shadow_color", Color(0.1, 0.1, 0.2, 0.5) });
+	c.push_back({ "Light2D", "shadow_buffer_size", 512 });
+	c.push_back({ "Light2D", "shadow_esm_multiplier", 40.0 });
+	c.push_back({ "Light2D", "shadow_item_cull_mask", 3 });
+	Ref<OccluderPolygon2D> occ = memnew(OccluderPolygon2D);
+	occ->set_polygon(poly);
+	occ->set_closed(false);
+	occ->set_cull_mode(OccluderPolygon2D::CULL_CLOCKWISE);
+	c.push_back({ "LightOccluder2D", "occluder", occ });
+	c.push_back({ "LightOccluder2D", "light_mask", 4 });
 	return c;
 }
 
