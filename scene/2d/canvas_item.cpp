@@ -463,16 +463,23 @@ void CanvasItem::draw_colored_polygon(const Vector<Point2> &p_points, const Colo
 	vs->canvas_item_add_polygon(canvas_item, p_points, colors, p_uvs, p_texture.is_valid() ? p_texture->get_rid() : RID());
 }
 
-void CanvasItem::draw_string(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
+void CanvasItem::draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
 	DRAW_GUARD
 	ERR_FAIL_COND(p_font.is_null());
-	static const StaticStringName font_draw("draw");
-	ERR_FAIL_COND(!p_font->has_method(font_draw));
-	const_cast<Resource *>(p_font.ptr())->call(font_draw, canvas_item, p_pos, p_text, _tinted(p_modulate), p_clip_w);
+	p_font->draw(canvas_item, p_pos, p_text, _tinted(p_modulate), p_clip_w);
 }
 
-void CanvasItem::_draw_string_bind(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w) {
-	draw_string(p_font, p_pos, p_text, p_modulate, p_clip_w);
+float CanvasItem::draw_char(const Ref<Font> &p_font, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate) {
+	if (!drawing) {
+		ERR_FAIL_V(0);
+	}
+	ERR_FAIL_COND_V(p_font.is_null(), 0);
+	return p_font->draw_char(canvas_item, p_pos, p_char, p_next, _tinted(p_modulate));
+}
+
+float CanvasItem::_draw_char_bind(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate) {
+	ERR_FAIL_COND_V(p_char.length() != 1, 0);
+	return draw_char(p_font, p_pos, p_char[0], p_next.length() ? p_next[0] : 0, p_modulate);
 }
 
 void CanvasItem::draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale) {
@@ -533,7 +540,8 @@ void CanvasItem::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("draw_primitive", "points", "colors", "uvs", "texture:Texture", "width"), &CanvasItem::draw_primitive, DEFVAL(Ref<Texture>()), DEFVAL(1.0));
 	ObjectTypeDB::bind_method(_MD("draw_polygon", "points", "colors", "uvs", "texture:Texture"), &CanvasItem::draw_polygon, DEFVAL(Vector<Point2>()), DEFVAL(Ref<Texture>()));
 	ObjectTypeDB::bind_method(_MD("draw_colored_polygon", "points", "color", "uvs", "texture:Texture"), &CanvasItem::draw_colored_polygon, DEFVAL(Vector<Point2>()), DEFVAL(Ref<Texture>()));
-	ObjectTypeDB::bind_method(_MD("draw_string", "font:Font", "pos", "text", "modulate", "clip_w"), &CanvasItem::_draw_string_bind, DEFVAL(Color(1, 1, 1)), DEFVAL(-1));
+	ObjectTypeDB::bind_method(_MD("draw_string", "font:Font", "pos", "text", "modulate", "clip_w"), &CanvasItem::draw_string, DEFVAL(Color(1, 1, 1)), DEFVAL(-1));
+	ObjectTypeDB::bind_method(_MD("draw_char:float", "font:Font", "pos", "char", "next", "modulate"), &CanvasItem::_draw_char_bind, DEFVAL(String()), DEFVAL(Color(1, 1, 1)));
 	ObjectTypeDB::bind_method(_MD("draw_set_transform", "pos", "rot", "scale"), &CanvasItem::draw_set_transform);
 	ObjectTypeDB::bind_method(_MD("draw_set_transform_matrix", "xform"), &CanvasItem::draw_set_transform_matrix);
 

@@ -4,6 +4,7 @@
 #include "core/math/math_2d.h"
 #include "core/os/input_event.h"
 #include "scene/main/node.h"
+#include "scene/resources/font.h"
 #include "scene/resources/texture.h"
 
 class CanvasLayer;
@@ -104,7 +105,7 @@ private:
 	Color _inherited_tint() const;
 
 	void _draw_set_transform(const Vector2 &p_pos, float p_rot, const Vector2 &p_scale);
-	void _draw_string_bind(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate, int p_clip_w);
+	float _draw_char_bind(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next, const Color &p_modulate);
 
 protected:
 	void _notify_transform() {
@@ -168,9 +169,11 @@ public:
 	void draw_primitive(const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Ref<Texture> &p_texture = Ref<Texture>(), float p_width = 1);
 	void draw_polygon(const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs = Vector<Point2>(), const Ref<Texture> &p_texture = Ref<Texture>());
 	void draw_colored_polygon(const Vector<Point2> &p_points, const Color &p_color, const Vector<Point2> &p_uvs = Vector<Point2>(), const Ref<Texture> &p_texture = Ref<Texture>());
-	// The font draws itself: it is called as font.draw(canvas_item, pos,
-	// text, modulate, clip_w); clip_w -1 draws the whole text.
-	void draw_string(const Ref<Resource> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate = Color(1, 1, 1), int p_clip_w = -1);
+	// Text with its baseline at p_pos, cut at p_pos.x + p_clip_w when
+	// p_clip_w is not negative.
+	void draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate = Color(1, 1, 1), int p_clip_w = -1);
+	// One character (p_next for kerning); returns its advance.
+	float draw_char(const Ref<Font> &p_font, const Point2 &p_pos, CharType p_char, CharType p_next = 0, const Color &p_modulate = Color(1, 1, 1));
 	void draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale);
 	void draw_set_transform_matrix(const Matrix32 &p_matrix);
 
