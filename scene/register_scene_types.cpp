@@ -6,6 +6,7 @@
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 
@@ -27,6 +28,16 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Viewport>();
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+
+	ObjectTypeDB::register_virtual_type<Shape2D>();
+	ObjectTypeDB::register_type<LineShape2D>();
+	ObjectTypeDB::register_type<RayShape2D>();
+	ObjectTypeDB::register_type<SegmentShape2D>();
+	ObjectTypeDB::register_type<CircleShape2D>();
+	ObjectTypeDB::register_type<RectangleShape2D>();
+	ObjectTypeDB::register_type<CapsuleShape2D>();
+	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
+	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 }
 
 void unregister_scene_types() {

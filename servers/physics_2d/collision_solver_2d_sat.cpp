@@ -864,14 +864,14 @@ static void _collision_convex_polygon_convex_polygon(const Shape2DSW *p_a, const
 bool sat_2d_calculate_penetration(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CollisionSolver2DSW::CallbackResult p_result_callback, void *p_userdata, bool p_swap, Vector2 *sep_axis, real_t p_margin_A, real_t p_margin_B) {
 	Physics2DServer::ShapeType type_A = p_shape_A->get_type();
 
-	ERR_FAIL_COND_V(type_A == Physics2DServer::SHAPE_LINE, false);
-	ERR_FAIL_COND_V(type_A == Physics2DServer::SHAPE_RAY, false);
+	ERR_FAIL_COND_V(type_A==Physics2DServer::SHAPE_LINE, false);
+	ERR_FAIL_COND_V(type_A==Physics2DServer::SHAPE_RAY, false);
 	ERR_FAIL_COND_V(p_shape_A->is_concave(), false);
 
 	Physics2DServer::ShapeType type_B = p_shape_B->get_type();
 
-	ERR_FAIL_COND_V(type_B == Physics2DServer::SHAPE_LINE, false);
-	ERR_FAIL_COND_V(type_B == Physics2DServer::SHAPE_RAY, false);
+	ERR_FAIL_COND_V(type_B==Physics2DServer::SHAPE_LINE, false);
+	ERR_FAIL_COND_V(type_B==Physics2DServer::SHAPE_RAY, false);
 	ERR_FAIL_COND_V(p_shape_B->is_concave(), false);
 
 	// Indexed by [A - segment][B - segment][variant]; the variant bits are

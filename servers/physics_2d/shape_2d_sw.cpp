@@ -83,9 +83,9 @@ bool LineShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_e
 }
 
 void LineShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::ARRAY);
 	Array arr = p_data;
-	ERR_FAIL_COND(arr.size() != 2);
+	ERR_FAIL_COND(arr.size()!=2);
 	ERR_FAIL_COND(arr[0].get_type() != Variant::VECTOR2 || !arr[1].is_num());
 	Vector2 n = arr[0];
 	real_t dist = arr[1];
@@ -166,7 +166,7 @@ real_t SegmentShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 &p_sca
 }
 
 void SegmentShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::RECT2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::RECT2);
 	Rect2 r = p_data;
 	ERR_FAIL_COND(!is_finite_rect(r));
 	a = r.pos;
@@ -289,7 +289,7 @@ real_t RectangleShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 &p_s
 }
 
 void RectangleShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2);
 	Vector2 he = p_data;
 	ERR_FAIL_COND(!is_finite_vec(he) || he.x < 0 || he.y < 0);
 	half_extents = he;
@@ -405,12 +405,12 @@ real_t CapsuleShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 &p_sca
 }
 
 void CapsuleShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::ARRAY && p_data.get_type() != Variant::VECTOR2);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::ARRAY && p_data.get_type()!=Variant::VECTOR2);
 
 	real_t r, h;
 	if (p_data.get_type() == Variant::ARRAY) {
 		Array arr = p_data;
-		ERR_FAIL_COND(arr.size() != 2);
+		ERR_FAIL_COND(arr.size()!=2);
 		ERR_FAIL_COND(!arr[0].is_num() || !arr[1].is_num());
 		h = arr[0];
 		r = arr[1];
@@ -456,7 +456,7 @@ void ConvexPolygonShape2DSW::get_supports(const Vector2 &p_normal, Vector2 *r_su
 		}
 	}
 
-	ERR_FAIL_COND(support_idx == -1);
+	ERR_FAIL_COND(support_idx==-1);
 
 	r_amount = 1;
 	r_supports[0] = points[support_idx].pos;
@@ -520,14 +520,14 @@ real_t ConvexPolygonShape2DSW::get_moment_of_inertia(real_t p_mass, const Size2 
 }
 
 void ConvexPolygonShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2_ARRAY && p_data.get_type() != Variant::REAL_ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY);
 
 	Point *new_points = nullptr;
 	int new_count = 0;
 
 	if (p_data.get_type() == Variant::VECTOR2_ARRAY) {
 		DVector<Vector2> arr = p_data;
-		ERR_FAIL_COND(arr.size() == 0);
+		ERR_FAIL_COND(arr.size()==0);
 		ERR_FAIL_COND(arr.size() < 3);
 		new_count = arr.size();
 		DVector<Vector2>::Read r = arr.read();
@@ -758,7 +758,7 @@ int ConcavePolygonShape2DSW::_generate_bvh(BVH *p_bvh, int p_len, int p_depth) {
 }
 
 void ConcavePolygonShape2DSW::set_data(const Variant &p_data) {
-	ERR_FAIL_COND(p_data.get_type() != Variant::VECTOR2_ARRAY && p_data.get_type() != Variant::REAL_ARRAY);
+	ERR_FAIL_COND(p_data.get_type()!=Variant::VECTOR2_ARRAY && p_data.get_type()!=Variant::REAL_ARRAY);
 
 	Vector<Vector2> ends;
 	if (p_data.get_type() == Variant::VECTOR2_ARRAY) {
