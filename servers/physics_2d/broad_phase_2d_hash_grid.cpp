@@ -154,9 +154,11 @@ void BroadPhase2DHashGrid::_enter_grid(Element *p_elem, const Rect2 &p_rect, boo
 	CellRange range = _cell_range(p_rect);
 
 	if (_is_large(p_rect, range)) {
-		// Paired with every other element instead of walking its cells.
+		// Paired with every other element in the grid instead of walking its
+		// cells (an element without a box is in no cell, so it pairs with
+		// large elements only once it enters).
 		for (Element *o = first_all; o; o = o->next_all) {
-			if (o == p_elem || o->owner == p_elem->owner || (o->_static && p_static))
+			if (o == p_elem || o->owner == p_elem->owner || (o->_static && p_static) || o->aabb == Rect2())
 				continue;
 			_pair_attempt(p_elem, o);
 		}
@@ -230,7 +232,7 @@ void BroadPhase2DHashGrid::_exit_grid(Element *p_elem, const Rect2 &p_rect, bool
 
 	if (_is_large(p_rect, range)) {
 		for (Element *o = first_all; o; o = o->next_all) {
-			if (o == p_elem || o->owner == p_elem->owner || (o->_static && p_static))
+			if (o == p_elem || o->owner == p_elem->owner || (o->_static && p_static) || o->aabb == Rect2())
 				continue;
 			_unpair_attempt(p_elem, o);
 		}
