@@ -55,10 +55,10 @@ BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_find_pair(Element *p_a, E
 		scan = p_b;
 		other = p_a;
 	}
+	uint32_t other_slot = other->slot;
 	for (int i = 0; i < scan->paired.size(); i++) {
-		PairData *pd = scan->paired[i];
-		if (pd->a == other || pd->b == other)
-			return pd;
+		if (scan->paired[i].other_slot == other_slot)
+			return scan->paired[i].pd;
 	}
 	return nullptr;
 }
@@ -83,9 +83,9 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	pd->rc = 1;
 	pd->ud = nullptr;
 	pd->idx_a = pd->a->paired.size();
-	pd->a->paired.push_back(pd);
+	pd->a->paired.push_back({ pd, pd->b->slot, false });
 	pd->idx_b = pd->b->paired.size();
-	pd->b->paired.push_back(pd);
+	pd->b->paired.push_back({ pd, pd->a->slot, false });
 }
 
 void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
@@ -94,7 +94,7 @@ void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
 		int idx = side == 0 ? p_pair->idx_a : p_pair->idx_b;
 		e->paired.remove_swap(idx);
 		if (idx < e->paired.size()) {
-			PairData *moved = e->paired[idx];
+			PairData *moved = e->paired[idx].pd;
 			if (moved->a == e)
 				moved->idx_a = idx;
 			else
@@ -120,23 +120,34 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
-	for (int i = 0; i < p_elem->paired.size(); i++) {
-		PairData *pd = p_elem->paired[i];
-		Element *other = pd->a == p_elem ? pd->b : pd->a;
+	const Bounds box = slot_aabbs[p_elem->slot];
+	const Bounds *aabbs = &slot_aabbs[0];
+	PairRef *refs = p_elem->paired.size() ? &p_elem->paired[0] : nullptr;
+	int count = p_elem->paired.size();
 
-		bool pairing = p_elem->aabb.intersects(other->aabb);
+	for (int i = 0; i < count; i++) {
+		PairRef &ref = refs[i];
+		const Bounds &o = aabbs[ref.other_slot];
+		// Strict overlap (touching edges do not count), without branches.
+		bool pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
+		if (pairing == ref.colliding)
+			continue;
 
-		if (pairing != pd->colliding) {
-			if (pairing) {
-				if (pair_callback)
-					pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
-			} else {
-				if (unpair_callback)
-					unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
-				pd->ud = nullptr;
-			}
-			pd->colliding = pairing;
+		PairData *pd = ref.pd;
+		if (pairing) {
+			if (pair_callback)
+				pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
+		} else {
+			if (unpair_callback)
+				unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
+			pd->ud = nullptr;
 		}
+		pd->colliding = pairing;
+		pd->a->paired[pd->idx_a].colliding = pairing;
+		pd->b->paired[pd->idx_b].colliding = pairing;
+		// The callbacks may not change pairs; the lists are read again all the same.
+		refs = &p_elem->paired[0];
+		aabbs = &slot_aabbs[0];
 	}
 }
 
@@ -308,6 +319,16 @@ BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_obj
 
 	Element *e = memnew(Element);
 	e->self = id;
+	if (free_slots.size()) {
+		e->slot = free_slots[free_slots.size() - 1];
+		free_slots.remove_swap(free_slots.size() - 1);
+	} else {
+		e->slot = slot_aabbs.size();
+		slot_aabbs.push_back(Bounds());
+	}
+	slot_aabbs[e->slot] = { 0, 0, 0, 0 };
+	e->large = false;
+	e->range.valid = false;
 	e->owner = p_object;
 	e->_static = false;
 	e->subindex = p_subindex;
@@ -340,11 +361,11 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	bool has_old = e.aabb != Rect2();
 
 	bool same_cells = false;
-	if (has_new && has_old) {
+	if (has_new && has_old && !e.large) {
 		// Within the same cells nothing changes in the grid.
 		CellRange rn = _cell_range(p_aabb);
-		CellRange ro = _cell_range(e.aabb);
-		same_cells = rn.valid && ro.valid && !_is_large(p_aabb, rn) && !_is_large(e.aabb, ro) &&
+		const CellRange &ro = e.range;
+		same_cells = rn.valid && !_is_large(p_aabb, rn) &&
 				rn.from_x == ro.from_x && rn.from_y == ro.from_y && rn.to_x == ro.to_x && rn.to_y == ro.to_y;
 	}
 
@@ -354,9 +375,17 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 			_enter_grid(E, p_aabb, e._static);
 		if (has_old)
 			_exit_grid(E, e.aabb, e._static);
+		if (has_new) {
+			e.range = _cell_range(p_aabb);
+			e.large = _is_large(p_aabb, e.range);
+		} else {
+			e.range.valid = false;
+			e.large = false;
+		}
 	}
 
 	e.aabb = p_aabb;
+	slot_aabbs[e.slot] = { p_aabb.pos.x, p_aabb.pos.y, p_aabb.pos.x + p_aabb.size.x, p_aabb.pos.y + p_aabb.size.y };
 
 	_check_motion(E);
 }
@@ -394,7 +423,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 
 	// Every pair went with the cells.
 	while (e.paired.size()) {
-		PairData *pd = e.paired[0];
+		PairData *pd = e.paired[0].pd;
 		if (pd->colliding && unpair_callback)
 			unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
 		_remove_pair(pd);
@@ -410,6 +439,7 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 		last_all = e.prev_all;
 	element_count--;
 
+	free_slots.push_back(e.slot);
 	element_map.erase(p_id);
 	memdelete(E);
 }
@@ -673,7 +703,7 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 		Element *e = first_all;
 		first_all = e->next_all;
 		while (e->paired.size())
-			_remove_pair(e->paired[0]);
+			_remove_pair(e->paired[0].pd);
 		memdelete(e);
 	}
 

@@ -51,14 +51,35 @@ public:
 class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	struct PairData;
 
+	// A cell range; invalid when the box is too far away or covers too many
+	// cells to be walked (the element is then large).
+	struct CellRange {
+		int32_t from_x, from_y, to_x, to_y;
+		bool valid;
+	};
+
+
+	// A pair as one of its elements sees it: the other element's slot (its
+	// box is read from the packed box array) and whether the boxes overlap,
+	// kept on both sides, so that checking a moved element's pairs touches
+	// neither the pair records nor the other elements.
+	struct PairRef {
+		PairData *pd;
+		uint32_t other_slot;
+		bool colliding;
+	};
+
 	struct Element {
 		ID self;
+		uint32_t slot; // index into the packed box array
 		CollisionObject2DSW *owner;
 		bool _static;
 		Rect2 aabb;
 		int subindex;
 		uint64_t pass;
-		BPArray2DSW<PairData *> paired;
+		BPArray2DSW<PairRef> paired;
+		CellRange range; // the cells of aabb (when it is in the grid)
+		bool large;
 		Element *prev_all; // all elements, in creation order
 		Element *next_all;
 	};
@@ -90,14 +111,14 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		PosBin *next;
 	};
 
-	// A cell range; invalid when the box is too far away or covers too many
-	// cells to be walked (the element is then large).
-	struct CellRange {
-		int32_t from_x, from_y, to_x, to_y;
-		bool valid;
-	};
-
 	HashMap<ID, Element *> element_map;
+	// The boxes of the elements by slot, as their two corners (the far one
+	// computed as the box's pos + size, like Rect2::intersects does).
+	struct Bounds {
+		real_t x0, y0, x1, y1;
+	};
+	BPArray2DSW<Bounds> slot_aabbs;
+	BPArray2DSW<uint32_t> free_slots;
 	Element *first_all = nullptr;
 	Element *last_all = nullptr;
 	int element_count = 0;
