@@ -491,10 +491,11 @@ void Physics2DServer::_bind_methods() {
 }
 
 Physics2DServer::Physics2DServer() {
+	previous_singleton = singleton;
 	singleton = this;
 }
 
 Physics2DServer::~Physics2DServer() {
 	if (singleton == this)
-		singleton = nullptr;
+		singleton = previous_singleton;
 }

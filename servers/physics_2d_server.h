@@ -126,6 +126,8 @@ class Physics2DServer : public Object {
 	OBJ_TYPE(Physics2DServer, Object);
 
 	static Physics2DServer *singleton;
+	Physics2DServer *previous_singleton = nullptr; // made before this one, restored after it
+	friend class Physics2DServerWrapMT;
 
 	void _shape_set_data_bind(RID p_shape, const Variant &p_data) { shape_set_data(p_shape, p_data); }
 	void _area_set_monitor_callback_bind(RID p_area, Object *p_receiver, const String &p_method);

@@ -137,6 +137,7 @@ RID Physics2DServerSW::space_create() {
 	Space2DSW *space = memnew(Space2DSW);
 	RID id = space_owner.make_rid(space);
 	space->set_self(id);
+	space->get_direct_state()->server = this;
 
 	// The space's default area holds its gravity and damping, and is named
 	// by the space's handle in the area calls.
@@ -1162,6 +1163,7 @@ int Physics2DServerSW::get_process_info(ProcessInfo p_info) {
 }
 
 Physics2DServerSW::Physics2DServerSW() {
+	previous_singletonsw = singletonsw;
 	singletonsw = this;
 	BroadPhase2DSW::create_func = BroadPhase2DHashGrid::_create;
 }
@@ -1198,5 +1200,5 @@ Physics2DServerSW::~Physics2DServerSW() {
 	if (stepper)
 		memdelete(stepper);
 	if (singletonsw == this)
-		singletonsw = nullptr;
+		singletonsw = previous_singletonsw;
 }

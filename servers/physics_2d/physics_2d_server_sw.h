@@ -35,6 +35,7 @@ class Physics2DServerSW : public Physics2DServer {
 	mutable RID_Owner<Joint2DSW> joint_owner;
 
 	static Physics2DServerSW *singletonsw;
+	Physics2DServerSW *previous_singletonsw = nullptr;
 
 	friend class Space2DSW;
 	friend class Physics2DServerWrapMT;

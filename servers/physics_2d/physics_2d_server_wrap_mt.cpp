@@ -159,6 +159,9 @@ Physics2DServer *Physics2DServerWrapMT::create_server() {
 Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
 		command_queue(p_create_thread) {
 	physics_2d_server = p_contained;
+	// The wrapper stands for the contained server: the one before both
+	// comes back after them.
+	previous_singleton = p_contained->previous_singleton;
 	create_thread = p_create_thread;
 	main_thread = Thread::get_caller_ID();
 	if (!p_create_thread)

@@ -23,10 +23,9 @@ static _FORCE_INLINE_ Object *_collider_object(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
 }
 
-static _FORCE_INLINE_ Shape2DSW *_query_shape(const RID &p_shape) {
-	Physics2DServerSW *server = Physics2DServerSW::get_singleton_sw();
-	ERR_FAIL_COND_V(!server, nullptr);
-	return server->get_shape(p_shape);
+static _FORCE_INLINE_ Shape2DSW *_query_shape(Physics2DServerSW *p_server, const RID &p_shape) {
+	ERR_FAIL_COND_V(!p_server, nullptr);
+	return p_server->get_shape(p_shape);
 }
 
 // Contact pairs gathered for a query: up to max pairs, the deepest kept.
@@ -262,7 +261,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 		return 0;
 	ERR_FAIL_COND_V(space->locked, 0);
 
-	Shape2DSW *shape = _query_shape(p_shape);
+	Shape2DSW *shape = _query_shape(server, p_shape);
 	ERR_FAIL_COND_V(!shape, 0);
 	ERR_FAIL_COND_V(!is_finite_xform(p_xform) || !is_finite_vec(p_motion) || !is_finite_real(p_margin), 0);
 
@@ -304,7 +303,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, float p_margin, float &p_closest_safe, float &p_closest_unsafe, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask) {
 	ERR_FAIL_COND_V(space->locked, false);
 
-	Shape2DSW *shape = _query_shape(p_shape);
+	Shape2DSW *shape = _query_shape(server, p_shape);
 	ERR_FAIL_COND_V(!shape, false);
 	ERR_FAIL_COND_V(!is_finite_xform(p_xform) || !is_finite_vec(p_motion) || !is_finite_real(p_margin), false);
 
@@ -384,7 +383,7 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Matrix32 &p_s
 		return false;
 	ERR_FAIL_COND_V(space->locked, false);
 
-	Shape2DSW *shape = _query_shape(p_shape);
+	Shape2DSW *shape = _query_shape(server, p_shape);
 	ERR_FAIL_COND_V(!shape, false);
 	ERR_FAIL_COND_V(!is_finite_xform(p_shape_xform) || !is_finite_vec(p_motion) || !is_finite_real(p_margin), false);
 
@@ -418,7 +417,7 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Matrix32 &p_s
 bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Matrix32 &p_shape_xform, const Vector2 &p_motion, float p_margin, ShapeRestInfo *r_info, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask) {
 	ERR_FAIL_COND_V(space->locked, false);
 
-	Shape2DSW *shape = _query_shape(p_shape);
+	Shape2DSW *shape = _query_shape(server, p_shape);
 	ERR_FAIL_COND_V(!shape, false);
 	ERR_FAIL_COND_V(!r_info, false);
 	ERR_FAIL_COND_V(!is_finite_xform(p_shape_xform) || !is_finite_vec(p_motion) || !is_finite_real(p_margin), false);

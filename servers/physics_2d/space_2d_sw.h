@@ -7,12 +7,14 @@
 #include "servers/physics_2d/collision_object_2d_sw.h"
 
 class Space2DSW;
+class Physics2DServerSW;
 
 class Physics2DDirectSpaceStateSW : public Physics2DDirectSpaceState {
 	OBJ_TYPE(Physics2DDirectSpaceStateSW, Physics2DDirectSpaceState);
 
 public:
 	Space2DSW *space = nullptr;
+	Physics2DServerSW *server = nullptr; // whose shapes the queries name
 
 	virtual int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_layer_mask = 0xFFFFFFFF, uint32_t p_object_type_mask = TYPE_MASK_COLLISION, bool p_pick_point = false) override;
 	virtual bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude = Set<RID>(), uint32_t p_layer_mask = 0xFFFFFFFF, uint32_t p_object_type_mask = TYPE_MASK_COLLISION) override;
