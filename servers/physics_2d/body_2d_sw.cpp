@@ -259,7 +259,8 @@ void Body2DSW::set_space(Space2DSW *p_space) {
 
 	if (get_space()) {
 		_update_inertia();
-		if (active)
+		// (joining may already have woken it: a kinematic body entering an area)
+		if (active && !active_list.in_list())
 			get_space()->body_add_to_active_list(&active_list);
 	}
 

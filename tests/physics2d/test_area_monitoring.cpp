@@ -65,6 +65,7 @@ void tick(MonitorLog *p_log) {
 // shape) key reports one entry and one exit, at the steps they happen.
 TEST(Physics2DAreaMonitoring, MovingKinematicBodiesEnterAndExitOnce) {
 	ensure_registered();
+	ErrorCapture ec;
 	MonitorLog *log = memnew(MonitorLog);
 	RidGuard g;
 	RID space = g.add(ps()->space_create());
@@ -128,6 +129,7 @@ TEST(Physics2DAreaMonitoring, MovingKinematicBodiesEnterAndExitOnce) {
 		EXPECT_NEAR(added, enter_frame, 3);
 		EXPECT_NEAR(removed, exit_frame, 3);
 	}
+	EXPECT_EQ(ec.count(), 0u) << ec.last();
 	memdelete(log);
 }
 
@@ -235,6 +237,7 @@ TEST(Physics2DAreaMonitoring, AreasMonitorMonitorableAreas) {
 // Freeing a space takes its objects out first; they live on without one.
 TEST(Physics2DAreaMonitoring, FreeingASpaceDetachesItsObjects) {
 	ensure_registered();
+	ErrorCapture ec;
 	MonitorLog *log = memnew(MonitorLog);
 	RidGuard g;
 	RID space = ps()->space_create();
@@ -259,5 +262,6 @@ TEST(Physics2DAreaMonitoring, FreeingASpaceDetachesItsObjects) {
 	RID other = g.add(ps()->space_create());
 	ps()->body_set_space(body, other);
 	EXPECT_EQ(ps()->body_get_space(body), other);
+	EXPECT_EQ(ec.count(), 0u) << ec.last();
 	memdelete(log);
 }

@@ -381,3 +381,86 @@ TEST(Physics2DShapes, ConcaveTreeMatchesLinearScan) {
 	}
 	ps()->free(s);
 }
+
+// Random values of every kind, and degenerate geometry, thrown at every
+// shape and then collided: refused or taken, never a crash.
+TEST(Physics2DShapes, HostileDataFuzz) {
+	TestRng rng(31337);
+	const real_t specials[] = { 0, -0.0f, 1e-30f, -1e30f, 1e30f, NAN, INFINITY, -INFINITY, 3.5f };
+	auto num = [&]() { return rng.unit() < 0.3 ? specials[rng.irange(0, 8)] : (real_t)rng.range(-50, 50); };
+	auto vec = [&]() { return Vector2(num(), num()); };
+	auto value = [&](int p_kind) -> Variant {
+		switch (p_kind) {
+			case 0: return num();
+			case 1: return vec();
+			case 2: return Rect2(vec(), vec());
+			case 3: {
+				Array a;
+				int n = rng.irange(0, 3);
+				for (int i = 0; i < n; i++)
+					a.push_back(rng.unit() < 0.5 ? Variant(num()) : Variant(vec()));
+				return a;
+			}
+			case 4: {
+				Vector2Array a;
+				int n = rng.irange(0, 9);
+				Vector2 same = vec();
+				for (int i = 0; i < n; i++)
+					a.push_back(rng.unit() < 0.3 ? same : vec()); // repeated and collinear points too
+				return a;
+			}
+			case 5: {
+				RealArray a;
+				int n = rng.irange(0, 17);
+				for (int i = 0; i < n; i++)
+					a.push_back(num());
+				return a;
+			}
+			case 6: return String("nonsense");
+			default: return Variant();
+		}
+	};
+
+	RidGuard g;
+	std::vector<RID> shapes;
+	for (int t = 0; t <= Physics2DServer::SHAPE_CONCAVE_POLYGON; t++)
+		shapes.push_back(g.add(ps()->shape_create((Physics2DServer::ShapeType)t)));
+	RID probe = g.add(make_shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(3, 3)));
+	RID space = g.add(ps()->space_create());
+	ps()->space_set_active(space, true);
+	RID body = g.add(ps()->body_create(Physics2DServer::BODY_MODE_KINEMATIC));
+	ps()->body_set_space(body, space);
+
+	ErrorCapture ec;
+	for (int i = 0; i < 3000; i++) {
+		RID s = shapes[rng.irange(0, (int)shapes.size() - 1)];
+		ps()->shape_set_data(s, value(rng.irange(0, 7)));
+		if (ps()->get_shape(s)->is_configured()) {
+			if (ps()->body_get_shape_count(body) < 4)
+				ps()->body_add_shape(body, s);
+			Vector2 res[8];
+			int n = 0;
+			ps()->shape_collide(s, Matrix32(num(), vec()), rng.unit() < 0.5 ? vec() : Vector2(), probe, Matrix32(num(), vec()), Vector2(), res, 4, n);
+			EXPECT_LE(n, 4);
+			Vector2 p, nrm;
+			ps()->get_shape(s)->intersect_segment(vec(), vec(), p, nrm);
+			ps()->get_shape(s)->contains_point(vec());
+		}
+		if (i % 50 == 0) {
+			ps()->body_set_state(body, Physics2DServer::BODY_STATE_TRANSFORM, Matrix32(num(), vec()));
+			ps()->step(1.0 / 60);
+			Physics2DDirectSpaceState *dss = ps()->space_get_direct_state(space);
+			Physics2DDirectSpaceState::RayResult rr;
+			dss->intersect_ray(vec(), vec(), rr);
+			Physics2DDirectSpaceState::ShapeResult sr[4];
+			dss->intersect_shape(probe, Matrix32(num(), vec()), vec(), num(), sr, 4);
+			dss->intersect_point(vec(), sr, 4);
+			float safe, unsafe;
+			dss->cast_motion(probe, Matrix32(num(), vec()), vec(), num(), safe, unsafe);
+			Physics2DDirectSpaceState::ShapeRestInfo ri;
+			dss->rest_info(probe, Matrix32(num(), vec()), vec(), num(), &ri);
+		}
+	}
+	EXPECT_GT(ec.count(), 100u);
+	ps()->body_clear_shapes(body);
+}
