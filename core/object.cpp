@@ -9,25 +9,14 @@
 // Names the object model looks up on every call, interned once.
 namespace {
 struct _ObjNames {
-	StringName free_;
-	StringName script_script;
-	StringName meta;
-	StringName script_changed;
-	_ObjNames() :
-			free_(StaticCString::create("free")),
-			script_script(StaticCString::create("script/script")),
-			meta(StaticCString::create("__meta__")),
-			script_changed(StaticCString::create("script_changed")) {}
+	StaticStringName free_{ "free" };
+	StaticStringName script_script{ "script/script" };
+	StaticStringName meta{ "__meta__" };
+	StaticStringName script_changed{ "script_changed" };
 };
-_ObjNames *&_names_ptr() {
-	static _ObjNames *names = memnew(_ObjNames); // thread-safe first use
-	return names;
-}
 _FORCE_INLINE_ const _ObjNames &_n() {
-	_ObjNames *&n = _names_ptr();
-	if (!n) // only after shutdown released them
-		n = memnew(_ObjNames);
-	return *n;
+	static const _ObjNames names; // thread-safe first use
+	return names;
 }
 } // namespace
 
@@ -38,15 +27,6 @@ static uint32_t db_seq = 0; // odd while a writer moves entries
 
 static _FORCE_INLINE_ uint32_t _object_deletions() {
 	return __atomic_load_n(&db_seq, __ATOMIC_ACQUIRE);
-}
-
-// Releases the cached names at shutdown (before the name table goes).
-void _object_names_cleanup() {
-	_ObjNames *&n = _names_ptr();
-	if (n) {
-		memdelete(n);
-		n = nullptr;
-	}
 }
 
 // ---------------------------------------------------------------------------
@@ -749,10 +729,62 @@ bool Object::_has_user_signal(const StringName &p_name) const {
 	return has_user_signal(p_name);
 }
 
-struct _ObjectSignalDisconnectData {
-	ObjectID target;
-	StringName method;
-};
+// One connection's share of an emission: the caller's arguments with the
+// connection's binds after them (gathered in p_room, which holds them all),
+// then a deferred call through the message queue or a call at once. A
+// failed call is reported, unless its handler deleted the target or the
+// source (and with it the signal name the caller passed).
+void Object::_emit_to(const Signal::Slot &p_slot, Object *p_target, ObjectID p_target_id, ObjectID p_self_id, const StringName &p_signal, const Variant **p_args, int p_argcount, const Variant **p_room) {
+	const Connection &c = p_slot.conn;
+	const Variant **args = p_args;
+	int argc = p_argcount;
+	const int bind_count = c.binds.size();
+	if (bind_count) {
+		argc = p_argcount + bind_count;
+		args = p_room;
+		for (int j = 0; j < p_argcount; j++)
+			args[j] = p_args[j];
+		for (int j = 0; j < bind_count; j++)
+			args[p_argcount + j] = &c.binds[j];
+	}
+
+	if (c.flags & CONNECT_DEFERRED) {
+		MessageQueue *mq = MessageQueue::get_singleton();
+		if (mq)
+			mq->push_call(p_target_id, c.method, args, argc, true);
+		else
+			ERR_PRINT("Deferred signal connection without a message queue.");
+		return;
+	}
+
+	Variant::CallError ce;
+	MethodBind *mb = p_slot.method_bind;
+	if (mb && !p_target->script_instance)
+		mb->call(p_target, args, argc, ce); // what call() would reach
+	else
+		p_target->call(c.method, args, argc, ce);
+	if (ce.error != Variant::CallError::CALL_OK) {
+		Object *still = ObjectDB::get_instance(p_target_id);
+		if (still && ObjectDB::get_instance(p_self_id) == this && !(ce.error == Variant::CallError::CALL_INVALID_METHOD && !ObjectTypeDB::type_exists(still->get_type_name()))) {
+			ERR_PRINTS("Error calling method from signal '" + String(p_signal) + "': " + Variant::get_call_error_text(still, c.method, args, argc, ce));
+		}
+	}
+}
+
+// Drops the one-shot connections an emission went through, except those
+// that their target's destructor or a handler already dropped.
+void Object::_disconnect_oneshots(const StringName &p_signal, const Vector<Signal::Target> &p_used) {
+	for (int i = 0; i < p_used.size(); i++) {
+		const Signal::Target used = p_used[i];
+		Object *target = ObjectDB::get_instance(used._id);
+		if (!target)
+			continue; // the target's destructor already dropped the connection
+		const Signal *cs = _extra->signal_map.getptr(p_signal);
+		if (!cs || !cs->slot_map.has(used))
+			continue; // a handler already disconnected it
+		disconnect(p_signal, target, used.method);
+	}
+}
 
 void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount) {
 	if (_block_signals || !_extra)
@@ -772,8 +804,7 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 	const StringName &signal_name = p_name;
 
 	// one-shot connections to drop afterwards (rare: made on first use)
-	Vector<_ObjectSignalDisconnectData> disconnect_list;
-	int disconnect_count = 0;
+	Vector<Signal::Target> oneshots;
 
 	const Variant *args_stack[16];
 
@@ -788,78 +819,32 @@ void Object::emit_signal(const StringName &p_name, const Variant **p_args, int p
 		const bool none_deleted = _object_deletions() == deletions;
 		Object *target = none_deleted ? c.target : ObjectDB::get_instance(target_id);
 		if (target) {
-			const Variant **args = p_args;
-			int argc = p_argcount;
+			// room for the arguments and the binds: on the stack up to 16
+			const Variant **room = args_stack;
 			const Variant **heap_args = nullptr;
-			const int bind_count = c.binds.size();
-			if (bind_count) {
-				argc = p_argcount + bind_count;
-				if (argc <= 16) {
-					args = args_stack;
-				} else {
-					heap_args = (const Variant **)memalloc(sizeof(Variant *) * argc);
-					ERR_CONTINUE(!heap_args);
-					args = heap_args;
-				}
-				for (int j = 0; j < p_argcount; j++)
-					args[j] = p_args[j];
-				for (int j = 0; j < bind_count; j++)
-					args[p_argcount + j] = &c.binds[j];
+			if (c.binds.size() && p_argcount + c.binds.size() > 16) {
+				heap_args = (const Variant **)memalloc(sizeof(Variant *) * (p_argcount + c.binds.size()));
+				ERR_CONTINUE(!heap_args);
+				room = heap_args;
 			}
-
-			if (c.flags & CONNECT_DEFERRED) {
-				MessageQueue *mq = MessageQueue::get_singleton();
-				if (mq)
-					mq->push_call(target_id, c.method, args, argc, true);
-				else
-					ERR_PRINT("Deferred signal connection without a message queue.");
-			} else {
-				Variant::CallError ce;
-				MethodBind *mb = slots[i].value.method_bind;
-				if (mb && !target->script_instance)
-					mb->call(target, args, argc, ce); // what call() would reach
-				else
-					target->call(c.method, args, argc, ce);
-				if (ce.error != Variant::CallError::CALL_OK) {
-					// the handler may have deleted the target, or the source (and
-					// with it the signal name the caller passed)
-					Object *still = ObjectDB::get_instance(target_id);
-					if (still && ObjectDB::get_instance(self_id) == this && !(ce.error == Variant::CallError::CALL_INVALID_METHOD && !ObjectTypeDB::type_exists(still->get_type_name()))) {
-						ERR_PRINTS("Error calling method from signal '" + String(signal_name) + "': " + Variant::get_call_error_text(still, c.method, args, argc, ce));
-					}
-				}
-			}
-
+			_emit_to(slots[i].value, target, target_id, self_id, signal_name, p_args, p_argcount, room);
 			if (heap_args)
 				memfree(heap_args);
 		}
 
-		if (c.flags & CONNECT_ONESHOT) {
-			_ObjectSignalDisconnectData dd;
-			dd.target = target_id;
-			dd.method = c.method;
-			disconnect_list.push_back(dd);
-			disconnect_count++;
-		}
+		if (c.flags & CONNECT_ONESHOT)
+			oneshots.push_back(Signal::Target(target_id, c.method));
 
 		// A handler may have deleted the source: nothing more may touch it.
 		if (i + 1 < ssize && _object_deletions() != deletions && ObjectDB::get_instance(self_id) != this)
 			return;
 	}
 
-	if (disconnect_count && _object_deletions() != deletions && ObjectDB::get_instance(self_id) != this)
+	if (oneshots.size() && _object_deletions() != deletions && ObjectDB::get_instance(self_id) != this)
 		return; // the source is gone; its destructor dropped every connection
 
-	for (int i = 0; i < disconnect_count; i++) {
-		const _ObjectSignalDisconnectData dd = disconnect_list[i];
-		Object *target = ObjectDB::get_instance(dd.target);
-		if (!target)
-			continue; // the target's destructor already dropped the connection
-		const Signal *cs = _extra->signal_map.getptr(signal_name);
-		if (!cs || !cs->slot_map.has(Signal::Target(dd.target, dd.method)))
-			continue; // a handler already disconnected it
-		disconnect(signal_name, target, dd.method);
-	}
+	if (oneshots.size())
+		_disconnect_oneshots(signal_name, oneshots);
 }
 
 void Object::emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE) {

@@ -178,7 +178,7 @@ public:                                                                         
 	virtual String get_type() const override { return String(#m_type); }                                                                 \
 	virtual const StringName *_get_type_namev() const override { return &m_type::get_type_name_static(); }                            \
 	static const StringName &get_type_name_static() {                                                                                    \
-		static const StringName _type_name_static(StaticCString::create(#m_type));                                                     \
+		static const StaticStringName _type_name_static(#m_type);                                                                      \
 		return _type_name_static;                                                                                                         \
 	}                                                                                                                                     \
 	static _FORCE_INLINE_ void *get_type_ptr_static() {                                                                                  \
@@ -390,6 +390,9 @@ private:
 	void _clear_internal_resource_paths(const Variant &p_var, int p_depth);
 	void _clear_internal_resource_paths_of_properties(int p_depth);
 	bool _signal_is_declared(const StringName &p_signal) const;
+	// The stages of emit_signal.
+	void _emit_to(const Signal::Slot &p_slot, Object *p_target, ObjectID p_target_id, ObjectID p_self_id, const StringName &p_signal, const Variant **p_args, int p_argcount, const Variant **p_room);
+	void _disconnect_oneshots(const StringName &p_signal, const Vector<Signal::Target> &p_used);
 	const Dictionary &_get_metadata() const;
 
 	// Releases every connection in both directions (the destructor).
@@ -439,7 +442,7 @@ protected:
 public:
 	// Static class information (the class-chain macro provides these for every subclass).
 	static const StringName &get_type_name_static() {
-		static const StringName _type_name_static(StaticCString::create("Object"));
+		static const StaticStringName _type_name_static("Object");
 		return _type_name_static;
 	}
 	static String get_type_static() { return "Object"; }

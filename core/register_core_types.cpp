@@ -11,8 +11,6 @@
 #include "core/resource.h"
 #include "core/script_language.h"
 
-void _object_names_cleanup();
-
 static ResourceFormatLoaderBinary *resource_loader_binary = nullptr;
 static ResourceFormatSaverBinary *resource_saver_binary = nullptr;
 
@@ -61,7 +59,6 @@ void unregister_core_types() {
 
 	ObjectDB::cleanup();
 	ObjectTypeDB::cleanup();
-	_object_names_cleanup();
 
 	StringName::cleanup();
 }

@@ -240,7 +240,7 @@ void Resource::_set_import_metadata_bind(const RefPtr &p_metadata) {
 }
 
 void Resource::emit_changed() {
-	static const StringName changed_name(StaticCString::create("changed"));
+	static const StaticStringName changed_name("changed");
 	emit_signal(changed_name);
 }
 

@@ -52,16 +52,45 @@ static bool _try_ref(uint32_t *p_count) {
 	return false;
 }
 
+StaticStringName *StaticStringName::first = nullptr;
+
+StaticStringName::StaticStringName(const char *p_text) :
+		text(p_text) {
+	_GLOBAL_LOCK_
+	next = first;
+	if (next)
+		next->prev = this;
+	first = this;
+	if (StringName::configured)
+		name = StringName(StaticCString::create(text));
+}
+
+StaticStringName::~StaticStringName() {
+	_GLOBAL_LOCK_
+	if (prev)
+		prev->next = next;
+	else
+		first = next;
+	if (next)
+		next->prev = prev;
+	name = StringName();
+}
+
 void StringName::setup() {
 	ERR_FAIL_COND(configured);
 	_GLOBAL_LOCK_
 	for (int i = 0; i < STRING_TABLE_LEN; i++)
 		_table[i] = nullptr;
 	configured = true;
+	for (StaticStringName *s = StaticStringName::first; s; s = s->next)
+		s->name = StringName(StaticCString::create(s->text));
 }
 
 void StringName::cleanup() {
 	_GLOBAL_LOCK_
+	// The static names go first: they are the table's own, not leaks.
+	for (StaticStringName *s = StaticStringName::first; s; s = s->next)
+		s->name = StringName();
 	int lost_strings = 0;
 	bool verbose = OS::get_singleton() && OS::get_singleton()->is_stdout_verbose();
 	for (int i = 0; i < STRING_TABLE_LEN; i++) {
@@ -71,8 +100,8 @@ void StringName::cleanup() {
 			if (verbose)
 				print_line("Orphan StringName: " + d->get_name());
 			_table[i] = d->next;
-			// Names still held (static names) keep their record until their
-			// own release, so no StringName is ever left dangling.
+			// A leaked name keeps its record until its own release (if that
+			// ever comes), so no StringName is left dangling.
 			d->idx = ORPHAN_IDX;
 			d->prev = nullptr;
 			d->next = nullptr;

@@ -34,6 +34,8 @@ class StringName {
 		String get_name() const { return cname ? String(cname) : name; }
 	};
 
+	friend class StaticStringName;
+
 	static _Data *_table[STRING_TABLE_LEN];
 	static bool configured;
 
@@ -74,10 +76,43 @@ public:
 	static StringName search(const CharType *p_name);
 	static StringName search(const String &p_name);
 
+	// Set-up interns every static name (StaticStringName); clean-up releases
+	// them, then reports the names still held (with -v: each one and their
+	// count), which are leaks.
 	static void setup();
 	static void cleanup();
 	// Number of records in the table (for tests and monitors).
 	static int get_name_count();
+};
+
+// A name kept in static storage for the whole run: a class's own name, or a
+// name that a function looks up on every call. The name table owns these:
+// its set-up interns every one of them and its clean-up releases them before
+// it reports the names still held, so they never count as leaks, and after
+// the table is set up again they still equal the same text interned anew.
+// Before the first set-up (and after a clean-up) the name is empty.
+class StaticStringName {
+	friend class StringName;
+
+	const char *text;
+	StringName name;
+	StaticStringName *prev = nullptr;
+	StaticStringName *next = nullptr;
+
+	static StaticStringName *first;
+
+	StaticStringName(const StaticStringName &) = delete;
+	StaticStringName &operator=(const StaticStringName &) = delete;
+
+public:
+	// p_text must live as long as the program (a literal).
+	explicit StaticStringName(const char *p_text);
+	~StaticStringName();
+
+	operator const StringName &() const { return name; }
+	const StringName &get() const { return name; }
+	bool operator==(const StringName &p_name) const { return name == p_name; }
+	bool operator!=(const StringName &p_name) const { return name != p_name; }
 };
 
 // Alphabetical order of the names' texts (StringName's own order is by record).

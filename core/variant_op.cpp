@@ -325,6 +325,384 @@ static bool _less(const Variant &a, const Variant &b, bool p_or_equal, bool &r_v
 	}
 }
 
+// The stages of Variant::evaluate, one per family of operators. Each sets
+// r_ret, or clears r_valid when the operands have no such operation.
+struct _VariantEval {
+	// ==, !=, <, <=, > and >= of any two values.
+	static void compare(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		bool valid = true;
+		bool res;
+		if (p_op == Variant::OP_EQUAL || p_op == Variant::OP_NOT_EQUAL) {
+			bool eq = _equal(p_a, p_b, valid);
+			res = p_op == Variant::OP_EQUAL ? eq : !eq;
+		} else {
+			bool swap = p_op == Variant::OP_GREATER || p_op == Variant::OP_GREATER_EQUAL;
+			bool or_equal = p_op == Variant::OP_LESS_EQUAL || p_op == Variant::OP_GREATER_EQUAL;
+			res = swap ? _less(p_b, p_a, or_equal, valid) : _less(p_a, p_b, or_equal, valid);
+		}
+		if (!valid) {
+			r_valid = false;
+			return;
+		}
+		OP::set_bool(r_ret, res);
+	}
+
+	// +, -, * and / between two numbers (bools count as 0 or 1).
+	static void numbers(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, NumKind ka, NumKind kb, Variant &r_ret, bool &r_valid) {
+		if (p_op == Variant::OP_DIVIDE) {
+			if (kb == NUM_INT && p_b.type == Variant::INT && p_b._data._int == 0) {
+				r_valid = false;
+				r_ret = "Division By Zero";
+				return;
+			}
+			if (ka == NUM_INT && p_b.type == Variant::BOOL && !p_b._data._bool) {
+				r_valid = false;
+				r_ret = "Division By False";
+				return;
+			}
+		}
+		if (ka == NUM_REAL || kb == NUM_REAL) {
+			double a = _as_d(p_a), b = _as_d(p_b);
+			double r = p_op == Variant::OP_ADD ? a + b : p_op == Variant::OP_SUBTRACT ? a - b : p_op == Variant::OP_MULTIPLY ? a * b : a / b;
+			OP::set_real(r_ret, r);
+		} else {
+			int32_t a = _as_i(p_a), b = _as_i(p_b);
+			int32_t r = p_op == Variant::OP_ADD ? _wrap_add(a, b) : p_op == Variant::OP_SUBTRACT ? _wrap_sub(a, b) : p_op == Variant::OP_MULTIPLY ? _wrap_mul(a, b) : _safe_div(a, b);
+			OP::set_int(r_ret, r);
+		}
+	}
+
+	// + of texts (a String first), vectors, quaternions and arrays (joined).
+	static void add(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		if (p_a.type == Variant::STRING && _is_text(p_b)) {
+			r_ret = VA::get<String>(p_a) + _text_of(p_b);
+			return;
+		}
+		if (p_a.type != p_b.type) {
+			r_valid = false;
+			return;
+		}
+		switch (p_a.type) {
+			case Variant::VECTOR2:
+				r_ret = VA::get<Vector2>(p_a) + VA::get<Vector2>(p_b);
+				return;
+			case Variant::VECTOR3:
+				r_ret = VA::get<Vector3>(p_a) + VA::get<Vector3>(p_b);
+				return;
+			case Variant::QUAT:
+				r_ret = VA::get<Quat>(p_a) + VA::get<Quat>(p_b);
+				return;
+			case Variant::ARRAY: {
+				const Array &a = VA::get<Array>(p_a);
+				const Array &b = VA::get<Array>(p_b);
+				Array sum(a.is_shared() || b.is_shared());
+				int na = a.size(), nb = b.size();
+				sum.resize(na + nb);
+				for (int i = 0; i < na; i++)
+					sum[i] = a[i];
+				for (int i = 0; i < nb; i++)
+					sum[na + i] = b[i];
+				r_ret = sum;
+				return;
+			}
+			case Variant::RAW_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<uint8_t>>(p_a), VA::get<DVector<uint8_t>>(p_b));
+				return;
+			case Variant::INT_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<int>>(p_a), VA::get<DVector<int>>(p_b));
+				return;
+			case Variant::REAL_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<float>>(p_a), VA::get<DVector<float>>(p_b));
+				return;
+			case Variant::STRING_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<String>>(p_a), VA::get<DVector<String>>(p_b));
+				return;
+			case Variant::VECTOR2_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<Vector2>>(p_a), VA::get<DVector<Vector2>>(p_b));
+				return;
+			case Variant::VECTOR3_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<Vector3>>(p_a), VA::get<DVector<Vector3>>(p_b));
+				return;
+			case Variant::COLOR_ARRAY:
+				r_ret = _dvector_concat(VA::get<DVector<Color>>(p_a), VA::get<DVector<Color>>(p_b));
+				return;
+			default:
+				r_valid = false;
+				return;
+		}
+	}
+
+	// - of vectors and quaternions.
+	static void subtract(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		if (p_a.type == p_b.type) {
+			switch (p_a.type) {
+				case Variant::VECTOR2:
+					r_ret = VA::get<Vector2>(p_a) - VA::get<Vector2>(p_b);
+					return;
+				case Variant::VECTOR3:
+					r_ret = VA::get<Vector3>(p_a) - VA::get<Vector3>(p_b);
+					return;
+				case Variant::QUAT:
+					r_ret = VA::get<Quat>(p_a) - VA::get<Quat>(p_b);
+					return;
+				default:
+					break;
+			}
+		}
+		r_valid = false;
+	}
+
+	// * of a vector by a number (either side) or by a vector.
+	static bool multiply_vector(const Variant &p_a, const Variant &p_b, NumKind ka, NumKind kb, Variant &r_ret) {
+		if (ka != NUM_NONE) {
+			real_t s = (real_t)_as_d(p_a);
+			if (p_b.type == Variant::VECTOR2) {
+				r_ret = VA::get<Vector2>(p_b) * s;
+				return true;
+			}
+			if (p_b.type == Variant::VECTOR3) {
+				r_ret = VA::get<Vector3>(p_b) * s;
+				return true;
+			}
+			return false;
+		}
+		if (p_a.type == Variant::VECTOR2) {
+			if (kb != NUM_NONE) {
+				r_ret = VA::get<Vector2>(p_a) * (real_t)_as_d(p_b);
+				return true;
+			}
+			if (p_b.type == Variant::VECTOR2) {
+				r_ret = VA::get<Vector2>(p_a) * VA::get<Vector2>(p_b);
+				return true;
+			}
+		} else if (p_a.type == Variant::VECTOR3) {
+			if (kb != NUM_NONE) {
+				r_ret = VA::get<Vector3>(p_a) * (real_t)_as_d(p_b);
+				return true;
+			}
+			if (p_b.type == Variant::VECTOR3) {
+				r_ret = VA::get<Vector3>(p_a) * VA::get<Vector3>(p_b);
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// * of a transform (2D, quaternion, basis, 3D) by a vector or by another
+	// of its kind.
+	static bool multiply_transform(const Variant &p_a, const Variant &p_b, Variant &r_ret) {
+		switch (p_a.type) {
+			case Variant::MATRIX32:
+				if (p_b.type == Variant::MATRIX32) {
+					r_ret = VA::get<Matrix32>(p_a) * VA::get<Matrix32>(p_b);
+					return true;
+				}
+				if (p_b.type == Variant::VECTOR2) {
+					r_ret = VA::get<Matrix32>(p_a).xform(VA::get<Vector2>(p_b));
+					return true;
+				}
+				return false;
+			case Variant::QUAT:
+				if (p_b.type == Variant::VECTOR3) {
+					r_ret = VA::get<Quat>(p_a).xform(VA::get<Vector3>(p_b));
+					return true;
+				}
+				if (p_b.type == Variant::QUAT) {
+					r_ret = VA::get<Quat>(p_a) * VA::get<Quat>(p_b);
+					return true;
+				}
+				if (p_b.type == Variant::REAL) {
+					r_ret = VA::get<Quat>(p_a) * (real_t)p_b._data._real;
+					return true;
+				}
+				return false;
+			case Variant::MATRIX3:
+				if (p_b.type == Variant::VECTOR3) {
+					r_ret = VA::get<Matrix3>(p_a).xform(VA::get<Vector3>(p_b));
+					return true;
+				}
+				if (p_b.type == Variant::MATRIX3) {
+					r_ret = VA::get<Matrix3>(p_a) * VA::get<Matrix3>(p_b);
+					return true;
+				}
+				return false;
+			case Variant::TRANSFORM:
+				if (p_b.type == Variant::VECTOR3) {
+					r_ret = VA::get<Transform>(p_a).xform(VA::get<Vector3>(p_b));
+					return true;
+				}
+				if (p_b.type == Variant::TRANSFORM) {
+					r_ret = VA::get<Transform>(p_a) * VA::get<Transform>(p_b);
+					return true;
+				}
+				return false;
+			default:
+				return false;
+		}
+	}
+
+	// / of a vector by a number or a vector, and of a quaternion by a real.
+	static void divide(const Variant &p_a, const Variant &p_b, NumKind kb, Variant &r_ret, bool &r_valid) {
+		switch (p_a.type) {
+			case Variant::VECTOR2:
+				if (kb != NUM_NONE) {
+					r_ret = VA::get<Vector2>(p_a) / (real_t)_as_d(p_b);
+					return;
+				}
+				if (p_b.type == Variant::VECTOR2) {
+					r_ret = VA::get<Vector2>(p_a) / VA::get<Vector2>(p_b);
+					return;
+				}
+				break;
+			case Variant::VECTOR3:
+				if (kb != NUM_NONE) {
+					r_ret = VA::get<Vector3>(p_a) / (real_t)_as_d(p_b);
+					return;
+				}
+				if (p_b.type == Variant::VECTOR3) {
+					r_ret = VA::get<Vector3>(p_a) / VA::get<Vector3>(p_b);
+					return;
+				}
+				break;
+			case Variant::QUAT:
+				if (p_b.type == Variant::REAL) {
+					r_ret = VA::get<Quat>(p_a) / (real_t)p_b._data._real;
+					return;
+				}
+				break;
+			default:
+				break;
+		}
+		r_valid = false;
+	}
+
+	// +, -, * and /: numbers first, then the value types.
+	static void arithmetic(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		NumKind ka = _num_kind(p_a), kb = _num_kind(p_b);
+		if (ka != NUM_NONE && kb != NUM_NONE) {
+			numbers(p_op, p_a, p_b, ka, kb, r_ret, r_valid);
+			return;
+		}
+		switch (p_op) {
+			case Variant::OP_ADD:
+				add(p_a, p_b, r_ret, r_valid);
+				return;
+			case Variant::OP_SUBTRACT:
+				subtract(p_a, p_b, r_ret, r_valid);
+				return;
+			case Variant::OP_MULTIPLY:
+				if (!multiply_vector(p_a, p_b, ka, kb, r_ret) && (ka != NUM_NONE || !multiply_transform(p_a, p_b, r_ret)))
+					r_valid = false;
+				return;
+			default:
+				divide(p_a, p_b, kb, r_ret, r_valid);
+				return;
+		}
+	}
+
+	// Unary - and + of numbers, vectors, planes and quaternions.
+	static void sign(Variant::Operator p_op, const Variant &p_a, Variant &r_ret, bool &r_valid) {
+		bool neg = p_op == Variant::OP_NEGATE;
+		switch (p_a.type) {
+			case Variant::BOOL:
+				if (neg)
+					OP::set_int(r_ret, p_a._data._bool ? -1 : 0);
+				else
+					r_ret = p_a;
+				return;
+			case Variant::INT:
+				OP::set_int(r_ret, neg ? _wrap_neg(p_a._data._int) : p_a._data._int);
+				return;
+			case Variant::REAL:
+				OP::set_real(r_ret, neg ? -p_a._data._real : p_a._data._real);
+				return;
+			case Variant::VECTOR2:
+				r_ret = neg ? -VA::get<Vector2>(p_a) : VA::get<Vector2>(p_a);
+				return;
+			case Variant::VECTOR3:
+				r_ret = neg ? -VA::get<Vector3>(p_a) : VA::get<Vector3>(p_a);
+				return;
+			case Variant::PLANE:
+				r_ret = neg ? -VA::get<Plane>(p_a) : VA::get<Plane>(p_a);
+				return;
+			case Variant::QUAT:
+				r_ret = neg ? -VA::get<Quat>(p_a) : VA::get<Quat>(p_a);
+				return;
+			default:
+				r_valid = false;
+				return;
+		}
+	}
+
+	// % of integers, and the formatting of a String with a value or an array.
+	static void module(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		if (p_a.type == Variant::INT && p_b.type == Variant::INT) {
+			if (p_b._data._int == 0) {
+				r_valid = false;
+				r_ret = "Division By Zero";
+				return;
+			}
+			OP::set_int(r_ret, _safe_mod(p_a._data._int, p_b._data._int));
+			return;
+		}
+		if (p_a.type == Variant::STRING) {
+			Array args;
+			if (p_b.type == Variant::ARRAY) {
+				args = VA::get<Array>(p_b);
+			} else {
+				args.push_back(p_b);
+			}
+			bool error = false;
+			String s = VA::get<String>(p_a).sprintf(args, &error);
+			r_ret = s;
+			r_valid = !error;
+			return;
+		}
+		r_valid = false;
+	}
+
+	// <<, >>, &, | and ^ of integers (shift counts taken modulo 32).
+	static void bitwise(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		if (p_a.type != Variant::INT || p_b.type != Variant::INT) {
+			r_valid = false;
+			return;
+		}
+		int32_t a = p_a._data._int, b = p_b._data._int;
+		int32_t r;
+		switch (p_op) {
+			case Variant::OP_SHIFT_LEFT:
+				r = (int32_t)((uint32_t)a << (b & 31));
+				break;
+			case Variant::OP_SHIFT_RIGHT:
+				r = a >> (b & 31);
+				break;
+			case Variant::OP_BIT_AND:
+				r = a & b;
+				break;
+			case Variant::OP_BIT_OR:
+				r = a | b;
+				break;
+			default:
+				r = a ^ b;
+				break;
+		}
+		OP::set_int(r_ret, r);
+	}
+
+	// and, or, xor and not of values that have a truth value.
+	static void logic(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		bool va, vb = true;
+		bool a = p_a.booleanize(va);
+		bool b = p_op == Variant::OP_NOT ? false : p_b.booleanize(vb);
+		if (!va || !vb) {
+			r_valid = false;
+			return;
+		}
+		bool res = p_op == Variant::OP_AND ? (a && b) : p_op == Variant::OP_OR ? (a || b) : p_op == Variant::OP_XOR ? (a != b) : !a;
+		OP::set_bool(r_ret, res);
+	}
+};
+
 void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 	r_valid = true;
 
@@ -388,314 +766,26 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 
 	switch (p_op) {
 		case OP_EQUAL:
-		case OP_NOT_EQUAL: {
-			bool valid = true;
-			bool eq = _equal(p_a, p_b, valid);
-			if (!valid) {
-				r_valid = false;
-				return;
-			}
-			OP::set_bool(r_ret, p_op == OP_EQUAL ? eq : !eq);
-			return;
-		}
+		case OP_NOT_EQUAL:
 		case OP_LESS:
 		case OP_LESS_EQUAL:
 		case OP_GREATER:
-		case OP_GREATER_EQUAL: {
-			bool valid = true;
-			bool swap = p_op == OP_GREATER || p_op == OP_GREATER_EQUAL;
-			bool or_equal = p_op == OP_LESS_EQUAL || p_op == OP_GREATER_EQUAL;
-			bool res = swap ? _less(p_b, p_a, or_equal, valid) : _less(p_a, p_b, or_equal, valid);
-			if (!valid) {
-				r_valid = false;
-				return;
-			}
-			OP::set_bool(r_ret, res);
+		case OP_GREATER_EQUAL:
+			_VariantEval::compare(p_op, p_a, p_b, r_ret, r_valid);
 			return;
-		}
 		case OP_ADD:
 		case OP_SUBTRACT:
 		case OP_MULTIPLY:
-		case OP_DIVIDE: {
-			NumKind ka = _num_kind(p_a), kb = _num_kind(p_b);
-			if (ka != NUM_NONE && kb != NUM_NONE) {
-				if (p_op == OP_DIVIDE) {
-					if (kb == NUM_INT && p_b.type == INT && p_b._data._int == 0) {
-						r_valid = false;
-						r_ret = "Division By Zero";
-						return;
-					}
-					if (ka == NUM_INT && p_b.type == BOOL && !p_b._data._bool) {
-						r_valid = false;
-						r_ret = "Division By False";
-						return;
-					}
-				}
-				if (ka == NUM_REAL || kb == NUM_REAL) {
-					double a = _as_d(p_a), b = _as_d(p_b);
-					double r = p_op == OP_ADD ? a + b : p_op == OP_SUBTRACT ? a - b : p_op == OP_MULTIPLY ? a * b : a / b;
-					OP::set_real(r_ret, r);
-				} else {
-					int32_t a = _as_i(p_a), b = _as_i(p_b);
-					int32_t r = p_op == OP_ADD ? _wrap_add(a, b) : p_op == OP_SUBTRACT ? _wrap_sub(a, b) : p_op == OP_MULTIPLY ? _wrap_mul(a, b) : _safe_div(a, b);
-					OP::set_int(r_ret, r);
-				}
-				return;
-			}
-			if (p_op == OP_ADD) {
-				if (p_a.type == STRING && _is_text(p_b)) {
-					r_ret = VA::get<String>(p_a) + _text_of(p_b);
-					return;
-				}
-				if (p_a.type == p_b.type) {
-					switch (p_a.type) {
-						case VECTOR2:
-							r_ret = VA::get<Vector2>(p_a) + VA::get<Vector2>(p_b);
-							return;
-						case VECTOR3:
-							r_ret = VA::get<Vector3>(p_a) + VA::get<Vector3>(p_b);
-							return;
-						case QUAT:
-							r_ret = VA::get<Quat>(p_a) + VA::get<Quat>(p_b);
-							return;
-						case ARRAY: {
-							const Array &a = VA::get<Array>(p_a);
-							const Array &b = VA::get<Array>(p_b);
-							Array sum(a.is_shared() || b.is_shared());
-							int na = a.size(), nb = b.size();
-							sum.resize(na + nb);
-							for (int i = 0; i < na; i++)
-								sum[i] = a[i];
-							for (int i = 0; i < nb; i++)
-								sum[na + i] = b[i];
-							r_ret = sum;
-							return;
-						}
-						case RAW_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<uint8_t>>(p_a), VA::get<DVector<uint8_t>>(p_b));
-							return;
-						case INT_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<int>>(p_a), VA::get<DVector<int>>(p_b));
-							return;
-						case REAL_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<float>>(p_a), VA::get<DVector<float>>(p_b));
-							return;
-						case STRING_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<String>>(p_a), VA::get<DVector<String>>(p_b));
-							return;
-						case VECTOR2_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<Vector2>>(p_a), VA::get<DVector<Vector2>>(p_b));
-							return;
-						case VECTOR3_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<Vector3>>(p_a), VA::get<DVector<Vector3>>(p_b));
-							return;
-						case COLOR_ARRAY:
-							r_ret = _dvector_concat(VA::get<DVector<Color>>(p_a), VA::get<DVector<Color>>(p_b));
-							return;
-						default:
-							break;
-					}
-				}
-				r_valid = false;
-				return;
-			}
-			if (p_op == OP_SUBTRACT) {
-				if (p_a.type == p_b.type) {
-					switch (p_a.type) {
-						case VECTOR2:
-							r_ret = VA::get<Vector2>(p_a) - VA::get<Vector2>(p_b);
-							return;
-						case VECTOR3:
-							r_ret = VA::get<Vector3>(p_a) - VA::get<Vector3>(p_b);
-							return;
-						case QUAT:
-							r_ret = VA::get<Quat>(p_a) - VA::get<Quat>(p_b);
-							return;
-						default:
-							break;
-					}
-				}
-				r_valid = false;
-				return;
-			}
-			if (p_op == OP_MULTIPLY) {
-				if (ka != NUM_NONE) {
-					real_t s = (real_t)_as_d(p_a);
-					if (p_b.type == VECTOR2) {
-						r_ret = VA::get<Vector2>(p_b) * s;
-						return;
-					}
-					if (p_b.type == VECTOR3) {
-						r_ret = VA::get<Vector3>(p_b) * s;
-						return;
-					}
-					r_valid = false;
-					return;
-				}
-				switch (p_a.type) {
-					case VECTOR2:
-						if (kb != NUM_NONE) {
-							r_ret = VA::get<Vector2>(p_a) * (real_t)_as_d(p_b);
-							return;
-						}
-						if (p_b.type == VECTOR2) {
-							r_ret = VA::get<Vector2>(p_a) * VA::get<Vector2>(p_b);
-							return;
-						}
-						break;
-					case VECTOR3:
-						if (kb != NUM_NONE) {
-							r_ret = VA::get<Vector3>(p_a) * (real_t)_as_d(p_b);
-							return;
-						}
-						if (p_b.type == VECTOR3) {
-							r_ret = VA::get<Vector3>(p_a) * VA::get<Vector3>(p_b);
-							return;
-						}
-						break;
-					case MATRIX32:
-						if (p_b.type == MATRIX32) {
-							r_ret = VA::get<Matrix32>(p_a) * VA::get<Matrix32>(p_b);
-							return;
-						}
-						if (p_b.type == VECTOR2) {
-							r_ret = VA::get<Matrix32>(p_a).xform(VA::get<Vector2>(p_b));
-							return;
-						}
-						break;
-					case QUAT:
-						if (p_b.type == VECTOR3) {
-							r_ret = VA::get<Quat>(p_a).xform(VA::get<Vector3>(p_b));
-							return;
-						}
-						if (p_b.type == QUAT) {
-							r_ret = VA::get<Quat>(p_a) * VA::get<Quat>(p_b);
-							return;
-						}
-						if (p_b.type == REAL) {
-							r_ret = VA::get<Quat>(p_a) * (real_t)p_b._data._real;
-							return;
-						}
-						break;
-					case MATRIX3:
-						if (p_b.type == VECTOR3) {
-							r_ret = VA::get<Matrix3>(p_a).xform(VA::get<Vector3>(p_b));
-							return;
-						}
-						if (p_b.type == MATRIX3) {
-							r_ret = VA::get<Matrix3>(p_a) * VA::get<Matrix3>(p_b);
-							return;
-						}
-						break;
-					case TRANSFORM:
-						if (p_b.type == VECTOR3) {
-							r_ret = VA::get<Transform>(p_a).xform(VA::get<Vector3>(p_b));
-							return;
-						}
-						if (p_b.type == TRANSFORM) {
-							r_ret = VA::get<Transform>(p_a) * VA::get<Transform>(p_b);
-							return;
-						}
-						break;
-					default:
-						break;
-				}
-				r_valid = false;
-				return;
-			}
-			// OP_DIVIDE
-			switch (p_a.type) {
-				case VECTOR2:
-					if (kb != NUM_NONE) {
-						r_ret = VA::get<Vector2>(p_a) / (real_t)_as_d(p_b);
-						return;
-					}
-					if (p_b.type == VECTOR2) {
-						r_ret = VA::get<Vector2>(p_a) / VA::get<Vector2>(p_b);
-						return;
-					}
-					break;
-				case VECTOR3:
-					if (kb != NUM_NONE) {
-						r_ret = VA::get<Vector3>(p_a) / (real_t)_as_d(p_b);
-						return;
-					}
-					if (p_b.type == VECTOR3) {
-						r_ret = VA::get<Vector3>(p_a) / VA::get<Vector3>(p_b);
-						return;
-					}
-					break;
-				case QUAT:
-					if (p_b.type == REAL) {
-						r_ret = VA::get<Quat>(p_a) / (real_t)p_b._data._real;
-						return;
-					}
-					break;
-				default:
-					break;
-			}
-			r_valid = false;
+		case OP_DIVIDE:
+			_VariantEval::arithmetic(p_op, p_a, p_b, r_ret, r_valid);
 			return;
-		}
 		case OP_NEGATE:
-		case OP_POSITIVE: {
-			bool neg = p_op == OP_NEGATE;
-			switch (p_a.type) {
-				case BOOL:
-					if (neg)
-						OP::set_int(r_ret, p_a._data._bool ? -1 : 0);
-					else
-						r_ret = p_a;
-					return;
-				case INT:
-					OP::set_int(r_ret, neg ? _wrap_neg(p_a._data._int) : p_a._data._int);
-					return;
-				case REAL:
-					OP::set_real(r_ret, neg ? -p_a._data._real : p_a._data._real);
-					return;
-				case VECTOR2:
-					r_ret = neg ? -VA::get<Vector2>(p_a) : VA::get<Vector2>(p_a);
-					return;
-				case VECTOR3:
-					r_ret = neg ? -VA::get<Vector3>(p_a) : VA::get<Vector3>(p_a);
-					return;
-				case PLANE:
-					r_ret = neg ? -VA::get<Plane>(p_a) : VA::get<Plane>(p_a);
-					return;
-				case QUAT:
-					r_ret = neg ? -VA::get<Quat>(p_a) : VA::get<Quat>(p_a);
-					return;
-				default:
-					r_valid = false;
-					return;
-			}
-		}
-		case OP_MODULE: {
-			if (p_a.type == INT && p_b.type == INT) {
-				if (p_b._data._int == 0) {
-					r_valid = false;
-					r_ret = "Division By Zero";
-					return;
-				}
-				OP::set_int(r_ret, _safe_mod(p_a._data._int, p_b._data._int));
-				return;
-			}
-			if (p_a.type == STRING) {
-				Array args;
-				if (p_b.type == ARRAY) {
-					args = VA::get<Array>(p_b);
-				} else {
-					args.push_back(p_b);
-				}
-				bool error = false;
-				String s = VA::get<String>(p_a).sprintf(args, &error);
-				r_ret = s;
-				r_valid = !error;
-				return;
-			}
-			r_valid = false;
+		case OP_POSITIVE:
+			_VariantEval::sign(p_op, p_a, r_ret, r_valid);
 			return;
-		}
+		case OP_MODULE:
+			_VariantEval::module(p_a, p_b, r_ret, r_valid);
+			return;
 		case OP_STRING_CONCAT:
 			r_ret = p_a.operator String() + p_b.operator String();
 			return;
@@ -703,33 +793,9 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 		case OP_SHIFT_RIGHT:
 		case OP_BIT_AND:
 		case OP_BIT_OR:
-		case OP_BIT_XOR: {
-			if (p_a.type != INT || p_b.type != INT) {
-				r_valid = false;
-				return;
-			}
-			int32_t a = p_a._data._int, b = p_b._data._int;
-			int32_t r;
-			switch (p_op) {
-				case OP_SHIFT_LEFT:
-					r = (int32_t)((uint32_t)a << (b & 31));
-					break;
-				case OP_SHIFT_RIGHT:
-					r = a >> (b & 31);
-					break;
-				case OP_BIT_AND:
-					r = a & b;
-					break;
-				case OP_BIT_OR:
-					r = a | b;
-					break;
-				default:
-					r = a ^ b;
-					break;
-			}
-			OP::set_int(r_ret, r);
+		case OP_BIT_XOR:
+			_VariantEval::bitwise(p_op, p_a, p_b, r_ret, r_valid);
 			return;
-		}
 		case OP_BIT_NEGATE:
 			if (p_a.type != INT) {
 				r_valid = false;
@@ -739,27 +805,10 @@ void Variant::evaluate(const Operator &p_op, const Variant &p_a, const Variant &
 			return;
 		case OP_AND:
 		case OP_OR:
-		case OP_XOR: {
-			bool va, vb;
-			bool a = p_a.booleanize(va);
-			bool b = p_b.booleanize(vb);
-			if (!va || !vb) {
-				r_valid = false;
-				return;
-			}
-			OP::set_bool(r_ret, p_op == OP_AND ? (a && b) : p_op == OP_OR ? (a || b) : (a != b));
+		case OP_XOR:
+		case OP_NOT:
+			_VariantEval::logic(p_op, p_a, p_b, r_ret, r_valid);
 			return;
-		}
-		case OP_NOT: {
-			bool va;
-			bool a = p_a.booleanize(va);
-			if (!va) {
-				r_valid = false;
-				return;
-			}
-			OP::set_bool(r_ret, !a);
-			return;
-		}
 		case OP_IN: {
 			bool valid = true;
 			bool res = p_b.in(p_a, &valid);

@@ -151,12 +151,38 @@ static Globals::Singleton _singleton(const char *p_name, Object *p_object) {
 	return Globals::Singleton(p_name, p_object);
 }
 
-Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+// What the first stage of the command line asks for, beside the module state.
+struct Main::SetupOptions {
+	String video_driver;
+	String audio_driver;
+	String game_path = ".";
+	String debug_mode;
+	String debug_host;
+	String main_pack;
+	String remotefs;
+	String remotefs_pass;
+	bool quiet_stdout = false;
+	int rtm = -1; // render thread mode, -1: not given
+	bool use_custom_res = true;
+	bool force_res = false;
+	Vector<String> breakpoints;
+};
+
+// The value of an option: the next argument, which is consumed.
+static bool _take_value(List<String>::Element *&N, String *r_value) {
+	if (!N)
+		return false;
+	*r_value = N->get();
+	N = N->next();
+	return true;
+}
+
+// The core, the class database and the settings-driven singletons.
+void Main::_setup_core() {
 	RID_OwnerBase::init_rid();
 
 	OS::get_singleton()->initialize_core();
 	ObjectTypeDB::init();
-
 
 	register_core_types();
 	// The classes of the start-up layer: the main loop interface, the
@@ -176,30 +202,10 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	translation_server = memnew(TranslationServer);
 	performance = memnew(Performance);
 	globals->add_singleton(_singleton("Performance", performance));
+}
 
-
-	List<String> args;
-	List<String> main_args;
-	for (int i = 0; i < p_argc; i++)
-		args.push_back(_clean_argument(String::utf8(p_argv[i])));
-
-	video_mode = OS::get_singleton()->get_default_video_mode();
-
-	String video_driver = "";
-	String audio_driver = "";
-	String game_path = ".";
-	String debug_mode;
-	String debug_host;
-	String main_pack;
-	String remotefs;
-	String remotefs_pass;
-	bool quiet_stdout = false;
-	int rtm = -1;
-	bool use_custom_res = true;
-	bool force_res = false;
-	Vector<String> breakpoints;
-	List<String>::Element *I = nullptr;
-
+// The pack registry, with the ZIP archives as a source of packs.
+static void _setup_pack_sources() {
 	packed_data = PackedData::get_singleton();
 	if (!packed_data)
 		packed_data = memnew(PackedData);
@@ -212,282 +218,277 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	// This build reads no ZIP archives: no ZIP source is searched for packs.
 	zip_packed_data = nullptr;
 #endif
+}
 
-	I = args.front();
-	while (I) {
+// The window options of the first stage: -r, -p, -mx, -w, -f, -ldpi, -vd,
+// -ad, -rthread, -nowindow. False on an error (a missing or malformed value);
+// r_known tells whether the option was one of these.
+bool Main::_parse_window_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known) {
+	*r_known = true;
+	String v;
+	if (p_arg == "-r") {
+		if (!_take_value(N, &v)) {
+			OS::get_singleton()->print("Invalid -r argument, needs resolution\n");
+			return false;
+		}
+		if (v.find("x") == -1) {
+			OS::get_singleton()->print("Invalid -r argument: %s\n", v.utf8().get_data());
+			return false;
+		}
+		int w = v.get_slice("x", 0).to_int();
+		int h = v.get_slice("x", 1).to_int();
+		if (w == 0 || h == 0) {
+			OS::get_singleton()->print("Invalid -r resolution, x and y must be >0\n");
+			return false;
+		}
+		video_mode.width = w;
+		video_mode.height = h;
+		o.force_res = true;
+	} else if (p_arg == "-p") {
+		if (!_take_value(N, &v)) {
+			OS::get_singleton()->print("Invalid -p argument, needs position\n");
+			return false;
+		}
+		if (v.find("x") == -1) {
+			OS::get_singleton()->print("Invalid -p argument: %s\n", v.utf8().get_data());
+			return false;
+		}
+		init_custom_pos = Point2(v.get_slice("x", 0).to_int(), v.get_slice("x", 1).to_int());
+		init_use_custom_pos = true;
+	} else if (p_arg == "-mx") {
+		init_maximized = true;
+	} else if (p_arg == "-w") {
+		init_windowed = true;
+	} else if (p_arg == "-f") {
+		init_fullscreen = true;
+	} else if (p_arg == "-ldpi") {
+		force_lowdpi = true;
+	} else if (p_arg == "-vd") {
+		if (!_take_value(N, &o.video_driver)) {
+			OS::get_singleton()->print("Invalid -vd argument, needs driver name\n");
+			return false;
+		}
+	} else if (p_arg == "-ad") {
+		return _take_value(N, &o.audio_driver);
+	} else if (p_arg == "-rthread") {
+		if (!_take_value(N, &v))
+			return false;
+		if (v == "safe")
+			o.rtm = OS::RENDER_THREAD_SAFE;
+		else if (v == "unsafe")
+			o.rtm = OS::RENDER_THREAD_UNSAFE;
+		else if (v == "separate")
+			o.rtm = OS::RENDER_SEPARATE_THREAD;
+	} else if (p_arg == "-nowindow") {
+		OS::get_singleton()->set_no_window_mode(true);
+	} else {
+		*r_known = false;
+	}
+	return true;
+}
+
+// The debugging and editor options of the first stage: -profile, -e,
+// -editor, -debug, -d, -debugcol, -dc, -debugnav, -dn, -editor_scene,
+// -rdebug, -epid, -bp. As _parse_window_option.
+bool Main::_parse_debug_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known) {
+	*r_known = true;
+	String v;
+	if (p_arg == "-profile") {
+		use_debug_profiler = true;
+	} else if (p_arg == "-e" || p_arg == "-editor") {
+		editor = true;
+	} else if (p_arg == "-debug" || p_arg == "-d") {
+		o.debug_mode = "local";
+	} else if (p_arg == "-debugcol" || p_arg == "-dc") {
+		debug_collisions = true;
+	} else if (p_arg == "-debugnav" || p_arg == "-dn") {
+		debug_navigation = true;
+	} else if (p_arg == "-editor_scene") {
+		if (!N)
+			return false;
+		// The path stays in the list and is looked at again as an ordinary
+		// argument.
+		o.game_path = N->get();
+		globals->set("editor_scene", o.game_path);
+	} else if (p_arg == "-rdebug") {
+		if (!N)
+			return false;
+		o.debug_mode = "remote";
+		o.debug_host = N->get();
+		if (o.debug_host.find(":") == -1) {
+			OS::get_singleton()->print("Invalid debug host string\n");
+			return false;
+		}
+		N = N->next();
+	} else if (p_arg == "-epid") {
+		if (!_take_value(N, &v))
+			return false;
+		globals->set("editor_pid", v.to_int());
+	} else if (p_arg == "-bp") {
+		if (!_take_value(N, &v))
+			return false;
+		o.breakpoints = v.split(",");
+	} else {
+		*r_known = false;
+	}
+	return true;
+}
+
+// The run options of the first stage: -lang, -rfs, -rfs_pass, -quiet, -v,
+// -path, -fdelay, -timescale, -pack, -main_pack. As _parse_window_option.
+bool Main::_parse_run_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known) {
+	*r_known = true;
+	String v;
+	if (p_arg == "-lang") {
+		if (!_take_value(N, &locale)) {
+			OS::get_singleton()->print("Invalid -lang argument, needs language code\n");
+			return false;
+		}
+	} else if (p_arg == "-rfs") {
+		return _take_value(N, &o.remotefs);
+	} else if (p_arg == "-rfs_pass") {
+		return _take_value(N, &o.remotefs_pass);
+	} else if (p_arg == "-quiet") {
+		o.quiet_stdout = true;
+	} else if (p_arg == "-v") {
+		OS::get_singleton()->_verbose_stdout = true;
+	} else if (p_arg == "-path") {
+		if (!_take_value(N, &v))
+			return false;
+		if (OS::get_singleton()->set_cwd(v) != OK)
+			o.game_path = v;
+	} else if (p_arg == "-fdelay") {
+		if (!_take_value(N, &v))
+			return false;
+		// A negative delay would wrap to days of sleep per frame.
+		int d = v.to_int();
+		frame_delay = d > 0 ? (uint32_t)d : 0;
+	} else if (p_arg == "-timescale") {
+		if (!_take_value(N, &v))
+			return false;
+		OS::get_singleton()->set_time_scale(v.to_double());
+	} else if (p_arg == "-pack") {
+		return _take_value(N, &v); // accepted and collected; has no further effect
+	} else if (p_arg == "-main_pack") {
+		return _take_value(N, &o.main_pack);
+	} else {
+		*r_known = false;
+	}
+	return true;
+}
+
+// The first stage of the command line: what it does not know goes, in
+// order, to the main arguments (walked again by start). False on an error.
+bool Main::_parse_arguments(List<String> &p_args, List<String> &r_main_args, SetupOptions &o) {
+	for (List<String>::Element *I = p_args.front(); I;) {
 		List<String>::Element *N = I->next();
 		const String &arg = I->get();
+		bool known = false;
 
 		if (arg == "-noop") {
-			// ignored
+			known = true;
 		} else if (arg == "-h" || arg == "--help" || arg == "/?") {
-			goto error;
-		} else if (arg == "-r") {
-			if (N) {
-				String vm = N->get();
-				if (vm.find("x") == -1) {
-					OS::get_singleton()->print("Invalid -r argument: %s\n", vm.utf8().get_data());
-					goto error;
-				}
-				int w = vm.get_slice("x", 0).to_int();
-				int h = vm.get_slice("x", 1).to_int();
-				if (w == 0 || h == 0) {
-					OS::get_singleton()->print("Invalid -r resolution, x and y must be >0\n");
-					goto error;
-				}
-				video_mode.width = w;
-				video_mode.height = h;
-				force_res = true;
-				N = N->next();
-			} else {
-				OS::get_singleton()->print("Invalid -r argument, needs resolution\n");
-				goto error;
-			}
-		} else if (arg == "-p") {
-			if (N) {
-				String vm = N->get();
-				if (vm.find("x") == -1) {
-					OS::get_singleton()->print("Invalid -p argument: %s\n", vm.utf8().get_data());
-					goto error;
-				}
-				int x = vm.get_slice("x", 0).to_int();
-				int y = vm.get_slice("x", 1).to_int();
-				init_custom_pos = Point2(x, y);
-				init_use_custom_pos = true;
-				N = N->next();
-			} else {
-				OS::get_singleton()->print("Invalid -p argument, needs position\n");
-				goto error;
-			}
-		} else if (arg == "-mx") {
-			init_maximized = true;
-		} else if (arg == "-w") {
-			init_windowed = true;
-		} else if (arg == "-profile") {
-			use_debug_profiler = true;
-		} else if (arg == "-vd") {
-			if (N) {
-				video_driver = N->get();
-				N = N->next();
-			} else {
-				OS::get_singleton()->print("Invalid -vd argument, needs driver name\n");
-				goto error;
-			}
-		} else if (arg == "-lang") {
-			if (N) {
-				locale = N->get();
-				N = N->next();
-			} else {
-				OS::get_singleton()->print("Invalid -lang argument, needs language code\n");
-				goto error;
-			}
-		} else if (arg == "-ldpi") {
-			force_lowdpi = true;
-		} else if (arg == "-rfs") {
-			if (N) {
-				remotefs = N->get();
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-rfs_pass") {
-			if (N) {
-				remotefs_pass = N->get();
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-rthread") {
-			if (N) {
-				if (N->get() == "safe")
-					rtm = OS::RENDER_THREAD_SAFE;
-				else if (N->get() == "unsafe")
-					rtm = OS::RENDER_THREAD_UNSAFE;
-				else if (N->get() == "separate")
-					rtm = OS::RENDER_SEPARATE_THREAD;
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-ad") {
-			if (N) {
-				audio_driver = N->get();
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-f") {
-			init_fullscreen = true;
-		} else if (arg == "-e" || arg == "-editor") {
-			editor = true;
-		} else if (arg == "-nowindow") {
-			OS::get_singleton()->set_no_window_mode(true);
-		} else if (arg == "-quiet") {
-			quiet_stdout = true;
-		} else if (arg == "-v") {
-			OS::get_singleton()->_verbose_stdout = true;
-		} else if (arg == "-path") {
-			if (N) {
-				String p = N->get();
-				if (OS::get_singleton()->set_cwd(p) != OK)
-					game_path = p;
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-bp") {
-			if (N) {
-				String bplist = N->get();
-				breakpoints = bplist.split(",");
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-fdelay") {
-			if (N) {
-				// A negative delay would wrap to days of sleep per frame.
-				int d = N->get().to_int();
-				frame_delay = d > 0 ? (uint32_t)d : 0;
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-timescale") {
-			if (N) {
-				OS::get_singleton()->set_time_scale(N->get().to_double());
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-pack") {
-			if (N) {
-				// Accepted and collected; has no further effect.
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-main_pack") {
-			if (N) {
-				main_pack = N->get();
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-debug" || arg == "-d") {
-			debug_mode = "local";
-		} else if (arg == "-debugcol" || arg == "-dc") {
-			debug_collisions = true;
-		} else if (arg == "-debugnav" || arg == "-dn") {
-			debug_navigation = true;
-		} else if (arg == "-editor_scene") {
-			if (N) {
-				// The path stays in the list and is looked at again as an
-				// ordinary argument.
-				game_path = N->get();
-				globals->set("editor_scene", game_path);
-			} else {
-				goto error;
-			}
-		} else if (arg == "-rdebug") {
-			if (N) {
-				debug_mode = "remote";
-				debug_host = N->get();
-				if (debug_host.find(":") == -1) {
-					OS::get_singleton()->print("Invalid debug host string\n");
-					goto error;
-				}
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else if (arg == "-epid") {
-			if (N) {
-				globals->set("editor_pid", N->get().to_int());
-				N = N->next();
-			} else {
-				goto error;
-			}
-		} else {
+			return false;
+		} else if (!_parse_window_option(arg, N, o, &known) || (!known && !_parse_debug_option(arg, N, o, &known)) || (!known && !_parse_run_option(arg, N, o, &known))) {
+			return false;
+		}
+
+		if (!known) {
 			bool found = false;
-			if (!arg.begins_with("-") && game_path == "") {
+			if (!arg.begins_with("-") && o.game_path == "") {
 				DirAccess *da = DirAccess::open(arg);
 				if (da) {
-					game_path = arg;
+					o.game_path = arg;
 					found = true;
 					memdelete(da);
 				}
 			}
 			if (!found)
-				main_args.push_back(arg);
+				r_main_args.push_back(arg);
 		}
-
 		I = N;
 	}
+	return true;
+}
 
+// The script debugger and the remote file system; an error when the file
+// server cannot be reached.
+Error Main::_setup_remote(const SetupOptions &o) {
 	GLOBAL_DEF("debug/max_remote_stdout_chars_per_second", 2048);
 
-	if (debug_mode == "remote" || debug_mode == "local") {
+	if (o.debug_mode == "remote" || o.debug_mode == "local") {
 		// The script debuggers are not part of the engine yet: the run goes
 		// on without one, as when a remote debugger cannot connect.
-		ERR_PRINT(("The " + debug_mode + " script debugger is not available yet: running without a debugger.").utf8().get_data());
+		ERR_PRINT(("The " + o.debug_mode + " script debugger is not available yet: running without a debugger.").utf8().get_data());
 	}
 
-	if (remotefs != "") {
+	if (o.remotefs != "") {
 		int port = 6010;
-		String host = remotefs;
-		if (remotefs.find(":") != -1) {
-			port = remotefs.get_slice(":", 1).to_int();
-			host = remotefs.get_slice(":", 0);
+		String host = o.remotefs;
+		if (o.remotefs.find(":") != -1) {
+			port = o.remotefs.get_slice(":", 1).to_int();
+			host = o.remotefs.get_slice(":", 0);
 		}
 		file_access_network_client = memnew(FileAccessNetworkClient);
-		Error err = file_access_network_client->connect(host, port, remotefs_pass);
+		Error err = file_access_network_client->connect(host, port, o.remotefs_pass);
 		if (err) {
 			OS::get_singleton()->printerr("Could not connect to remotefs: %s:%i\n", host.utf8().get_data(), port);
-			goto error;
+			return err;
 		}
 		FileAccess::make_default<FileAccessNetwork>(FileAccess::ACCESS_RESOURCES);
+		DirAccess::make_default<DirAccessNetwork>(DirAccess::ACCESS_RESOURCES);
 	}
 
 	// Breakpoints are set on the debugger, which this build does not have.
-	VX_UNUSED(breakpoints);
+	VX_UNUSED(o.breakpoints);
+	return OK;
+}
 
-	if (globals->setup(game_path, main_pack) != OK) {
-		OS::get_singleton()->print("error: Couldn't load game path '%s'\n", game_path.utf8().get_data());
-		goto error;
+// The project's settings, the output switches, the command line on the OS
+// and the input map. False when the project cannot be loaded.
+bool Main::_load_project(const char *p_execpath, List<String> &r_main_args, SetupOptions &o) {
+	if (globals->setup(o.game_path, o.main_pack) != OK) {
+		OS::get_singleton()->print("error: Couldn't load game path '%s'\n", o.game_path.utf8().get_data());
+		return false;
 	}
 
 	if (editor) {
-		main_args.push_back("-editor");
+		r_main_args.push_back("-editor");
 		init_maximized = true;
-		use_custom_res = false;
+		o.use_custom_res = false;
 	}
 
 	if (bool(globals->get("application/disable_stdout")))
-		quiet_stdout = true;
+		o.quiet_stdout = true;
 	if (bool(globals->get("application/disable_stderr")))
 		_print_error_enabled = false;
-	if (quiet_stdout)
+	if (o.quiet_stdout)
 		_print_line_enabled = false;
 
-	OS::get_singleton()->set_cmdline(p_execpath, main_args);
+	OS::get_singleton()->set_cmdline(p_execpath, r_main_args);
 
 	if (editor)
 		input_map->load_default();
 	else
 		input_map->load_from_globals();
+	return true;
+}
 
-	if (video_driver == "")
-		video_driver = GLOBAL_DEF("display/driver", Variant((const char *)OS::get_singleton()->get_video_driver_name(0)));
+// The requested window: the project's display settings where the command
+// line did not force them, then their defaults.
+void Main::_read_display_settings(SetupOptions &o) {
+	if (o.video_driver == "")
+		o.video_driver = GLOBAL_DEF("display/driver", Variant((const char *)OS::get_singleton()->get_video_driver_name(0)));
 
-	if (!force_res && use_custom_res && globals->has("display/width"))
+	if (!o.force_res && o.use_custom_res && globals->has("display/width"))
 		video_mode.width = globals->get("display/width");
-	if (!force_res && use_custom_res && globals->has("display/height"))
+	if (!o.force_res && o.use_custom_res && globals->has("display/height"))
 		video_mode.height = globals->get("display/height");
 
 	if (!editor && (!bool(globals->get("display/allow_hidpi")) || force_lowdpi))
 		OS::get_singleton()->_allow_hidpi = false;
 
-	if (use_custom_res) {
+	if (o.use_custom_res) {
 		if (globals->has("display/fullscreen"))
 			video_mode.fullscreen = globals->get("display/fullscreen");
 		if (globals->has("display/resizable"))
@@ -495,7 +496,7 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		if (globals->has("display/borderless_window"))
 			video_mode.borderless_window = globals->get("display/borderless_window");
 
-		if (!force_res && globals->has("display/test_width") && globals->has("display/test_height")) {
+		if (!o.force_res && globals->has("display/test_width") && globals->has("display/test_height")) {
 			int tw = globals->get("display/test_width");
 			int th = globals->get("display/test_height");
 			if (tw > 0 && th > 0) {
@@ -516,88 +517,71 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	GLOBAL_DEF("display/test_height", 0);
 	OS::get_singleton()->_pixel_snap = GLOBAL_DEF("display/use_2d_pixel_snap", false);
 	OS::get_singleton()->_keep_screen_on = GLOBAL_DEF("display/keep_screen_on", true);
+}
 
-	if (rtm == -1)
-		rtm = GLOBAL_DEF("render/thread_model", OS::RENDER_THREAD_SAFE);
-	if (rtm >= 0 && rtm < 3) {
+// The index of the driver with this name, or 0 after an alert naming it.
+static int _find_driver(const String &p_name, int p_count, const char *(*p_name_of)(int), const char *p_what) {
+	for (int i = 0; i < p_count; i++) {
+		if (p_name == p_name_of(i))
+			return i;
+	}
+	OS::get_singleton()->alert(String(p_what) + p_name, "ALERT!");
+	return 0;
+}
+
+static const char *_video_driver_name(int p_index) {
+	return OS::get_singleton()->get_video_driver_name(p_index);
+}
+
+static const char *_audio_driver_name(int p_index) {
+	return OS::get_singleton()->get_audio_driver_name(p_index);
+}
+
+// The render thread mode and the video and audio drivers.
+void Main::_choose_drivers(SetupOptions &o) {
+	if (o.rtm == -1)
+		o.rtm = GLOBAL_DEF("render/thread_model", OS::RENDER_THREAD_SAFE);
+	if (o.rtm >= 0 && o.rtm < 3) {
 		if (editor)
-			rtm = OS::RENDER_THREAD_SAFE;
-		OS::get_singleton()->_render_thread_mode = OS::RenderThreadMode(rtm);
+			o.rtm = OS::RENDER_THREAD_SAFE;
+		OS::get_singleton()->_render_thread_mode = OS::RenderThreadMode(o.rtm);
 	}
 
-	if (audio_driver == "") {
+	if (o.audio_driver == "") {
 		const char *first = OS::get_singleton()->get_audio_driver_count() > 0 ? OS::get_singleton()->get_audio_driver_name(0) : "";
-		audio_driver = GLOBAL_DEF("audio/driver", Variant(first));
+		o.audio_driver = GLOBAL_DEF("audio/driver", Variant(first));
 	}
 
-	for (int i = 0; i < OS::get_singleton()->get_video_driver_count(); i++) {
-		if (video_driver == OS::get_singleton()->get_video_driver_name(i)) {
-			video_driver_idx = i;
-			break;
-		}
-	}
-	if (video_driver_idx < 0) {
-		OS::get_singleton()->alert("Invalid Video Driver: " + video_driver, "ALERT!");
-		video_driver_idx = 0;
-	}
+	video_driver_idx = _find_driver(o.video_driver, OS::get_singleton()->get_video_driver_count(), _video_driver_name, "Invalid Video Driver: ");
+	audio_driver_idx = _find_driver(o.audio_driver, OS::get_singleton()->get_audio_driver_count(), _audio_driver_name, "Invalid Audio Driver: ");
+}
 
-	for (int i = 0; i < OS::get_singleton()->get_audio_driver_count(); i++) {
-		if (audio_driver == OS::get_singleton()->get_audio_driver_name(i)) {
-			audio_driver_idx = i;
-			break;
-		}
-	}
-	if (audio_driver_idx < 0) {
-		OS::get_singleton()->alert("Invalid Audio Driver: " + audio_driver, "ALERT!");
-		audio_driver_idx = 0;
-	}
-
-	{
-		String orientation = GLOBAL_DEF("display/orientation", "landscape");
-		OS::ScreenOrientation so = OS::SCREEN_LANDSCAPE;
-		if (orientation == "portrait")
-			so = OS::SCREEN_PORTRAIT;
-		else if (orientation == "reverse_landscape")
-			so = OS::SCREEN_REVERSE_LANDSCAPE;
-		else if (orientation == "reverse_portrait")
-			so = OS::SCREEN_REVERSE_PORTRAIT;
-		else if (orientation == "sensor_landscape")
-			so = OS::SCREEN_SENSOR_LANDSCAPE;
-		else if (orientation == "sensor_portrait")
-			so = OS::SCREEN_SENSOR_PORTRAIT;
-		else if (orientation == "sensor")
-			so = OS::SCREEN_SENSOR;
-		OS::get_singleton()->set_screen_orientation(so);
-	}
+// The screen orientation, the fixed and capped rates, verbose output and the
+// frame delay.
+static void _read_timing_settings() {
+	String orientation = GLOBAL_DEF("display/orientation", "landscape");
+	OS::ScreenOrientation so = OS::SCREEN_LANDSCAPE;
+	if (orientation == "portrait")
+		so = OS::SCREEN_PORTRAIT;
+	else if (orientation == "reverse_landscape")
+		so = OS::SCREEN_REVERSE_LANDSCAPE;
+	else if (orientation == "reverse_portrait")
+		so = OS::SCREEN_REVERSE_PORTRAIT;
+	else if (orientation == "sensor_landscape")
+		so = OS::SCREEN_SENSOR_LANDSCAPE;
+	else if (orientation == "sensor_portrait")
+		so = OS::SCREEN_SENSOR_PORTRAIT;
+	else if (orientation == "sensor")
+		so = OS::SCREEN_SENSOR;
+	OS::get_singleton()->set_screen_orientation(so);
 
 	// set_iterations_per_second keeps at least one fixed step per second.
 	OS::get_singleton()->set_iterations_per_second(GLOBAL_DEF("physics/fixed_fps", 60));
 	OS::get_singleton()->set_target_fps(GLOBAL_DEF("debug/force_fps", 0));
+}
 
-	if (!OS::get_singleton()->_verbose_stdout)
-		OS::get_singleton()->_verbose_stdout = GLOBAL_DEF("debug/verbose_stdout", false);
-
-	if (frame_delay == 0) {
-		int d = GLOBAL_DEF("application/frame_delay_msec", 0);
-		frame_delay = d > 0 ? (uint32_t)d : 0;
-	}
-	OS::get_singleton()->set_frame_delay(frame_delay);
-
-	message_queue = memnew(MessageQueue);
-	globals->register_global_defaults();
-
-	if (p_second_phase)
-		return setup2();
-	return OK;
-
-error:
-
-	video_driver = "";
-	audio_driver = "";
-	game_path = "";
-	args.clear();
-	main_args.clear();
-
+// The error path: the help, then everything made so far goes.
+Error Main::_setup_failed(const char *p_execpath) {
 	print_help(p_execpath);
 
 	if (performance)
@@ -636,6 +620,42 @@ error:
 	locale = String();
 
 	return ERR_INVALID_PARAMETER;
+}
+
+Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+	_setup_core();
+
+	List<String> args;
+	List<String> main_args;
+	for (int i = 0; i < p_argc; i++)
+		args.push_back(_clean_argument(String::utf8(p_argv[i])));
+
+	video_mode = OS::get_singleton()->get_default_video_mode();
+	SetupOptions options;
+	_setup_pack_sources();
+
+	if (!_parse_arguments(args, main_args, options) || _setup_remote(options) != OK || !_load_project(p_execpath, main_args, options))
+		return _setup_failed(p_execpath);
+
+	_read_display_settings(options);
+	_choose_drivers(options);
+	_read_timing_settings();
+
+	if (!OS::get_singleton()->_verbose_stdout)
+		OS::get_singleton()->_verbose_stdout = GLOBAL_DEF("debug/verbose_stdout", false);
+
+	if (frame_delay == 0) {
+		int d = GLOBAL_DEF("application/frame_delay_msec", 0);
+		frame_delay = d > 0 ? (uint32_t)d : 0;
+	}
+	OS::get_singleton()->set_frame_delay(frame_delay);
+
+	message_queue = memnew(MessageQueue);
+	globals->register_global_defaults();
+
+	if (p_second_phase)
+		return setup2();
+	return OK;
 }
 
 // The script-visible core singletons, in their order. Of the script-facing

@@ -2,7 +2,9 @@
 #define VX_MAIN_H
 
 #include "core/error_list.h"
+#include "core/list.h"
 #include "core/typedefs.h"
+#include "core/ustring.h"
 
 // The start-up driver: turns the command line into a configured engine,
 // picks the main loop, steps every server once per frame and tears it all
@@ -29,6 +31,20 @@ public:
 
 	// Puts the frame-timing state back to its initial values (a new run).
 	static void reset_frame_timing();
+
+private:
+	// The stages of setup, in their order.
+	struct SetupOptions;
+	static void _setup_core();
+	static bool _parse_arguments(List<String> &p_args, List<String> &r_main_args, SetupOptions &o);
+	static bool _parse_window_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
+	static bool _parse_debug_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
+	static bool _parse_run_option(const String &p_arg, List<String>::Element *&N, SetupOptions &o, bool *r_known);
+	static Error _setup_remote(const SetupOptions &o);
+	static bool _load_project(const char *p_execpath, List<String> &r_main_args, SetupOptions &o);
+	static void _read_display_settings(SetupOptions &o);
+	static void _choose_drivers(SetupOptions &o);
+	static Error _setup_failed(const char *p_execpath);
 };
 
 #endif

@@ -44,6 +44,13 @@ uint64_t rfs_get_64(const uint8_t *p_buf) {
 	return (uint64_t)rfs_get_32(p_buf) | ((uint64_t)rfs_get_32(p_buf + 4) << 32);
 }
 
+bool rfs_resource_path(const String &p_path, String *r_path) {
+	String p = p_path.replace("\\", "/");
+	if (!p.begins_with("res://"))
+		p = "res://" + p;
+	return FileAccess::simplify_rooted_path(p, r_path);
+}
+
 Error rfs_mac(const String &p_password, const char *p_label, const uint8_t *p_nonce_a, const uint8_t *p_nonce_b, uint8_t r_mac[32]) {
 	CharString key = p_password.utf8();
 	uint8_t msg[16 + 2 * RFS_NONCE_SIZE];
@@ -64,7 +71,7 @@ Error FileAccessNetworkClient::_handshake(const String &p_password) {
 	uint8_t hello[4 + 4 + RFS_NONCE_SIZE];
 	Error err = stream->get_data(hello, sizeof(hello));
 	if (err != OK)
-		return ERR_CANT_CONNECT;
+		return err == ERR_TIMEOUT ? ERR_TIMEOUT : ERR_CANT_CONNECT;
 	if (memcmp(hello, "VXRF", 4) != 0 || rfs_get_32(hello + 4) != RFS_PROTOCOL_VERSION) {
 		ERR_PRINT("The remote file server speaks another protocol or version");
 		return ERR_FILE_UNRECOGNIZED;
@@ -82,16 +89,18 @@ Error FileAccessNetworkClient::_handshake(const String &p_password) {
 	ERR_FAIL_COND_V(err != OK, err);
 	err = stream->put_data(reply, sizeof(reply));
 	if (err != OK)
-		return ERR_CONNECTION_ERROR;
+		return err == ERR_TIMEOUT ? ERR_TIMEOUT : ERR_CONNECTION_ERROR;
 
 	uint8_t status[4];
-	if (stream->get_data(status, 4) != OK)
-		return ERR_UNAUTHORIZED; // refused: the server hung up
+	err = stream->get_data(status, 4);
+	if (err != OK)
+		return err == ERR_TIMEOUT ? ERR_TIMEOUT : ERR_UNAUTHORIZED; // refused: the server hung up
 	if (rfs_get_32(status) != 0)
 		return ERR_UNAUTHORIZED;
 	uint8_t proof[RFS_MAC_SIZE], expected[RFS_MAC_SIZE];
-	if (stream->get_data(proof, RFS_MAC_SIZE) != OK)
-		return ERR_CONNECTION_ERROR;
+	err = stream->get_data(proof, RFS_MAC_SIZE);
+	if (err != OK)
+		return err == ERR_TIMEOUT ? ERR_TIMEOUT : ERR_CONNECTION_ERROR;
 	err = rfs_mac(p_password, "VXRF-server", client_nonce, server_nonce, expected);
 	ERR_FAIL_COND_V(err != OK, err);
 	if (!CryptoCore::constant_time_equal(proof, expected, RFS_MAC_SIZE)) {
@@ -111,6 +120,7 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 
 	if (Globals::get_singleton()) {
 		set_page_settings(GLOBAL_DEF("remote_fs/page_size", 65536), GLOBAL_DEF("remote_fs/page_read_ahead", 4), GLOBAL_DEF("remote_fs/max_pages", 20));
+		set_timeout(GLOBAL_DEF("remote_fs/timeout_msec", RFS_DEFAULT_TIMEOUT_MSEC));
 	}
 
 	stream = RemoteFSStream::create();
@@ -118,9 +128,14 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 		ERR_PRINT("No network stream implementation is installed for the remote file system");
 		return ERR_UNAVAILABLE;
 	}
-	Error err = stream->connect_to_host(p_host, p_port);
-	if (err == OK)
+	Error err = stream->connect_to_host(p_host, p_port, timeout_msec);
+	if (err == OK) {
+		stream->set_timeouts(timeout_msec, timeout_msec);
 		err = _handshake(password);
+		// Between replies the connection may rest as long as it likes: the
+		// callers waiting for replies keep their own time.
+		stream->set_timeouts(0, timeout_msec);
+	}
 	if (password.length())
 		CryptoCore::secure_zero(password.ptrw(), password.length() * sizeof(CharType));
 	if (err != OK) {
@@ -132,6 +147,7 @@ Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const S
 
 	connected = true;
 	quit = false;
+	drop_error = ERR_CONNECTION_ERROR;
 	thread = Thread::create(_thread_func, this);
 	if (!thread) {
 		connected = false;
@@ -156,24 +172,34 @@ void FileAccessNetworkClient::set_page_settings(int p_page_size, int p_read_ahea
 		max_pages = read_ahead + 1;
 }
 
+void FileAccessNetworkClient::set_timeout(int p_msec) {
+	timeout_msec = MAX(p_msec, 1);
+}
+
 void FileAccessNetworkClient::_thread_func(void *s) {
 	((FileAccessNetworkClient *)s)->_thread_loop();
 }
 
-void FileAccessNetworkClient::_fail_all(Error p_error) {
+// Hands a finished request to its caller, or frees it when the caller left.
+// Called with the mutex held.
+void FileAccessNetworkClient::_complete(Request *p_request) {
+	p_request->completed = true;
+	if (p_request->abandoned) {
+		memdelete(p_request->done);
+		memdelete(p_request);
+	} else {
+		p_request->done->post();
+	}
+}
+
+void FileAccessNetworkClient::_fail_all() {
 	MutexLock lock(mutex);
 	connected = false;
 	for (Map<uint32_t, Request *>::Element *E = requests.front(); E; E = E->next()) {
 		Request *r = E->get();
-		r->status = p_error;
+		r->status = drop_error;
 		r->data.clear();
-		r->completed = true;
-		if (r->abandoned) {
-			memdelete(r->done);
-			memdelete(r);
-		} else {
-			r->done->post();
-		}
+		_complete(r);
 	}
 	requests.clear();
 }
@@ -205,15 +231,9 @@ void FileAccessNetworkClient::_thread_loop() {
 		r->data.resize(len - 8);
 		if (len > 8)
 			memcpy(r->data.ptrw(), frame.ptr() + 8, len - 8);
-		r->completed = true;
-		if (r->abandoned) {
-			memdelete(r->done);
-			memdelete(r);
-		} else {
-			r->done->post();
-		}
+		_complete(r);
 	}
-	_fail_all(ERR_CONNECTION_ERROR);
+	_fail_all();
 }
 
 FileAccessNetworkClient::Request *FileAccessNetworkClient::send_request(RemoteFSCommand p_command, const Vector<uint8_t> &p_args) {
@@ -246,10 +266,34 @@ FileAccessNetworkClient::Request *FileAccessNetworkClient::send_request(RemoteFS
 	return r;
 }
 
+// The server let a whole timeout pass without answering this request: it is
+// taken for gone. The request ends with ERR_TIMEOUT, and so does every other
+// one still pending once the receiver sees the connection close.
+void FileAccessNetworkClient::_drop_after_timeout(Request *p_request) {
+	{
+		MutexLock lock(mutex);
+		if (p_request->completed)
+			return; // the reply came just in time (and posted the semaphore)
+		requests.erase(p_request->id);
+		p_request->status = ERR_TIMEOUT;
+		p_request->data.clear();
+		_complete(p_request);
+		if (!connected)
+			return;
+		connected = false;
+		drop_error = ERR_TIMEOUT;
+	}
+	ERR_PRINTS("The remote file server did not answer within " + itos(timeout_msec) + " ms: the connection is closed");
+	stream->disconnect();
+}
+
 void FileAccessNetworkClient::wait(Request *p_request) {
 	if (!p_request)
 		return;
-	p_request->done->wait();
+	if (p_request->done->wait_msec(timeout_msec) != OK) {
+		_drop_after_timeout(p_request);
+		p_request->done->wait(); // posted by now, by the reply or by the drop
+	}
 	p_request->done->post(); // later waits return at once
 }
 
@@ -292,7 +336,7 @@ FileAccessNetworkClient::~FileAccessNetworkClient() {
 		memdelete(thread);
 		thread = nullptr;
 	}
-	_fail_all(ERR_CONNECTION_ERROR);
+	_fail_all();
 	if (stream)
 		memdelete(stream);
 	stream = nullptr;
@@ -318,10 +362,8 @@ Error FileAccessNetwork::_open(const String &p_path, int p_mode_flags) {
 	if (!nc || !nc->is_connected())
 		return ERR_CANT_OPEN;
 
-	String p = p_path.replace("\\", "/");
-	if (!p.begins_with("res://"))
-		p = "res://" + p;
-	if (!simplify_rooted_path(p, &p))
+	String p;
+	if (!rfs_resource_path(p_path, &p))
 		return ERR_FILE_BAD_PATH;
 
 	Vector<uint8_t> res;
@@ -497,10 +539,8 @@ bool FileAccessNetwork::file_exists(const String &p_path) {
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::get_singleton();
 	if (!nc)
 		return false;
-	String p = p_path;
-	if (!p.begins_with("res://"))
-		p = "res://" + p;
-	if (!simplify_rooted_path(p, &p))
+	String p;
+	if (!rfs_resource_path(p_path, &p))
 		return false;
 	return nc->request(RFS_COMMAND_EXISTS, _path_args(p)) == OK;
 }
@@ -509,10 +549,8 @@ uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::get_singleton();
 	if (!nc)
 		return 0;
-	String p = p_file;
-	if (!p.begins_with("res://"))
-		p = "res://" + p;
-	if (!simplify_rooted_path(p, &p))
+	String p;
+	if (!rfs_resource_path(p_file, &p))
 		return 0;
 	Vector<uint8_t> res;
 	if (nc->request(RFS_COMMAND_MODTIME, _path_args(p), &res) != OK || res.size() < 8)
@@ -522,4 +560,156 @@ uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
 
 FileAccessNetwork::~FileAccessNetwork() {
 	close();
+}
+
+// DirAccessNetwork
+
+Error DirAccessNetwork::_resolve(const String &p_path, String *r_path) const {
+	String p = p_path.replace("\\", "/");
+	if (p.begins_with("res://")) {
+		// already rooted
+	} else if (p.begins_with("/")) {
+		p = "res://" + p.substr(1, p.length() - 1);
+	} else {
+		p = current.ends_with("/") ? current + p : current + "/" + p;
+	}
+	if (!rfs_resource_path(p, r_path))
+		return ERR_FILE_BAD_PATH;
+	return OK;
+}
+
+Error DirAccessNetwork::_ask(RemoteFSCommand p_command, const String &p_path, Vector<uint8_t> *r_data) const {
+	FileAccessNetworkClient *nc = FileAccessNetworkClient::get_singleton();
+	if (!nc || !nc->is_connected())
+		return ERR_CANT_OPEN;
+	return nc->request(p_command, _path_args(p_path), r_data);
+}
+
+// A LIST reply, checked entry by entry before anything is used: a count the
+// reply cannot hold, a name that is empty or holds a separator make the
+// whole listing corrupt.
+static Error _parse_listing(const Vector<uint8_t> &p_data, List<String> *r_dirs, List<String> *r_files) {
+	const int size = p_data.size();
+	if (size < 4)
+		return ERR_FILE_CORRUPT;
+	const uint8_t *d = p_data.ptr();
+	uint32_t count = rfs_get_32(d);
+	if (count > (uint32_t)(size - 4) / 8)
+		return ERR_FILE_CORRUPT; // each entry takes at least 8 bytes
+	int at = 4;
+	for (uint32_t i = 0; i < count; i++) {
+		if (size - at < 8)
+			return ERR_FILE_CORRUPT;
+		uint32_t flags = rfs_get_32(d + at);
+		uint32_t len = rfs_get_32(d + at + 4);
+		at += 8;
+		if (len == 0 || len > (uint32_t)(size - at))
+			return ERR_FILE_CORRUPT;
+		String name;
+		if (memchr(d + at, 0, len) || name.parse_utf8((const char *)d + at, (int)len))
+			return ERR_FILE_CORRUPT;
+		at += (int)len;
+		if (name == "." || name == "..")
+			continue;
+		if (name.find("/") != -1 || name.find("\\") != -1)
+			return ERR_FILE_CORRUPT;
+		if (flags & RFS_ENTRY_DIRECTORY)
+			r_dirs->push_back(name);
+		else
+			r_files->push_back(name);
+	}
+	return OK;
+}
+
+Error DirAccessNetwork::list_dir_begin() {
+	list_dir_end();
+	Vector<uint8_t> res;
+	Error err = _ask(RFS_COMMAND_LIST, current, &res);
+	if (err == OK)
+		err = _parse_listing(res, &list_dirs, &list_files);
+	if (err != OK) {
+		list_dir_end();
+		return err == ERR_CONNECTION_ERROR ? ERR_CANT_OPEN : err;
+	}
+	list_dirs.sort();
+	list_files.sort();
+	return OK;
+}
+
+String DirAccessNetwork::get_next() {
+	List<String> *from = list_dirs.size() ? &list_dirs : &list_files;
+	if (!from->size()) {
+		cdir = false;
+		chidden = false;
+		return String();
+	}
+	cdir = from == &list_dirs;
+	String name = from->front()->get();
+	from->pop_front();
+	chidden = name.begins_with(".");
+	return name;
+}
+
+bool DirAccessNetwork::current_is_dir() const {
+	return cdir;
+}
+
+bool DirAccessNetwork::current_is_hidden() const {
+	return chidden;
+}
+
+void DirAccessNetwork::list_dir_end() {
+	list_dirs.clear();
+	list_files.clear();
+	cdir = false;
+	chidden = false;
+}
+
+int DirAccessNetwork::get_drive_count() {
+	return 0;
+}
+
+String DirAccessNetwork::get_drive(int p_drive) {
+	return String();
+}
+
+Error DirAccessNetwork::change_dir(String p_dir) {
+	String p;
+	Error err = _resolve(p_dir, &p);
+	if (err != OK)
+		return err;
+	if (_ask(RFS_COMMAND_DIR_EXISTS, p) != OK)
+		return ERR_INVALID_PARAMETER;
+	current = p;
+	return OK;
+}
+
+String DirAccessNetwork::get_current_dir() {
+	return current;
+}
+
+Error DirAccessNetwork::make_dir(String p_dir) {
+	return ERR_UNAVAILABLE;
+}
+
+bool DirAccessNetwork::file_exists(String p_file) {
+	String p;
+	return _resolve(p_file, &p) == OK && _ask(RFS_COMMAND_EXISTS, p) == OK;
+}
+
+bool DirAccessNetwork::dir_exists(String p_dir) {
+	String p;
+	return _resolve(p_dir, &p) == OK && _ask(RFS_COMMAND_DIR_EXISTS, p) == OK;
+}
+
+uint64_t DirAccessNetwork::get_space_left() {
+	return 0;
+}
+
+Error DirAccessNetwork::rename(String p_from, String p_to) {
+	return ERR_UNAVAILABLE;
+}
+
+Error DirAccessNetwork::remove(String p_name) {
+	return ERR_UNAVAILABLE;
 }

@@ -1,7 +1,9 @@
 #ifndef VX_FILE_ACCESS_NETWORK_H
 #define VX_FILE_ACCESS_NETWORK_H
 
+#include "core/list.h"
 #include "core/map.h"
+#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 
 class Mutex;
@@ -37,17 +39,34 @@ class Thread;
 //   connection.
 //
 //   Commands:
-//     1 OPEN    path                 -> length (64 bits), modified time (64)
-//     2 READ    path, offset (64), size (32, at most 16 MiB)
+//     1 OPEN       path              -> length (64 bits), modified time (64)
+//     2 READ       path, offset (64), size (32, at most 16 MiB)
 //                                    -> byte count (32), bytes
-//     3 EXISTS  path                 -> nothing (status OK or not found)
-//     4 MODTIME path                 -> modified time (64)
+//     3 EXISTS     path              -> nothing (OK for a regular file, else
+//                                       ERR_FILE_NOT_FOUND)
+//     4 MODTIME    path              -> modified time (64)
+//     5 LIST       path              -> entry count (32), then per entry
+//                                       flags (32: bit 0 a directory) and
+//                                       name (a string); the directory's
+//                                       regular files and directories, in
+//                                       any order, without "." and ".."
+//                                       (ERR_FILE_NOT_FOUND when the path is
+//                                       not a directory)
+//     6 DIR_EXISTS path              -> nothing (OK for a directory, else
+//                                       ERR_FILE_NOT_FOUND)
 //   Paths are "res://" paths; the server resolves them below its root and
-//   refuses any that would leave it (ERR_FILE_BAD_PATH).
+//   refuses any that would leave it (ERR_FILE_BAD_PATH). A command the
+//   server does not know is answered with an error status.
 //
 // The client runs one receiving thread; the callers' pending requests are
 // guarded by a mutex and each is woken by its own semaphore. When the
 // connection drops every pending request completes with ERR_CONNECTION_ERROR.
+//
+// A server that stops answering never hangs the game: connecting and the
+// handshake give up after the timeout ("remote_fs/timeout_msec", default
+// 10000), and so does a caller waiting for a reply. A request that times out
+// ends with ERR_TIMEOUT and closes the connection (every other pending
+// request ends with ERR_TIMEOUT too); later requests fail at once.
 
 enum {
 	RFS_PROTOCOL_VERSION = 1,
@@ -62,13 +81,26 @@ enum RemoteFSCommand {
 	RFS_COMMAND_READ = 2,
 	RFS_COMMAND_EXISTS = 3,
 	RFS_COMMAND_MODTIME = 4,
+	RFS_COMMAND_LIST = 5,
+	RFS_COMMAND_DIR_EXISTS = 6,
+};
+
+enum {
+	RFS_ENTRY_DIRECTORY = 1, // LIST entry flag
+	RFS_DEFAULT_TIMEOUT_MSEC = 10000,
 };
 
 // A connected byte stream. The platform's file driver installs the factory
 // (TCP sockets); tests may install their own.
 class RemoteFSStream {
 public:
-	virtual Error connect_to_host(const String &p_host, int p_port) = 0;
+	// Gives up after p_timeout_msec milliseconds (ERR_TIMEOUT; 0: no limit
+	// of its own).
+	virtual Error connect_to_host(const String &p_host, int p_port, int p_timeout_msec) = 0;
+	// Limits every later read and write: one that moves no byte for that
+	// long fails with ERR_TIMEOUT (0: no limit). After a timeout the stream
+	// is only good for disconnecting.
+	virtual void set_timeouts(int p_read_msec, int p_write_msec) = 0;
 	// Writes or reads exactly p_len bytes; an error once the peer is gone.
 	virtual Error put_data(const uint8_t *p_data, int p_len) = 0;
 	virtual Error get_data(uint8_t *p_data, int p_len) = 0;
@@ -101,16 +133,20 @@ private:
 	uint32_t last_id = 0;
 	bool connected = false;
 	bool quit = false;
+	Error drop_error = ERR_CONNECTION_ERROR; // what the pending requests end with
 
 	int page_size = 65536;
 	int read_ahead = 4;
 	int max_pages = 20;
+	int timeout_msec = RFS_DEFAULT_TIMEOUT_MSEC;
 
 	static FileAccessNetworkClient *singleton;
 
 	static void _thread_func(void *s);
 	void _thread_loop();
-	void _fail_all(Error p_error);
+	void _fail_all();
+	void _complete(Request *p_request);
+	void _drop_after_timeout(Request *p_request);
 	Error _handshake(const String &p_password);
 
 public:
@@ -123,7 +159,9 @@ public:
 	// Sends a request; the reply arrives on the receiving thread. Returns
 	// null when the connection is gone.
 	Request *send_request(RemoteFSCommand p_command, const Vector<uint8_t> &p_args);
-	// Waits for the reply; the request stays owned by the caller.
+	// Waits for the reply, at most the timeout (then the request ends with
+	// ERR_TIMEOUT and the connection is closed); the request stays owned by
+	// the caller.
 	void wait(Request *p_request);
 	// Frees a request (waiting is not needed: a request still in flight is
 	// freed by the receiving thread when its reply comes).
@@ -132,6 +170,10 @@ public:
 	Error request(RemoteFSCommand p_command, const Vector<uint8_t> &p_args, Vector<uint8_t> *r_data = nullptr);
 
 	void set_page_settings(int p_page_size, int p_read_ahead, int p_max_pages);
+	// Milliseconds that connecting, the handshake and each reply may take
+	// (at least 1). Set before connecting.
+	void set_timeout(int p_msec);
+	int get_timeout() const { return timeout_msec; }
 	int get_page_size() const { return page_size; }
 	int get_read_ahead() const { return read_ahead; }
 	int get_max_pages() const { return max_pages; }
@@ -189,12 +231,52 @@ public:
 	~FileAccessNetwork();
 };
 
+// The remote project's directories ("res://" paths), listed by the server.
+// Read only: making, renaming and removing give ERR_UNAVAILABLE. A listing
+// gives the directories first, then the files, each in ascending order;
+// names beginning with "." are hidden.
+class DirAccessNetwork : public DirAccess {
+	String current = "res://";
+	List<String> list_dirs;
+	List<String> list_files;
+	bool cdir = false;
+	bool chidden = false;
+
+	Error _resolve(const String &p_path, String *r_path) const;
+	Error _ask(RemoteFSCommand p_command, const String &p_path, Vector<uint8_t> *r_data = nullptr) const;
+
+public:
+	using DirAccess::get_next;
+	virtual Error list_dir_begin();
+	virtual String get_next();
+	virtual bool current_is_dir() const;
+	virtual bool current_is_hidden() const;
+	virtual void list_dir_end();
+
+	virtual int get_drive_count();
+	virtual String get_drive(int p_drive);
+
+	virtual Error change_dir(String p_dir);
+	virtual String get_current_dir();
+	virtual Error make_dir(String p_dir);
+
+	virtual bool file_exists(String p_file);
+	virtual bool dir_exists(String p_dir);
+	virtual uint64_t get_space_left();
+
+	virtual Error rename(String p_from, String p_to);
+	virtual Error remove(String p_name);
+};
+
 // Little-endian helpers shared by the client and servers of this protocol.
 void rfs_put_32(Vector<uint8_t> &r_buf, uint32_t p_v);
 void rfs_put_64(Vector<uint8_t> &r_buf, uint64_t p_v);
 void rfs_put_string(Vector<uint8_t> &r_buf, const String &p_s);
 uint32_t rfs_get_32(const uint8_t *p_buf);
 uint64_t rfs_get_64(const uint8_t *p_buf);
+// A path as sent to the server: "res://" first, "\\" as "/", simplified;
+// false for one that would leave the project.
+bool rfs_resource_path(const String &p_path, String *r_path);
 // The handshake MAC of one side.
 Error rfs_mac(const String &p_password, const char *p_label, const uint8_t *p_nonce_a, const uint8_t *p_nonce_b, uint8_t r_mac[32]);
 

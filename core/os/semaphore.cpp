@@ -1,5 +1,6 @@
 #include "core/os/semaphore.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -17,6 +18,13 @@ public:
 		std::unique_lock<std::mutex> lock(mutex);
 		while (count == 0)
 			condition.wait(lock);
+		count--;
+		return OK;
+	}
+	virtual Error wait_msec(uint32_t p_msec) {
+		std::unique_lock<std::mutex> lock(mutex);
+		if (!condition.wait_for(lock, std::chrono::milliseconds(p_msec), [this]() { return count > 0; }))
+			return ERR_TIMEOUT;
 		count--;
 		return OK;
 	}

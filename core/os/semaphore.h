@@ -11,6 +11,9 @@ protected:
 
 public:
 	virtual Error wait() = 0; // blocks until the count is positive, then decrements it
+	// As wait, but gives up after p_msec milliseconds: ERR_TIMEOUT, the
+	// count unchanged.
+	virtual Error wait_msec(uint32_t p_msec) = 0;
 	virtual Error post() = 0; // increments the count and wakes one waiter
 	virtual int get() const = 0; // the current count
 

@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <errno.h>
@@ -224,12 +225,52 @@ FileAccessUnix::~FileAccessUnix() {
 	close();
 }
 
+// Connects a blocking socket, giving up after p_msec milliseconds (0: the
+// system's own limit).
+static Error _connect_socket(int p_fd, const struct sockaddr *p_addr, socklen_t p_len, int p_msec) {
+	if (p_msec <= 0)
+		return ::connect(p_fd, p_addr, p_len) == 0 ? OK : ERR_CANT_CONNECT;
+	int flags = fcntl(p_fd, F_GETFL, 0);
+	if (flags < 0 || fcntl(p_fd, F_SETFL, flags | O_NONBLOCK) != 0)
+		return ERR_CANT_CONNECT;
+	Error err = OK;
+	if (::connect(p_fd, p_addr, p_len) != 0) {
+		if (errno != EINPROGRESS) {
+			err = ERR_CANT_CONNECT;
+		} else {
+			struct pollfd pfd;
+			pfd.fd = p_fd;
+			pfd.events = POLLOUT;
+			pfd.revents = 0;
+			int r;
+			do {
+				r = poll(&pfd, 1, p_msec);
+			} while (r < 0 && errno == EINTR);
+			int so_error = 0;
+			socklen_t so_len = sizeof(so_error);
+			if (r == 0)
+				err = ERR_TIMEOUT;
+			else if (r < 0 || getsockopt(p_fd, SOL_SOCKET, SO_ERROR, &so_error, &so_len) != 0 || so_error != 0)
+				err = ERR_CANT_CONNECT;
+		}
+	}
+	fcntl(p_fd, F_SETFL, flags);
+	return err;
+}
+
+static void _set_socket_timeout(int p_fd, int p_option, int p_msec) {
+	struct timeval tv;
+	tv.tv_sec = p_msec > 0 ? p_msec / 1000 : 0;
+	tv.tv_usec = p_msec > 0 ? (p_msec % 1000) * 1000 : 0;
+	setsockopt(p_fd, SOL_SOCKET, p_option, &tv, sizeof(tv));
+}
+
 // The remote file system's TCP stream on POSIX sockets.
 class RemoteFSStreamUnix : public RemoteFSStream {
 	int fd = -1;
 
 public:
-	Error connect_to_host(const String &p_host, int p_port) override {
+	Error connect_to_host(const String &p_host, int p_port, int p_timeout_msec) override {
 		ERR_FAIL_COND_V(fd >= 0, ERR_ALREADY_IN_USE);
 		struct addrinfo hints;
 		memset(&hints, 0, sizeof(hints));
@@ -244,17 +285,24 @@ public:
 			int s = socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
 			if (s < 0)
 				continue;
-			if (::connect(s, ai->ai_addr, ai->ai_addrlen) == 0) {
+			err = _connect_socket(s, ai->ai_addr, ai->ai_addrlen, p_timeout_msec);
+			if (err == OK) {
 				int one = 1;
 				setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
 				fd = s;
-				err = OK;
 				break;
 			}
 			::close(s);
 		}
 		freeaddrinfo(res);
 		return err;
+	}
+
+	void set_timeouts(int p_read_msec, int p_write_msec) override {
+		if (fd < 0)
+			return;
+		_set_socket_timeout(fd, SO_RCVTIMEO, p_read_msec);
+		_set_socket_timeout(fd, SO_SNDTIMEO, p_write_msec);
 	}
 
 	Error put_data(const uint8_t *p_data, int p_len) override {
@@ -264,6 +312,8 @@ public:
 			ssize_t n = send(fd, p_data, p_len, MSG_NOSIGNAL);
 			if (n < 0 && errno == EINTR)
 				continue;
+			if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+				return ERR_TIMEOUT;
 			if (n <= 0)
 				return ERR_CONNECTION_ERROR;
 			p_data += n;
@@ -279,6 +329,8 @@ public:
 			ssize_t n = recv(fd, p_data, p_len, 0);
 			if (n < 0 && errno == EINTR)
 				continue;
+			if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+				return ERR_TIMEOUT;
 			if (n <= 0)
 				return ERR_CONNECTION_ERROR;
 			p_data += n;

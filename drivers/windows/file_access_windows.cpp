@@ -216,13 +216,46 @@ FileAccessWindows::~FileAccessWindows() {
 	close();
 }
 
+// Connects a blocking socket, giving up after p_msec milliseconds (0: the
+// system's own limit).
+static Error _connect_socket(SOCKET p_sock, const struct sockaddr *p_addr, int p_len, int p_msec) {
+	if (p_msec <= 0)
+		return ::connect(p_sock, p_addr, p_len) == 0 ? OK : ERR_CANT_CONNECT;
+	u_long nonblocking = 1;
+	if (ioctlsocket(p_sock, FIONBIO, &nonblocking) != 0)
+		return ERR_CANT_CONNECT;
+	Error err = OK;
+	if (::connect(p_sock, p_addr, p_len) != 0) {
+		if (WSAGetLastError() != WSAEWOULDBLOCK) {
+			err = ERR_CANT_CONNECT;
+		} else {
+			fd_set writable, failed;
+			FD_ZERO(&writable);
+			FD_ZERO(&failed);
+			FD_SET(p_sock, &writable);
+			FD_SET(p_sock, &failed);
+			struct timeval tv;
+			tv.tv_sec = p_msec / 1000;
+			tv.tv_usec = (p_msec % 1000) * 1000;
+			int r = select(0, nullptr, &writable, &failed, &tv);
+			if (r == 0)
+				err = ERR_TIMEOUT;
+			else if (r < 0 || FD_ISSET(p_sock, &failed) || !FD_ISSET(p_sock, &writable))
+				err = ERR_CANT_CONNECT;
+		}
+	}
+	nonblocking = 0;
+	ioctlsocket(p_sock, FIONBIO, &nonblocking);
+	return err;
+}
+
 // The remote file system's TCP stream on Winsock.
 class RemoteFSStreamWindows : public RemoteFSStream {
 	SOCKET sock = INVALID_SOCKET;
 	bool wsa = false;
 
 public:
-	Error connect_to_host(const String &p_host, int p_port) override {
+	Error connect_to_host(const String &p_host, int p_port, int p_timeout_msec) override {
 		ERR_FAIL_COND_V(sock != INVALID_SOCKET, ERR_ALREADY_IN_USE);
 		WSADATA data;
 		if (!wsa) {
@@ -243,11 +276,11 @@ public:
 			SOCKET s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
 			if (s == INVALID_SOCKET)
 				continue;
-			if (::connect(s, ai->ai_addr, (int)ai->ai_addrlen) == 0) {
+			err = _connect_socket(s, ai->ai_addr, (int)ai->ai_addrlen, p_timeout_msec);
+			if (err == OK) {
 				BOOL one = TRUE;
 				setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char *)&one, sizeof(one));
 				sock = s;
-				err = OK;
 				break;
 			}
 			closesocket(s);
@@ -256,11 +289,22 @@ public:
 		return err;
 	}
 
+	void set_timeouts(int p_read_msec, int p_write_msec) override {
+		if (sock == INVALID_SOCKET)
+			return;
+		DWORD r = p_read_msec > 0 ? (DWORD)p_read_msec : 0;
+		DWORD w = p_write_msec > 0 ? (DWORD)p_write_msec : 0;
+		setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, (const char *)&r, sizeof(r));
+		setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, (const char *)&w, sizeof(w));
+	}
+
 	Error put_data(const uint8_t *p_data, int p_len) override {
 		if (sock == INVALID_SOCKET)
 			return ERR_CONNECTION_ERROR;
 		while (p_len > 0) {
 			int n = send(sock, (const char *)p_data, p_len, 0);
+			if (n < 0 && WSAGetLastError() == WSAETIMEDOUT)
+				return ERR_TIMEOUT;
 			if (n <= 0)
 				return ERR_CONNECTION_ERROR;
 			p_data += n;
@@ -274,6 +318,8 @@ public:
 			return ERR_CONNECTION_ERROR;
 		while (p_len > 0) {
 			int n = recv(sock, (char *)p_data, p_len, 0);
+			if (n < 0 && WSAGetLastError() == WSAETIMEDOUT)
+				return ERR_TIMEOUT;
 			if (n <= 0)
 				return ERR_CONNECTION_ERROR;
 			p_data += n;

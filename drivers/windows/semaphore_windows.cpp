@@ -14,6 +14,17 @@ Error SemaphoreWindows::wait() {
 	return OK;
 }
 
+Error SemaphoreWindows::wait_msec(uint32_t p_msec) {
+	ERR_FAIL_COND_V(!handle, ERR_UNAVAILABLE);
+	// INFINITE is the one value that never times out.
+	DWORD r = WaitForSingleObject((HANDLE)handle, p_msec == INFINITE ? INFINITE - 1 : p_msec);
+	if (r == WAIT_TIMEOUT)
+		return ERR_TIMEOUT;
+	ERR_FAIL_COND_V(r != WAIT_OBJECT_0, ERR_BUSY);
+	InterlockedDecrement(&count);
+	return OK;
+}
+
 Error SemaphoreWindows::post() {
 	ERR_FAIL_COND_V(!handle, ERR_UNAVAILABLE);
 	// counted first so a woken waiter never sees it negative

@@ -13,6 +13,7 @@ class SemaphoreWindows : public Semaphore {
 
 public:
 	virtual Error wait() override;
+	virtual Error wait_msec(uint32_t p_msec) override;
 	virtual Error post() override;
 	virtual int get() const override;
 

@@ -198,3 +198,19 @@ TEST(DVector, ReferenceCountsAreThreadSafe) {
 	EXPECT_EQ(shared.get_refcount(), 1); // every copy let go of the block
 	EXPECT_EQ(shared[0], 1);
 }
+
+// A timed wait takes a posted count, or gives up leaving the count as it was;
+// a post from another thread ends a wait that is still running.
+TEST(SemaphoreTest, TimedWait) {
+	Semaphore *s = Semaphore::create();
+	EXPECT_EQ(s->wait_msec(1), ERR_TIMEOUT);
+	EXPECT_EQ(s->get(), 0);
+	s->post();
+	EXPECT_EQ(s->wait_msec(1), OK);
+	EXPECT_EQ(s->get(), 0);
+	Thread *t = Thread::create([](void *p_s) { ((Semaphore *)p_s)->post(); }, s);
+	EXPECT_EQ(s->wait_msec(60000), OK);
+	Thread::wait_to_finish(t);
+	memdelete(t);
+	memdelete(s);
+}

@@ -5,7 +5,7 @@
 #include "core/io/pck_packer.h"
 #include "tests/files/files_test_env.h"
 #include "tests/files/pack_builder.h"
-#include "tests/files/rfs_test_server.h"
+#include "tests/harness/rfs_test_server.h"
 #include "tests/harness/run_process.h"
 
 namespace ft = files_test;
@@ -122,4 +122,19 @@ TEST_F(PackRunTest, ProjectOnARemoteFileServer) {
 	r = run_vexel({ "-rfs", addr, "-rfs_pass", "wrong" }, options);
 	EXPECT_NE(r.exit_code, 0);
 	EXPECT_NE(r.err.find("Could not connect to remotefs: 127.0.0.1:" + std::to_string(server.port)), std::string::npos) << r.err;
+}
+
+// A file server that accepts the connection and then says nothing does not
+// hang start-up: after the remote file system's timeout the engine reports
+// that it could not connect and ends through the error path.
+TEST_F(PackRunTest, ASilentRemoteFileServerEndsStartUp) {
+	RFSTestServer server;
+	ASSERT_TRUE(server.start(dir, "pw"));
+	server.mute_greeting = true;
+	std::string addr = "127.0.0.1:" + std::to_string(server.port);
+	options.timeout_ms = 90000; // far above the engine's own limit
+	ProcessResult r = run_vexel({ "-rfs", addr, "-rfs_pass", "pw" }, options);
+	EXPECT_FALSE(r.timed_out);
+	EXPECT_EQ(r.exit_code, 255);
+	EXPECT_NE(r.err.find("Could not connect to remotefs: " + addr), std::string::npos) << r.err;
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
 #include "tests/harness/run_process.h"
 #include "tests/linux_window/window_test.h"
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 // The vexel binary in a real window on the private X server: real keys,
 // clicks and wheel turns sent with xdotool must reach the main loop as the
@@ -57,6 +59,22 @@ static int find_line(const std::vector<std::string> &p_lines, size_t p_from, con
 	return -1;
 }
 
+// Starts the game on the project in p_dir (its output going to a file
+// there) and waits for its window, titled p_title; 0 when none appeared.
+static unsigned long start_in_window(BackgroundProcess &r_game, const std::string &p_dir, const std::string &p_title) {
+	r_game.output_path = p_dir + "/output.txt";
+	setenv("XDG_DATA_HOME", p_dir.c_str(), 1);
+	bool started = r_game.start(VEXEL_BINARY, { "-path", p_dir }, p_dir);
+	unsetenv("XDG_DATA_HOME");
+	unsigned long w = 0;
+	for (int i = 0; started && i < 500 && !w; i++) {
+		w = find_window_by_title(p_title);
+		if (!w)
+			sleep_ms(20);
+	}
+	return w;
+}
+
 TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	REQUIRE_X_SERVER();
 	for (const char *tool : { "xdotool", "xwininfo" }) {
@@ -66,19 +84,9 @@ TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	ASSERT_FALSE(dir.empty());
 	ASSERT_TRUE(write_file(dir + "/engine.cfg", project));
 
-	BackgroundProcess game;
-	game.output_path = dir + "/output.txt";
-	setenv("XDG_DATA_HOME", dir.c_str(), 1);
-	ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
-	unsetenv("XDG_DATA_HOME");
-
 	// The window appears with the project's name as its title.
-	unsigned long w = 0;
-	for (int i = 0; i < 500 && !w; i++) {
-		w = find_window_by_title("Vexel E2E Window");
-		if (!w)
-			sleep_ms(20);
-	}
+	BackgroundProcess game;
+	unsigned long w = start_in_window(game, dir, "Vexel E2E Window");
 	ASSERT_NE(w, 0ul) << game.output();
 	char id[32];
 	snprintf(id, sizeof(id), "0x%lx", w);
@@ -152,4 +160,50 @@ TEST(WindowEndToEnd, RealInputReachesTheMainLoopAndClosingQuits) {
 	EXPECT_EQ(exit_code, 0);
 	EXPECT_NE(game.output().find("window notification: 7"), std::string::npos) << game.output();
 	remove_tree(dir);
+}
+
+// "application/auto_accept_quit" decides what closing the window does: on,
+// the game ends with exit code 0; off, the scene tree hears the request and
+// the game goes on (its frames keep coming) until it is ended otherwise,
+// here by SIGTERM, after which it still shuts down cleanly.
+TEST(WindowEndToEnd, ClosingTheWindowFollowsAutoAcceptQuit) {
+	REQUIRE_X_SERVER();
+	ASSERT_FALSE(find_program("xwininfo").empty()) << "xwininfo is not installed (x11-utils)";
+	struct Case {
+		const char *setting;
+		bool quits;
+	};
+	const Case cases[] = { { "true", true }, { "false", false } };
+	for (const Case &k : cases) {
+		SCOPED_TRACE(std::string("auto_accept_quit=") + k.setting);
+		std::string dir = make_temp_dir("vexel-window-quit");
+		ASSERT_FALSE(dir.empty());
+		std::string title = std::string("Vexel Quit ") + k.setting;
+		ASSERT_TRUE(write_file(dir + "/engine.cfg",
+				"[application]\n\nname=\"" + title + "\"\nauto_accept_quit=" + k.setting +
+						"\n\n[display]\n\nwidth=320\nheight=240\n\n[debug]\n\nprint_input_events=true\nprint_fps=true\n"));
+
+		BackgroundProcess game;
+		unsigned long w = start_in_window(game, dir, title);
+		ASSERT_NE(w, 0ul) << game.output();
+		ASSERT_TRUE(game.wait_output("window notification: 5", 10000)) << game.output();
+
+		ASSERT_TRUE(send_close_request(w));
+		ASSERT_TRUE(game.wait_output("window notification: 7", 10000)) << game.output();
+		int exit_code = -1;
+		if (k.quits) {
+			ASSERT_TRUE(game.wait_exit(20000, &exit_code)) << game.output();
+			EXPECT_EQ(exit_code, 0);
+		} else {
+			// Frames go on after the request: a later once-a-second report.
+			size_t request_at = game.output().find("window notification: 7");
+			EXPECT_TRUE(game.wait_output("FPS: ", 10000, request_at)) << game.output();
+			EXPECT_FALSE(game.wait_exit(0, &exit_code)) << game.output();
+			EXPECT_EQ(find_window_by_title(title), w) << "the window stays open";
+			ASSERT_TRUE(game.send_signal(SIGTERM));
+			ASSERT_TRUE(game.wait_exit(20000, &exit_code)) << game.output();
+			EXPECT_EQ(exit_code, 0);
+		}
+		remove_tree(dir);
+	}
 }

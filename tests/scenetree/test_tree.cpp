@@ -224,6 +224,21 @@ TEST(SceneTree, QuitRequestEndsTheLoopOnlyWhenAccepted) {
 	}
 }
 
+// Start-up configures the tree before init: init keeps that choice.
+TEST(SceneTree, QuitBehaviourConfiguredBeforeInitIsKept) {
+	for (bool accept : { false, true }) {
+		SceneTree *tree = memnew(SceneTree);
+		tree->set_auto_accept_quit(accept);
+		tree->init();
+		EXPECT_EQ(tree->is_auto_accept_quit(), accept);
+		tree->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+		EXPECT_EQ(tree->idle(0.1f), accept);
+		tree->finish();
+		memdelete(tree);
+		flush_queue();
+	}
+}
+
 TEST(SceneTree, QuitEndsTheLoopAfterTheStep) {
 	TestTree t;
 	EXPECT_FALSE(t.tree->idle(0.1f));

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/globals.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+#include "core/print_string.h"
+#include "core/string_name.h"
 #include "main/main.h"
 #include "platform/linux/os_linux.h"
 #include "tests/harness/error_capture.h"
+#include "tests/harness/rfs_test_server.h"
 #include "tests/harness/run_process.h"
 
 // The start-up driver run in-process on a fixture project: what each
@@ -22,6 +29,7 @@ protected:
 	OS_Linux *os = nullptr;
 	std::string data_home;
 	bool started = false;
+	bool quiet = true; // "-quiet" first
 
 	void SetUp() override {
 		if (engine_started_in_this_process)
@@ -42,7 +50,9 @@ protected:
 	// "-path <main_loop project>".
 	bool run(std::vector<std::string> p_args) {
 		engine_started_in_this_process = true;
-		std::vector<std::string> args = { "-quiet", "-path", std::string(VEXEL_TEST_FIXTURES) + "/projects/main_loop" };
+		std::vector<std::string> args = { "-path", std::string(VEXEL_TEST_FIXTURES) + "/projects/main_loop" };
+		if (quiet)
+			args.insert(args.begin(), "-quiet");
 		args.insert(args.end(), p_args.begin(), p_args.end());
 		std::vector<char *> argv;
 		for (std::string &a : args)
@@ -135,4 +145,69 @@ TEST_F(StartupTest, StartAndCleanupRefuseWithoutASuccessfulSetup) {
 	EXPECT_EQ(capture.last(), "Condition ' !_start_success ' is true. returned: false");
 	Main::cleanup();
 	EXPECT_EQ(capture.last(), "Condition ' !_start_success ' is true.");
+}
+
+// With -v the shutdown names every StringName still held once the engine is
+// gone: a real leak is reported with its text and counted, the engine's own
+// static names (class names and the like, used by this run) are not.
+TEST_F(StartupTest, VerboseShutdownReportsALeakedName) {
+	quiet = false;
+	ASSERT_TRUE(run({ "-v" }));
+	StringName *leaked = new StringName("name_leaked_by_the_test");
+
+	struct Capture {
+		PrintHandlerList handler;
+		std::vector<std::string> lines;
+		static void print(void *p_ud, const String &p_text) {
+			((Capture *)p_ud)->lines.push_back(p_text.utf8().get_data());
+		}
+	} capture;
+	capture.handler.printfunc = Capture::print;
+	capture.handler.userdata = &capture;
+	add_print_handler(&capture.handler);
+	Main::cleanup();
+	started = false;
+	remove_print_handler(&capture.handler);
+
+	std::vector<std::string> reports;
+	for (const std::string &l : capture.lines) {
+		if (l.rfind("Orphan StringName: ", 0) == 0 || l.find("unclaimed string names") != std::string::npos)
+			reports.push_back(l);
+	}
+	const std::vector<std::string> expected = {
+		"Orphan StringName: name_leaked_by_the_test",
+		"StringName: 1 unclaimed string names at exit.",
+	};
+	EXPECT_EQ(reports, expected);
+	EXPECT_EQ(std::string(String(*leaked).utf8().get_data()), "name_leaked_by_the_test") << "the leaked name stays readable";
+	delete leaked;
+}
+
+// A project on a remote file server: its files and its directories are the
+// server's, through the engine's own file and directory access for "res://".
+TEST_F(StartupTest, ARemoteProjectIsReadAndListedFromTheServer) {
+	std::string served = make_temp_dir("vexel-startup-remote");
+	ASSERT_TRUE(write_file(served + "/engine.cfg", "[application]\nname=\"Served\"\nmain_loop_type=\"MainLoop\"\n"));
+	ASSERT_EQ(mkdir((served + "/levels").c_str(), 0700), 0);
+	ASSERT_TRUE(write_file(served + "/levels/one.txt", "first level"));
+	RFSTestServer server;
+	ASSERT_TRUE(server.start(served, "pw"));
+
+	ASSERT_TRUE(run({ "-rfs", "127.0.0.1:" + std::to_string(server.port), "-rfs_pass", "pw" }));
+	EXPECT_TRUE(Globals::get_singleton()->get("application/name") == "Served");
+
+	DirAccess *da = DirAccess::open("res://levels");
+	ASSERT_NE(da, nullptr);
+	EXPECT_TRUE(da->get_current_dir() == "res://levels");
+	ASSERT_EQ(da->list_dir_begin(), OK);
+	EXPECT_TRUE(da->get_next() == "one.txt");
+	EXPECT_FALSE(da->current_is_dir());
+	EXPECT_TRUE(da->get_next() == "");
+	memdelete(da);
+
+	FileAccess *f = FileAccess::open("res://levels/one.txt", FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	EXPECT_TRUE(f->get_line() == "first level");
+	memdelete(f);
+	remove_tree(served);
 }

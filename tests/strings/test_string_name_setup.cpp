@@ -35,3 +35,29 @@ TEST(StringNameSetup, NamesHeldAcrossCleanup) {
 	EXPECT_EQ(u8(String(fresh)), "held_across_cleanup");
 	EXPECT_TRUE(StringName::search("held_across_cleanup") == fresh);
 }
+
+// A static name belongs to the table: clean-up releases it (nothing is left
+// to report), and after the next set-up it is interned again, equal to the
+// same text interned anew.
+TEST(StringNameSetup, StaticNamesFollowTheTable) {
+	static const StaticStringName kept("static_name_of_the_test");
+	EXPECT_TRUE(kept.get() == StringName("static_name_of_the_test"));
+	int before = StringName::get_name_count();
+	{
+		PrintCapture capture;
+		StringName::cleanup();
+		EXPECT_TRUE(kept.get().empty());
+		for (const std::string &l : capture.lines)
+			EXPECT_EQ(l.find("static_name_of_the_test"), std::string::npos) << l;
+	}
+	StringName::setup();
+	EXPECT_TRUE(kept.get() == StringName("static_name_of_the_test"));
+	EXPECT_EQ(u8(String(kept.get())), "static_name_of_the_test");
+	EXPECT_LE(StringName::get_name_count(), before);
+	{
+		// one made while the table is up is interned at once
+		StaticStringName local("made_while_configured");
+		EXPECT_TRUE(local == StringName::search("made_while_configured"));
+	}
+	EXPECT_TRUE(StringName::search("made_while_configured").empty()) << "released with its holder";
+}

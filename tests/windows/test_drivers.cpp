@@ -110,6 +110,11 @@ TEST(WindowsDrivers, SemaphoreCounts) {
 	EXPECT_EQ(s->get(), 2);
 	EXPECT_EQ(s->wait(), OK);
 	EXPECT_EQ(s->get(), 1);
+	// a timed wait takes a posted count, or gives up leaving it unchanged
+	EXPECT_EQ(s->wait_msec(10), OK);
+	EXPECT_EQ(s->get(), 0);
+	EXPECT_EQ(s->wait_msec(10), ERR_TIMEOUT);
+	EXPECT_EQ(s->get(), 0);
 	memdelete(s);
 }
 

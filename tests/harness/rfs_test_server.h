@@ -27,6 +27,15 @@ public:
 	std::atomic<int> connections{ 0 };
 	// Answer every request with a frame longer than the protocol allows.
 	std::atomic<bool> send_oversized{ false };
+	// Silences, for the timeout tests: never send the greeting; after this
+	// many replies read requests but answer none (-1: never); send only the
+	// first half of the next reply, then nothing.
+	std::atomic<bool> mute_greeting{ false };
+	std::atomic<int> mute_after_replies{ -1 };
+	std::atomic<bool> stall_in_reply{ false };
+	// Answer directory listings with a broken reply: 1 an entry count larger
+	// than the reply, 2 a name holding a "/".
+	std::atomic<int> bad_listing{ 0 };
 
 	bool start(const std::string &p_root, const std::string &p_password);
 	void shutdown();

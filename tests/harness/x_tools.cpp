@@ -1,4 +1,4 @@
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -146,9 +146,13 @@ std::string BackgroundProcess::output() const {
 	return read_file(output_path);
 }
 
-bool BackgroundProcess::wait_output(const std::string &p_text, int p_ms) const {
+bool BackgroundProcess::send_signal(int p_signal) {
+	return pid > 0 && !exited && ::kill(pid, p_signal) == 0;
+}
+
+bool BackgroundProcess::wait_output(const std::string &p_text, int p_ms, size_t p_from) const {
 	for (int waited = 0;; waited += 20) {
-		if (output().find(p_text) != std::string::npos)
+		if (output().find(p_text, p_from) != std::string::npos)
 			return true;
 		if (waited >= p_ms)
 			return false;

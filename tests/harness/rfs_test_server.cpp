@@ -1,10 +1,11 @@
-#include "tests/files/rfs_test_server.h"
+#include "tests/harness/rfs_test_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string.h>
 #include <sys/socket.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +47,45 @@ void put32(std::vector<uint8_t> &o, uint32_t v) {
 void put64(std::vector<uint8_t> &o, uint64_t v) {
 	for (int i = 0; i < 8; i++)
 		o.push_back((uint8_t)(v >> (8 * i)));
+}
+
+void put_string(std::vector<uint8_t> &o, const std::string &s) {
+	put32(o, (uint32_t)s.size());
+	o.insert(o.end(), s.begin(), s.end());
+}
+
+// Reads (and drops) whatever the client sends until it or the test hangs up.
+void drain(int fd) {
+	uint8_t buf[256];
+	while (recv(fd, buf, sizeof(buf), 0) > 0) {
+	}
+}
+
+// The regular files and directories of a directory, without "." and "..".
+bool list_directory(const std::string &p_dir, std::vector<uint8_t> &r_out) {
+	DIR *d = opendir(p_dir.c_str());
+	if (!d)
+		return false;
+	std::vector<std::pair<std::string, uint32_t>> entries;
+	while (dirent *e = readdir(d)) {
+		std::string name = e->d_name;
+		if (name == "." || name == "..")
+			continue;
+		struct stat st;
+		if (stat((p_dir + "/" + name).c_str(), &st) != 0)
+			continue;
+		if (S_ISDIR(st.st_mode))
+			entries.push_back({ name, (uint32_t)RFS_ENTRY_DIRECTORY });
+		else if (S_ISREG(st.st_mode))
+			entries.push_back({ name, 0u });
+	}
+	closedir(d);
+	put32(r_out, (uint32_t)entries.size());
+	for (const auto &e : entries) {
+		put32(r_out, e.second);
+		put_string(r_out, e.first);
+	}
+	return true;
 }
 
 } // namespace
@@ -100,6 +140,10 @@ void RFSTestServer::run() {
 }
 
 bool RFSTestServer::serve(int fd) {
+	if (mute_greeting) {
+		drain(fd);
+		return true;
+	}
 	// handshake
 	uint8_t hello[8 + RFS_NONCE_SIZE];
 	memcpy(hello, "VXRF", 4);
@@ -165,7 +209,9 @@ bool RFSTestServer::serve(int fd) {
 			}
 		}
 		struct stat st;
-		bool exists = status == OK && stat(local.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+		bool found = status == OK && stat(local.c_str(), &st) == 0;
+		bool exists = found && S_ISREG(st.st_mode);
+		bool is_dir = found && S_ISDIR(st.st_mode);
 		if (status == OK) {
 			switch (cmd) {
 				case RFS_COMMAND_OPEN:
@@ -209,9 +255,32 @@ bool RFSTestServer::serve(int fd) {
 					put32(results, (uint32_t)n);
 					results.insert(results.end(), data.begin(), data.begin() + n);
 				} break;
+				case RFS_COMMAND_DIR_EXISTS:
+					status = is_dir ? OK : ERR_FILE_NOT_FOUND;
+					break;
+				case RFS_COMMAND_LIST:
+					if (!is_dir || !list_directory(local, results)) {
+						status = ERR_FILE_NOT_FOUND;
+						results.clear();
+					} else if (bad_listing == 1) {
+						results.clear();
+						put32(results, 1000000);
+						put32(results, 0);
+						put_string(results, "x");
+					} else if (bad_listing == 2) {
+						results.clear();
+						put32(results, 1);
+						put32(results, 0);
+						put_string(results, "../outside");
+					}
+					break;
 				default:
 					status = ERR_INVALID_PARAMETER;
 			}
+		}
+		if (mute_after_replies >= 0 && replies >= mute_after_replies) {
+			drain(fd);
+			return true;
 		}
 		if (hang_up_after_replies >= 0 && replies >= hang_up_after_replies)
 			return true;
@@ -220,6 +289,11 @@ bool RFSTestServer::serve(int fd) {
 		put32(out, id);
 		put32(out, status);
 		out.insert(out.end(), results.begin(), results.end());
+		if (stall_in_reply) {
+			send_all(fd, out.data(), out.size() / 2);
+			drain(fd);
+			return true;
+		}
 		if (!send_all(fd, out.data(), out.size()))
 			return true;
 		replies++;

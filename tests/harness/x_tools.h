@@ -37,9 +37,13 @@ public:
 	// Waits up to p_ms for the exit; true when it exited (exit code in r_code, -1 for a signal).
 	bool wait_exit(int p_ms, int *r_code);
 	void kill_now();
+	int get_pid() const { return pid; }
 	std::string output() const;
-	// Waits up to p_ms until the output contains p_text.
-	bool wait_output(const std::string &p_text, int p_ms) const;
+	// Waits up to p_ms until the output contains p_text at or after the
+	// byte offset p_from.
+	bool wait_output(const std::string &p_text, int p_ms, size_t p_from = 0) const;
+	// Sends a signal to the running program; false when it is not running.
+	bool send_signal(int p_signal);
 	~BackgroundProcess() { kill_now(); }
 };
 
