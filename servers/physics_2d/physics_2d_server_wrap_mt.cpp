@@ -1,11 +1,17 @@
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 
 #include "core/globals.h"
+#include "core/os/os.h"
 #include "core/print_string.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 
 void Physics2DServerWrapMT::thread_exit() {
 	exit = true;
+}
+
+void Physics2DServerWrapMT::thread_pause() {
+	paused_sem->post();
+	resume_sem->wait();
 }
 
 void Physics2DServerWrapMT::thread_step(float p_delta) {
@@ -26,7 +32,7 @@ void Physics2DServerWrapMT::thread_loop() {
 	exit = false;
 	step_thread_up = true;
 	while (!exit) {
-		command_queue.wait_and_flush_one_locked(server_lock);
+		command_queue.wait_and_flush_one();
 	}
 
 	command_queue.flush_all(); // whatever was left
@@ -49,20 +55,20 @@ void Physics2DServerWrapMT::free(RID p_rid) {
 	if (_direct())
 		physics_2d_server->free(p_rid);
 	else
-		command_queue.push([=]() { physics_2d_server->free(p_rid); });
+		command_queue.push(physics_2d_server, &Physics2DServer::free, p_rid);
 }
 
 void Physics2DServerWrapMT::set_active(bool p_active) {
 	if (_direct())
 		physics_2d_server->set_active(p_active);
 	else
-		command_queue.push([=]() { physics_2d_server->set_active(p_active); });
+		command_queue.push(physics_2d_server, &Physics2DServer::set_active, p_active);
 }
 
 void Physics2DServerWrapMT::step(float p_step) {
 	if (create_thread) {
 		steps_pending++;
-		command_queue.push([=]() { thread_step(p_step); });
+		command_queue.push(this, &Physics2DServerWrapMT::thread_step, p_step);
 	} else {
 		command_queue.flush_all(); // what other threads asked for, first
 		physics_2d_server->step(p_step);
@@ -77,9 +83,10 @@ void Physics2DServerWrapMT::sync() {
 			step_sem->wait();
 			steps_pending--;
 		}
-		server_lock->lock();
+		// Everything queued so far runs first; then the physics thread waits.
+		command_queue.push(this, &Physics2DServerWrapMT::thread_pause);
+		paused_sem->wait();
 		main_owns = true;
-		command_queue.flush_all(); // calls queued after the step
 	}
 	physics_2d_server->sync();
 }
@@ -92,7 +99,7 @@ void Physics2DServerWrapMT::end_sync() {
 	physics_2d_server->end_sync();
 	if (create_thread && main_owns) {
 		main_owns = false;
-		server_lock->unlock();
+		resume_sem->post();
 	}
 }
 
@@ -100,14 +107,15 @@ int Physics2DServerWrapMT::get_process_info(ProcessInfo p_info) {
 	if (_direct())
 		return physics_2d_server->get_process_info(p_info);
 	int ret = 0;
-	command_queue.push_and_sync([&]() { ret = physics_2d_server->get_process_info(p_info); });
+	command_queue.push_and_ret(physics_2d_server, &Physics2DServer::get_process_info, &ret, p_info);
 	return ret;
 }
 
 void Physics2DServerWrapMT::init() {
 	if (create_thread) {
 		step_sem = Semaphore::create();
-		server_lock = Mutex::create(true);
+		paused_sem = Semaphore::create();
+		resume_sem = Semaphore::create();
 		print_line("CREATING PHYSICS 2D THREAD");
 		thread = Thread::create(_thread_callback, this);
 		ERR_FAIL_COND(!thread);
@@ -124,9 +132,9 @@ void Physics2DServerWrapMT::finish() {
 	if (thread) {
 		if (main_owns) {
 			main_owns = false;
-			server_lock->unlock();
+			resume_sem->post();
 		}
-		command_queue.push([this]() { thread_exit(); });
+		command_queue.push(this, &Physics2DServerWrapMT::thread_exit);
 		Thread::wait_to_finish(thread);
 		memdelete(thread);
 		thread = nullptr;
@@ -140,9 +148,10 @@ void Physics2DServerWrapMT::finish() {
 		memdelete(step_sem);
 		step_sem = nullptr;
 	}
-	if (server_lock) {
-		memdelete(server_lock);
-		server_lock = nullptr;
+	if (paused_sem) {
+		memdelete(paused_sem);
+		memdelete(resume_sem);
+		paused_sem = resume_sem = nullptr;
 	}
 }
 
@@ -156,8 +165,7 @@ Physics2DServer *Physics2DServerWrapMT::create_server() {
 	return memnew(Physics2DServerWrapMT(memnew(Physics2DServerSW), tm >= 2));
 }
 
-Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) :
-		command_queue(p_create_thread) {
+Physics2DServerWrapMT::Physics2DServerWrapMT(Physics2DServer *p_contained, bool p_create_thread) {
 	physics_2d_server = p_contained;
 	// The wrapper stands for the contained server: the one before both
 	// comes back after them.
