@@ -160,66 +160,51 @@ void Area2DSW::set_monitorable(bool p_monitorable) {
 	_set_static(!monitorable);
 }
 
+void Area2DSW::_report(Map<BodyKey, BodyState> &r_monitored, ObjectID &r_callback_id, const StringName &p_method) {
+	if (!r_callback_id || r_monitored.empty()) {
+		r_monitored.clear();
+		return;
+	}
+
+	Object *obj = ObjectDB::get_instance(r_callback_id);
+	if (!obj) {
+		// The receiver is gone: it is forgotten, silently.
+		r_monitored.clear();
+		r_callback_id = 0;
+		return;
+	}
+
+	// Taken out first: what the calls cause (a body freed by a receiver)
+	// is reported at the next flush.
+	Map<BodyKey, BodyState> pending = r_monitored;
+	r_monitored.clear();
+
+	Variant res[5];
+	const Variant *resptr[5];
+	for (int i = 0; i < 5; i++)
+		resptr[i] = &res[i];
+
+	for (Map<BodyKey, BodyState>::Element *E = pending.front(); E; E = E->next()) {
+		if (E->get().state == 0)
+			continue; // entered and left again before the report
+
+		res[0] = E->get().state > 0 ? Physics2DServer::AREA_BODY_ADDED : Physics2DServer::AREA_BODY_REMOVED;
+		res[1] = E->key().rid;
+		res[2] = E->key().instance_id;
+		res[3] = E->key().body_shape;
+		res[4] = E->key().area_shape;
+
+		Variant::CallError ce;
+		obj->call(p_method, resptr, 5, ce);
+		obj = ObjectDB::get_instance(r_callback_id);
+		if (!obj)
+			break; // the receiver freed itself
+	}
+}
+
 void Area2DSW::call_queries() {
-	if (monitor_callback_id && !monitored_bodies.empty()) {
-		Variant res[5];
-		Variant *resptr[5];
-		for (int i = 0; i < 5; i++)
-			resptr[i] = &res[i];
-
-		Object *obj = ObjectDB::get_instance(monitor_callback_id);
-		if (!obj) {
-			monitored_bodies.clear();
-			monitor_callback_id = 0;
-			return;
-		}
-
-		for (Map<BodyKey, BodyState>::Element *E = monitored_bodies.front(); E; E = E->next()) {
-			if (E->get().state == 0)
-				continue; // entered and left again within one step
-
-			res[0] = E->get().state > 0 ? Physics2DServer::AREA_BODY_ADDED : Physics2DServer::AREA_BODY_REMOVED;
-			res[1] = E->key().rid;
-			res[2] = E->key().instance_id;
-			res[3] = E->key().body_shape;
-			res[4] = E->key().area_shape;
-
-			Variant::CallError ce;
-			obj->call(monitor_callback_method, (const Variant **)resptr, 5, ce);
-		}
-	}
-
-	monitored_bodies.clear();
-
-	if (area_monitor_callback_id && !monitored_areas.empty()) {
-		Variant res[5];
-		Variant *resptr[5];
-		for (int i = 0; i < 5; i++)
-			resptr[i] = &res[i];
-
-		Object *obj = ObjectDB::get_instance(area_monitor_callback_id);
-		if (!obj) {
-			monitored_areas.clear();
-			area_monitor_callback_id = 0;
-			return;
-		}
-
-		for (Map<BodyKey, BodyState>::Element *E = monitored_areas.front(); E; E = E->next()) {
-			if (E->get().state == 0)
-				continue;
-
-			res[0] = E->get().state > 0 ? Physics2DServer::AREA_BODY_ADDED : Physics2DServer::AREA_BODY_REMOVED;
-			res[1] = E->key().rid;
-			res[2] = E->key().instance_id;
-			res[3] = E->key().body_shape;
-			res[4] = E->key().area_shape;
-
-			Variant::CallError ce;
-			obj->call(area_monitor_callback_method, (const Variant **)resptr, 5, ce);
-		}
-	}
-
-	monitored_areas.clear();
+	_report(monitored_bodies, monitor_callback_id, monitor_callback_method);
+	_report(monitored_areas, area_monitor_callback_id, area_monitor_callback_method);
 }
 
 Area2DSW::Area2DSW() :

@@ -69,6 +69,8 @@ class Area2DSW : public CollisionObject2DSW {
 
 	virtual void _shapes_changed() override;
 	void _queue_monitor_update();
+	// Calls the receiver once for each key whose count is not 0, then forgets them.
+	static void _report(Map<BodyKey, BodyState> &r_monitored, ObjectID &r_callback_id, const StringName &p_method);
 
 public:
 	void set_monitor_callback(ObjectID p_id, const StringName &p_method);

@@ -196,3 +196,39 @@ bool CollisionSolver2DSW::solve(const Shape2DSW *p_shape_A, const Matrix32 &p_tr
 		return sat_2d_calculate_penetration(p_shape_A, p_transform_A, p_motion_A, p_shape_B, p_transform_B, p_motion_B, p_result_callback, p_userdata, false, sep_axis, p_margin_A, p_margin_B);
 	}
 }
+
+void ContactCollector2DSW::callback(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
+	ContactCollector2DSW *cbk = static_cast<ContactCollector2DSW *>(p_userdata);
+
+	if (cbk->max == 0)
+		return;
+
+	if (cbk->valid_dir != Vector2()) {
+		if (p_point_A.distance_squared_to(p_point_B) > cbk->valid_depth * cbk->valid_depth)
+			return;
+		if (cbk->valid_dir.dot((p_point_A - p_point_B).normalized()) < 0.7071)
+			return;
+	}
+
+	if (cbk->amount == cbk->max) {
+		real_t min_depth = 1e20;
+		int min_depth_idx = 0;
+		for (int i = 0; i < cbk->amount; i++) {
+			real_t d = cbk->ptr[i * 2 + 0].distance_squared_to(cbk->ptr[i * 2 + 1]);
+			if (d < min_depth) {
+				min_depth = d;
+				min_depth_idx = i;
+			}
+		}
+
+		real_t d = p_point_A.distance_squared_to(p_point_B);
+		if (d < min_depth)
+			return;
+		cbk->ptr[min_depth_idx * 2 + 0] = p_point_A;
+		cbk->ptr[min_depth_idx * 2 + 1] = p_point_B;
+	} else {
+		cbk->ptr[cbk->amount * 2 + 0] = p_point_A;
+		cbk->ptr[cbk->amount * 2 + 1] = p_point_B;
+		cbk->amount++;
+	}
+}

@@ -23,4 +23,18 @@ public:
 	static bool solve(const Shape2DSW *p_shape_A, const Matrix32 &p_transform_A, const Vector2 &p_motion_A, const Shape2DSW *p_shape_B, const Matrix32 &p_transform_B, const Vector2 &p_motion_B, CallbackResult p_result_callback, void *p_userdata, Vector2 *p_sep_axis = nullptr, real_t p_margin_A = 0, real_t p_margin_B = 0);
 };
 
+// Contact pairs gathered by a query: up to max pairs (two points each in
+// ptr); when full, the shallowest stored pair gives way to one at least as
+// deep. With a one-way direction, pairs deeper than valid_depth or not
+// pointing along the direction are dropped.
+struct ContactCollector2DSW {
+	Vector2 *ptr = nullptr;
+	int max = 0;
+	int amount = 0;
+	Vector2 valid_dir;
+	real_t valid_depth = 0;
+
+	static void callback(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata);
+};
+
 #endif

@@ -40,14 +40,6 @@ class Physics2DServerSW : public Physics2DServer {
 	friend class Space2DSW;
 	friend class Physics2DServerWrapMT;
 
-	struct CollCbkData {
-		Vector2 *ptr;
-		int max;
-		int amount;
-	};
-
-	static void _shape_col_cbk(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata);
-
 	void _free_joints_of(Body2DSW *p_body);
 
 public:

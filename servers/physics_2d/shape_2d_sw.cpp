@@ -624,14 +624,15 @@ void ConcavePolygonShape2DSW::project_rangev(const Vector2 &p_normal, const Matr
 	}
 }
 
-bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+template <class BoxTest, class Leaf>
+void ConcavePolygonShape2DSW::_walk_bvh(BoxTest p_box_test, Leaf p_leaf) const {
 	if (bvh.size() == 0)
-		return false;
+		return;
 
 	// The tree is split at medians, so its depth stays near log2 of the
 	// segment count.
 	uint32_t stack[BVH_STACK_MAX];
-	ERR_FAIL_COND_V(bvh_depth + 1 >= BVH_STACK_MAX, false);
+	ERR_FAIL_COND(bvh_depth + 1 >= BVH_STACK_MAX);
 
 	enum {
 		TEST_AABB_BIT = 0,
@@ -640,15 +641,9 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 		VISIT_DONE_BIT = 3,
 		VISITED_BIT_SHIFT = 29,
 		NODE_IDX_MASK = (1 << VISITED_BIT_SHIFT) - 1,
-		VISITED_BIT_MASK = ~NODE_IDX_MASK,
 	};
 
-	Vector2 n = (p_end - p_begin).normalized();
-	real_t d = 1e10;
-	bool inters = false;
-
 	int level = 0;
-
 	const Segment *segmentptr = &segments[0];
 	const Vector2 *pointptr = &points[0];
 	const BVH *bvhptr = &bvh[0];
@@ -657,63 +652,56 @@ bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Ve
 	while (true) {
 		uint32_t node = stack[level] & NODE_IDX_MASK;
 		const BVH &b = bvhptr[node];
-		bool done = false;
 
 		switch (stack[level] >> VISITED_BIT_SHIFT) {
 			case TEST_AABB_BIT: {
-				bool valid = b.aabb.intersects_segment(p_begin, p_end);
-				if (!valid) {
+				if (!p_box_test(b.aabb)) {
+					stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
+				} else if (b.left < 0) {
+					const Segment &s = segmentptr[b.right];
+					p_leaf(pointptr[s.points[0]], pointptr[s.points[1]]);
 					stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
 				} else {
-					if (b.left < 0) {
-						const Segment &s = segmentptr[b.right];
-						Vector2 a = pointptr[s.points[0]];
-						Vector2 b2 = pointptr[s.points[1]];
-
-						Vector2 res;
-
-						if (Geometry::segment_intersects_segment_2d(p_begin, p_end, a, b2, &res)) {
-							real_t nd = n.dot(res);
-							if (nd < d) {
-								d = nd;
-								r_point = res;
-								r_normal = (b2 - a).tangent().normalized();
-								inters = true;
-							}
-						}
-
-						stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
-					} else {
-						stack[level] = (VISIT_LEFT_BIT << VISITED_BIT_SHIFT) | node;
-					}
+					stack[level] = (VISIT_LEFT_BIT << VISITED_BIT_SHIFT) | node;
 				}
-			}
-				continue;
+			} break;
 			case VISIT_LEFT_BIT: {
 				stack[level] = (VISIT_RIGHT_BIT << VISITED_BIT_SHIFT) | node;
 				stack[level + 1] = b.left | TEST_AABB_BIT;
 				level++;
-			}
-				continue;
+			} break;
 			case VISIT_RIGHT_BIT: {
 				stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
 				stack[level + 1] = b.right | TEST_AABB_BIT;
 				level++;
-			}
-				continue;
+			} break;
 			case VISIT_DONE_BIT: {
-				if (level == 0) {
-					done = true;
-					break;
-				} else
-					level--;
-			}
-				continue;
+				if (level == 0)
+					return;
+				level--;
+			} break;
 		}
-
-		if (done)
-			break;
 	}
+}
+
+bool ConcavePolygonShape2DSW::intersect_segment(const Vector2 &p_begin, const Vector2 &p_end, Vector2 &r_point, Vector2 &r_normal) const {
+	Vector2 n = (p_end - p_begin).normalized();
+	real_t d = 1e10;
+	bool inters = false;
+
+	_walk_bvh([&](const Rect2 &p_box) { return p_box.intersects_segment(p_begin, p_end); },
+			[&](const Vector2 &p_a, const Vector2 &p_b) {
+				Vector2 res;
+				if (!Geometry::segment_intersects_segment_2d(p_begin, p_end, p_a, p_b, &res))
+					return;
+				real_t nd = n.dot(res);
+				if (nd < d) {
+					d = nd;
+					r_point = res;
+					r_normal = (p_b - p_a).tangent().normalized();
+					inters = true;
+				}
+			});
 
 	if (inters) {
 		if (n.dot(r_normal) > 0)
@@ -857,73 +845,9 @@ Variant ConcavePolygonShape2DSW::get_data() const {
 }
 
 void ConcavePolygonShape2DSW::cull(const Rect2 &p_local_aabb, Callback p_callback, void *p_userdata) const {
-	if (bvh.size() == 0)
-		return;
-
-	uint32_t stack[BVH_STACK_MAX];
-	ERR_FAIL_COND(bvh_depth + 1 >= BVH_STACK_MAX);
-
-	enum {
-		TEST_AABB_BIT = 0,
-		VISIT_LEFT_BIT = 1,
-		VISIT_RIGHT_BIT = 2,
-		VISIT_DONE_BIT = 3,
-		VISITED_BIT_SHIFT = 29,
-		NODE_IDX_MASK = (1 << VISITED_BIT_SHIFT) - 1,
-		VISITED_BIT_MASK = ~NODE_IDX_MASK,
-	};
-
-	int level = 0;
-
-	const Segment *segmentptr = &segments[0];
-	const Vector2 *pointptr = &points[0];
-	const BVH *bvhptr = &bvh[0];
-
-	stack[0] = 0;
-	while (true) {
-		uint32_t node = stack[level] & NODE_IDX_MASK;
-		const BVH &b = bvhptr[node];
-
-		switch (stack[level] >> VISITED_BIT_SHIFT) {
-			case TEST_AABB_BIT: {
-				bool valid = p_local_aabb.intersects(b.aabb);
-				if (!valid) {
-					stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
-				} else {
-					if (b.left < 0) {
-						const Segment &s = segmentptr[b.right];
-						Vector2 a = pointptr[s.points[0]];
-						Vector2 b2 = pointptr[s.points[1]];
-
-						SegmentShape2DSW ss(a, b2, (b2 - a).tangent().normalized());
-
-						p_callback(p_userdata, &ss);
-						stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
-					} else {
-						stack[level] = (VISIT_LEFT_BIT << VISITED_BIT_SHIFT) | node;
-					}
-				}
-			}
-				continue;
-			case VISIT_LEFT_BIT: {
-				stack[level] = (VISIT_RIGHT_BIT << VISITED_BIT_SHIFT) | node;
-				stack[level + 1] = b.left | TEST_AABB_BIT;
-				level++;
-			}
-				continue;
-			case VISIT_RIGHT_BIT: {
-				stack[level] = (VISIT_DONE_BIT << VISITED_BIT_SHIFT) | node;
-				stack[level + 1] = b.right | TEST_AABB_BIT;
-				level++;
-			}
-				continue;
-			case VISIT_DONE_BIT: {
-				if (level == 0)
-					return;
-				else
-					level--;
-			}
-				continue;
-		}
-	}
+	_walk_bvh([&](const Rect2 &p_box) { return p_local_aabb.intersects(p_box); },
+			[&](const Vector2 &p_a, const Vector2 &p_b) {
+				SegmentShape2DSW ss(p_a, p_b, (p_b - p_a).tangent().normalized());
+				p_callback(p_userdata, &ss);
+			});
 }

@@ -448,6 +448,10 @@ class ConcavePolygonShape2DSW : public Shape2DSW {
 
 	int _generate_bvh(BVH *p_bvh, int p_len, int p_depth);
 
+	// Visits the segments of the leaves whose boxes pass the test.
+	template <class BoxTest, class Leaf>
+	void _walk_bvh(BoxTest p_box_test, Leaf p_leaf) const;
+
 public:
 	typedef void (*Callback)(void *p_userdata, Shape2DSW *p_convex);
 

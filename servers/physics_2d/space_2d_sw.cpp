@@ -19,6 +19,21 @@ _FORCE_INLINE_ static bool _match_object_type_query(CollisionObject2DSW *p_objec
 	return (1 << body->get_mode()) & p_type_mask;
 }
 
+// Keeps, in order, the culled candidates that the query's masks and
+// exclusions let through.
+int Space2DSW::filter_query_candidates(int p_amount, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask) {
+	int kept = 0;
+	for (int i = 0; i < p_amount; i++) {
+		CollisionObject2DSW *obj = intersection_query_results[i];
+		if (!_match_object_type_query(obj, p_layer_mask, p_object_type_mask) || p_exclude.has(obj->get_self()))
+			continue;
+		intersection_query_results[kept] = obj;
+		intersection_query_subindex_results[kept] = intersection_query_subindex_results[i];
+		kept++;
+	}
+	return kept;
+}
+
 static _FORCE_INLINE_ Object *_collider_object(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
 }
@@ -28,63 +43,18 @@ static _FORCE_INLINE_ Shape2DSW *_query_shape(Physics2DServerSW *p_server, const
 	return p_server->get_shape(p_shape);
 }
 
-// Contact pairs gathered for a query: up to max pairs, the deepest kept.
-struct _QueryContactCollector2D {
-	Vector2 *ptr;
-	int max;
-	int amount;
-	Vector2 valid_dir; // one-way filtering when not zero
-	real_t valid_depth;
-
-	static void callback(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata) {
-		_QueryContactCollector2D *cbk = static_cast<_QueryContactCollector2D *>(p_userdata);
-
-		if (cbk->max == 0)
-			return;
-
-		if (cbk->valid_dir != Vector2()) {
-			if (p_point_A.distance_squared_to(p_point_B) > cbk->valid_depth * cbk->valid_depth)
-				return;
-			if (cbk->valid_dir.dot((p_point_A - p_point_B).normalized()) < 0.7071)
-				return;
-		}
-
-		if (cbk->amount == cbk->max) {
-			// Full: the shallowest pair gives way to a pair at least as deep.
-			real_t min_depth = 1e20;
-			int min_depth_idx = 0;
-			for (int i = 0; i < cbk->amount; i++) {
-				real_t d = cbk->ptr[i * 2 + 0].distance_squared_to(cbk->ptr[i * 2 + 1]);
-				if (d < min_depth) {
-					min_depth = d;
-					min_depth_idx = i;
-				}
-			}
-
-			real_t d = p_point_A.distance_squared_to(p_point_B);
-			if (d < min_depth)
-				return;
-			cbk->ptr[min_depth_idx * 2 + 0] = p_point_A;
-			cbk->ptr[min_depth_idx * 2 + 1] = p_point_B;
-		} else {
-			cbk->ptr[cbk->amount * 2 + 0] = p_point_A;
-			cbk->ptr[cbk->amount * 2 + 1] = p_point_B;
-			cbk->amount++;
+// The one-way filter of a body, for a contact collector.
+static void _set_one_way(ContactCollector2DSW &r_cbk, const CollisionObject2DSW *p_object) {
+	r_cbk.valid_dir = Vector2();
+	r_cbk.valid_depth = 0;
+	if (p_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
+		const Body2DSW *body = static_cast<const Body2DSW *>(p_object);
+		if (body->is_using_one_way_collision()) {
+			r_cbk.valid_dir = body->get_one_way_collision_direction();
+			r_cbk.valid_depth = body->get_one_way_collision_max_depth();
 		}
 	}
-
-	void set_one_way(const CollisionObject2DSW *p_object) {
-		valid_dir = Vector2();
-		valid_depth = 0;
-		if (p_object->get_type() == CollisionObject2DSW::TYPE_BODY) {
-			const Body2DSW *body = static_cast<const Body2DSW *>(p_object);
-			if (body->is_using_one_way_collision()) {
-				valid_dir = body->get_one_way_collision_direction();
-				valid_depth = body->get_one_way_collision_max_depth();
-			}
-		}
-	}
-};
+}
 
 // The deepest contact over several objects.
 struct _RestCallbackData2D {
@@ -142,6 +112,44 @@ static _FORCE_INLINE_ bool _is_one_way_body(const CollisionObject2DSW *p_object)
 	return p_object->get_type() == CollisionObject2DSW::TYPE_BODY && static_cast<const Body2DSW *>(p_object)->is_using_one_way_collision();
 }
 
+// The first part of a motion that meets an object: bisected 8 times, each
+// test seeded with the direction of motion. False when the object does
+// not stop the motion after all (a one-way body being passed through).
+static bool _bisect_motion(const Shape2DSW *p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, real_t p_margin, const CollisionObject2DSW *p_col_obj, const Shape2DSW *p_col_shape, const Matrix32 &p_col_xform, real_t p_max_penetration, real_t &r_low, real_t &r_hi) {
+	real_t low = 0;
+	real_t hi = 1;
+	Vector2 mnormal = p_motion.normalized();
+
+	for (int k = 0; k < 8; k++) {
+		real_t ofs = (low + hi) * 0.5;
+
+		Vector2 sep = mnormal;
+		bool collided = CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * ofs, p_col_shape, p_col_xform, Vector2(), nullptr, nullptr, &sep, p_margin);
+
+		if (collided)
+			hi = ofs;
+		else
+			low = ofs;
+	}
+
+	if (_is_one_way_body(p_col_obj)) {
+		Vector2 cd[2];
+		ContactCollector2DSW cbk;
+		cbk.max = 1;
+		cbk.ptr = cd;
+		_set_one_way(cbk, p_col_obj);
+
+		Vector2 sep = mnormal;
+		CollisionSolver2DSW::solve(p_shape, p_xform, p_motion * (hi + p_max_penetration), p_col_shape, p_col_xform, Vector2(), ContactCollector2DSW::callback, &cbk, &sep, p_margin);
+		if (!cbk.amount)
+			return false; // passing through it
+	}
+
+	r_low = low;
+	r_hi = hi;
+	return true;
+}
+
 static _FORCE_INLINE_ Rect2 _query_box(const Shape2DSW *p_shape, const Matrix32 &p_xform, const Vector2 &p_motion, real_t p_margin) {
 	Rect2 aabb = p_xform.xform(p_shape->get_aabb());
 	aabb = aabb.merge(Rect2(aabb.pos + p_motion, aabb.size));
@@ -159,15 +167,12 @@ int Physics2DDirectSpaceStateSW::intersect_point(const Vector2 &p_point, ShapeRe
 	aabb.size = Vector2(0.00002, 0.00002);
 
 	int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
 	int cc = 0;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 		if (p_pick_point && !col_obj->is_pickable())
 			continue;
 
@@ -201,6 +206,7 @@ bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vec
 	Vector2 normal = (end - begin).normalized();
 
 	int amount = space->broadphase->cull_segment(begin, end, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
 	bool collided = false;
 	Vector2 res_point, res_normal;
@@ -210,10 +216,6 @@ bool Physics2DDirectSpaceStateSW::intersect_ray(const Vector2 &p_from, const Vec
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 
 		int shape_idx = space->intersection_query_subindex_results[i];
 		Matrix32 xform = col_obj->get_transform() * col_obj->get_shape_transform(shape_idx);
@@ -271,15 +273,12 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 	// The cull fills the space's scratch; the filters and the caller's
 	// maximum come after.
 	int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
 	int cc = 0;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 
 		int shape_idx = space->intersection_query_subindex_results[i];
 
@@ -310,16 +309,13 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32
 	Rect2 aabb = _query_box(shape, p_xform, p_motion, p_margin);
 
 	int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
 	real_t best_safe = 1;
 	real_t best_unsafe = 1;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 
 		int shape_idx = space->intersection_query_subindex_results[i];
 		const Shape2DSW *col_shape = col_obj->get_shape(shape_idx);
@@ -334,36 +330,9 @@ bool Physics2DDirectSpaceStateSW::cast_motion(const RID &p_shape, const Matrix32
 			return false; // stuck from the start
 		}
 
-		// Bisect the motion.
-		real_t low = 0;
-		real_t hi = 1;
-		Vector2 mnormal = p_motion.normalized();
-
-		for (int k = 0; k < 8; k++) {
-			real_t ofs = (low + hi) * 0.5;
-
-			Vector2 sep = mnormal;
-			bool collided = CollisionSolver2DSW::solve(shape, p_xform, p_motion * ofs, col_shape, col_obj_xform, Vector2(), nullptr, nullptr, &sep, p_margin);
-
-			if (collided)
-				hi = ofs;
-			else
-				low = ofs;
-		}
-
-		if (_is_one_way_body(col_obj)) {
-			Vector2 cd[2];
-			_QueryContactCollector2D cbk;
-			cbk.max = 1;
-			cbk.amount = 0;
-			cbk.ptr = cd;
-			cbk.set_one_way(col_obj);
-
-			Vector2 sep = mnormal;
-			CollisionSolver2DSW::solve(shape, p_xform, p_motion * (hi + space->contact_max_allowed_penetration), col_shape, col_obj_xform, Vector2(), _QueryContactCollector2D::callback, &cbk, &sep, p_margin);
-			if (!cbk.amount)
-				continue; // passing through it
-		}
+		real_t low, hi;
+		if (!_bisect_motion(shape, p_xform, p_motion, p_margin, col_obj, col_shape, col_obj_xform, space->contact_max_allowed_penetration, low, hi))
+			continue;
 
 		if (low < best_safe) {
 			best_safe = low;
@@ -390,23 +359,20 @@ bool Physics2DDirectSpaceStateSW::collide_shape(RID p_shape, const Matrix32 &p_s
 	Rect2 aabb = _query_box(shape, p_shape_xform, p_motion, p_margin);
 
 	int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
-	_QueryContactCollector2D cbk;
+	ContactCollector2DSW cbk;
 	cbk.max = p_result_max;
 	cbk.amount = 0;
 	cbk.ptr = r_results;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 
 		int shape_idx = space->intersection_query_subindex_results[i];
 
-		cbk.set_one_way(col_obj);
-		CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _QueryContactCollector2D::callback, &cbk, nullptr, p_margin);
+		_set_one_way(cbk, col_obj);
+		CollisionSolver2DSW::solve(shape, p_shape_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), ContactCollector2DSW::callback, &cbk, nullptr, p_margin);
 	}
 
 	r_result_count = cbk.amount;
@@ -425,15 +391,12 @@ bool Physics2DDirectSpaceStateSW::rest_info(RID p_shape, const Matrix32 &p_shape
 	Rect2 aabb = _query_box(shape, p_shape_xform, p_motion, p_margin);
 
 	int amount = space->broadphase->cull_aabb(aabb, space->intersection_query_results, Space2DSW::INTERSECTION_QUERY_MAX, space->intersection_query_subindex_results);
+	amount = space->filter_query_candidates(amount, p_exclude, p_layer_mask, p_object_type_mask);
 
 	_RestCallbackData2D rcd;
 
 	for (int i = 0; i < amount; i++) {
 		CollisionObject2DSW *col_obj = space->intersection_query_results[i];
-		if (!_match_object_type_query(col_obj, p_layer_mask, p_object_type_mask))
-			continue;
-		if (p_exclude.has(col_obj->get_self()))
-			continue;
 
 		int shape_idx = space->intersection_query_subindex_results[i];
 
@@ -531,7 +494,7 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Matrix32 &p_from, const
 		Vector2 sr[max_results * 2];
 
 		do {
-			_QueryContactCollector2D cbk;
+			ContactCollector2DSW cbk;
 			cbk.max = max_results;
 			cbk.amount = 0;
 			cbk.ptr = sr;
@@ -550,8 +513,8 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Matrix32 &p_from, const
 					const CollisionObject2DSW *col_obj = intersection_query_results[i];
 					int shape_idx = intersection_query_subindex_results[i];
 
-					cbk.set_one_way(col_obj);
-					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), _QueryContactCollector2D::callback, &cbk, nullptr, p_margin))
+					_set_one_way(cbk, col_obj);
+					if (CollisionSolver2DSW::solve(body_shape, body_shape_xform, Vector2(), col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), ContactCollector2DSW::callback, &cbk, nullptr, p_margin))
 						collided = cbk.amount > 0;
 				}
 			}
@@ -619,35 +582,9 @@ bool Space2DSW::test_body_motion(Body2DSW *p_body, const Matrix32 &p_from, const
 					break;
 				}
 
-				real_t low = 0;
-				real_t hi = 1;
-				Vector2 mnormal = p_motion.normalized();
-
-				for (int k = 0; k < 8; k++) {
-					real_t ofs = (low + hi) * 0.5;
-
-					Vector2 sep = mnormal;
-					bool collided = CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion * ofs, col_shape, col_obj_xform, Vector2(), nullptr, nullptr, &sep, 0);
-
-					if (collided)
-						hi = ofs;
-					else
-						low = ofs;
-				}
-
-				if (_is_one_way_body(col_obj)) {
-					Vector2 cd[2];
-					_QueryContactCollector2D cbk;
-					cbk.max = 1;
-					cbk.amount = 0;
-					cbk.ptr = cd;
-					cbk.set_one_way(col_obj);
-
-					Vector2 sep = mnormal;
-					CollisionSolver2DSW::solve(body_shape, body_shape_xform, p_motion * (hi + contact_max_allowed_penetration), col_shape, col_obj_xform, Vector2(), _QueryContactCollector2D::callback, &cbk, &sep, 0);
-					if (!cbk.amount)
-						continue;
-				}
+				real_t low, hi;
+				if (!_bisect_motion(body_shape, body_shape_xform, p_motion, 0, col_obj, col_shape, col_obj_xform, contact_max_allowed_penetration, low, hi))
+					continue;
 
 				if (low < best_safe) {
 					best_safe = low;

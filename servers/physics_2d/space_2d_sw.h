@@ -92,6 +92,10 @@ private:
 	int _cull_aabb_for_body(Body2DSW *p_body, const Rect2 &p_aabb);
 
 public:
+	// Keeps, in order, the culled candidates (in the query scratch) that a
+	// query's masks and exclusions let through; returns their number.
+	int filter_query_candidates(int p_amount, const Set<RID> &p_exclude, uint32_t p_layer_mask, uint32_t p_object_type_mask);
+
 	_FORCE_INLINE_ void set_self(const RID &p_self) { self = p_self; }
 	_FORCE_INLINE_ RID get_self() const { return self; }
 
