@@ -38,6 +38,14 @@ static _FORCE_INLINE_ Object *_collider_object(ObjectID p_id) {
 	return p_id ? ObjectDB::get_instance(p_id) : nullptr;
 }
 
+static void _fill_shape_result(Physics2DDirectSpaceState::ShapeResult &r_result, const CollisionObject2DSW *p_object, int p_shape) {
+	r_result.collider_id = p_object->get_instance_id();
+	r_result.collider = _collider_object(r_result.collider_id);
+	r_result.rid = p_object->get_self();
+	r_result.shape = p_shape;
+	r_result.metadata = p_object->get_shape_metadata(p_shape);
+}
+
 static _FORCE_INLINE_ Shape2DSW *_query_shape(Physics2DServerSW *p_server, const RID &p_shape) {
 	ERR_FAIL_COND_V(!p_server, nullptr);
 	return p_server->get_shape(p_shape);
@@ -183,11 +191,7 @@ int Physics2DDirectSpaceStateSW::intersect_point(const Vector2 &p_point, ShapeRe
 		if (!shape->contains_point(local_point))
 			continue;
 
-		r_results[cc].collider_id = col_obj->get_instance_id();
-		r_results[cc].collider = _collider_object(r_results[cc].collider_id);
-		r_results[cc].rid = col_obj->get_self();
-		r_results[cc].shape = shape_idx;
-		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
+		_fill_shape_result(r_results[cc], col_obj, shape_idx);
 
 		cc++;
 		if (cc >= p_result_max)
@@ -285,11 +289,7 @@ int Physics2DDirectSpaceStateSW::intersect_shape(const RID &p_shape, const Matri
 		if (!CollisionSolver2DSW::solve(shape, p_xform, p_motion, col_obj->get_shape(shape_idx), col_obj->get_transform() * col_obj->get_shape_transform(shape_idx), Vector2(), nullptr, nullptr, nullptr, p_margin))
 			continue;
 
-		r_results[cc].collider_id = col_obj->get_instance_id();
-		r_results[cc].collider = _collider_object(r_results[cc].collider_id);
-		r_results[cc].rid = col_obj->get_self();
-		r_results[cc].shape = shape_idx;
-		r_results[cc].metadata = col_obj->get_shape_metadata(shape_idx);
+		_fill_shape_result(r_results[cc], col_obj, shape_idx);
 
 		cc++;
 		if (cc >= p_result_max)
