@@ -53,8 +53,6 @@ public:
 		server->init();
 		register_server_types();
 		register_scene_types();
-		ObjectTypeDB::register_virtual_type<Physics2DServerSW>();
-		ObjectTypeDB::register_virtual_type<Physics2DDirectSpaceStateSW>();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
 	}
 	void TearDown() override {
