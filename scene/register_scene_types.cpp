@@ -5,10 +5,14 @@
 #include "scene/io/image_packers.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/dynamic_font.h"
+#include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
+
+static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -38,8 +42,21 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CapsuleShape2D>();
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
+
+	ObjectTypeDB::register_virtual_type<Font>();
+	ObjectTypeDB::register_type<BitmapFont>();
+	ObjectTypeDB::register_type<DynamicFontData>();
+	ObjectTypeDB::register_type<DynamicFont>();
+	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }
 
 void unregister_scene_types() {
+	Font::clear_default();
+	if (resource_loader_dynamic_font) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+		memdelete(resource_loader_dynamic_font);
+		resource_loader_dynamic_font = nullptr;
+	}
 	ImagePackers::uninstall();
 }
