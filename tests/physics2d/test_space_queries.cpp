@@ -328,6 +328,15 @@ TEST(Physics2DSpaceQueries, RestInfoAndMotionTest) {
 	EXPECT_TRUE(ri.metadata == Variant("floor"));
 	EXPECT_FALSE(dss->rest_info(ball, Matrix32(0, Vector2(20, 50)), Vector2(), 0, &ri));
 
+	// Touching exactly: the contact has no length, so no direction to rest
+	// along; it is skipped rather than giving a normal of NaNs.
+	RID square = g.add(make_shape(Physics2DServer::SHAPE_RECTANGLE, Vector2(10, 10)));
+	Vector2 touch[4];
+	int tc = 0;
+	EXPECT_TRUE(dss->collide_shape(square, Matrix32(0, Vector2(20, 80)), Vector2(), 0, touch, 2, tc));
+	EXPECT_EQ(touch[0].distance_to(touch[1]), 0);
+	EXPECT_FALSE(dss->rest_info(square, Matrix32(0, Vector2(20, 80)), Vector2(), 0, &ri));
+
 	// A body falling onto the floor stops on it.
 	RID body = g.add(ps()->body_create(Physics2DServer::BODY_MODE_KINEMATIC));
 	ps()->body_add_shape(body, ball);
