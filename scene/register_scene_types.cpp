@@ -21,6 +21,7 @@
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 
@@ -78,6 +79,16 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+
+	ObjectTypeDB::register_virtual_type<Shape2D>();
+	ObjectTypeDB::register_type<LineShape2D>();
+	ObjectTypeDB::register_type<RayShape2D>();
+	ObjectTypeDB::register_type<SegmentShape2D>();
+	ObjectTypeDB::register_type<CircleShape2D>();
+	ObjectTypeDB::register_type<RectangleShape2D>();
+	ObjectTypeDB::register_type<CapsuleShape2D>();
+	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
+	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 
 	ObjectTypeDB::register_virtual_type<Font>();
 	ObjectTypeDB::register_type<BitmapFont>();
