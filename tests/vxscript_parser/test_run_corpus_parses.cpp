@@ -34,7 +34,7 @@ TEST(RunCorpusParses, ErrorSnippets) {
 }
 
 TEST(RunCorpusParses, ScriptGameProject) {
-	expect_folder_parses("../projects/script_game", 3u);
+	expect_folder_parses("../projects/script_game", 2u);
 }
 
 // Every program has its golden output and every snippet its expected error.

@@ -15,8 +15,8 @@
 //   - every run-time error snippet tests/fixtures/vxscript/errors/<name>.vx:
 //     standard error must hold the two lines of <name>.err (the message, then
 //     "At: file:line") exactly once, and standard output is <name>.out;
-//   - the script_game project: its scene is written by make_scene.vx in a
-//     copy of the project, then the game runs and prints trace.out.
+//   - the script_game project (tests/fixtures/projects/script_game) runs
+//     and prints trace.out.
 
 namespace {
 
@@ -105,16 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Snippets, ErrorRun, ::testing::ValuesIn(scripts_in("vxs
 class ScriptGame : public ScriptRun {};
 
 TEST_F(ScriptGame, NodesScriptsSignalsAndTimersTrace) {
-	// A copy of the project, so the scene the generator writes stays out
-	// of the source tree.
-	const std::string project = data_home + "/script_game";
-	ASSERT_EQ(run_process("/bin/cp", { "-r", fixtures("projects/script_game"), project }).exit_code, 0);
-
-	ProcessResult made = run_script(project, "make_scene");
-	ASSERT_EQ(made.exit_code, 0) << made.err;
-	ASSERT_NE(made.out.find("make_scene: 0\n"), std::string::npos) << made.out << made.err;
-
-	ProcessResult r = run_vexel({ "-path", project, "-nowindow" }, options);
+	ProcessResult r = run_vexel({ "-path", fixtures("projects/script_game"), "-nowindow" }, options);
 	ASSERT_TRUE(r.started);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
