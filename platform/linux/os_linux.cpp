@@ -20,7 +20,7 @@
 #include "servers/audio/audio_server_sw.h"
 #include "drivers/rtaudio/audio_driver_rtaudio.h"
 #include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
+#include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
@@ -99,7 +99,7 @@ void OS_Linux::create_servers() {
 	if (thread_model == RENDER_SEPARATE_THREAD || thread_model == RENDER_THREAD_SAFE)
 		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
-	physics_2d_server = memnew(Physics2DServer);
+	physics_2d_server = Physics2DServerWrapMT::create_server();
 	audio_server = memnew(AudioServerSW(audio_platform->get_sample_manager()));
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_2d_server = memnew(SpatialSound2DServer);
