@@ -4,6 +4,7 @@
 #include "core/os/os.h"
 #include "core/io/resource_loader.h"
 #include "scene/audio/sample_player.h"
+#include "scene/audio/sample_player_2d.h"
 #include "scene/audio/stream_player.h"
 #include "scene/io/image_packers.h"
 #include "scene/io/resource_format_image.h"
@@ -104,6 +105,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackFile>();
 	ObjectTypeDB::register_virtual_type<AudioStreamFile>();
 	ObjectTypeDB::register_type<SamplePlayer>();
+	ObjectTypeDB::register_type<SamplePlayer2D>();
 	ObjectTypeDB::register_type<StreamPlayer>();
 	resource_loader_wav = memnew(ResourceFormatLoaderWAV);
 	ResourceLoader::add_resource_format_loader(resource_loader_wav);

@@ -4,125 +4,36 @@
 
 #include <math.h>
 
-void SamplePlayer::_make_voices() {
-	AudioServer *as = AudioServer::get_singleton();
-	if (!as || voices.size() == polyphony)
-		return;
-	_free_voices();
-	voices.resize(polyphony);
-	for (int i = 0; i < polyphony; i++)
-		voices[i].voice = as->voice_create();
-	next_voice = 0;
-}
-
-void SamplePlayer::_free_voices() {
-	AudioServer *as = AudioServer::get_singleton();
-	for (int i = 0; i < voices.size(); i++) {
-		if (as && voices[i].voice.is_valid())
-			as->free(voices[i].voice);
-	}
-	voices.clear();
-}
-
-void SamplePlayer::_apply(int p_voice) {
-	AudioServer *as = AudioServer::get_singleton();
-	const Voice &v = voices[p_voice];
-	as->voice_set_volume(v.voice, volume * v.volume);
-	as->voice_set_pan(v.voice, v.pan);
-	if (sample.is_valid()) {
-		double rate = (double)sample->get_mix_rate() * pitch_scale * v.pitch_scale;
-		int r = (int)CLAMP(rate + 0.5, 1.0, 16777216.0);
-		as->voice_set_mix_rate(v.voice, r);
-	}
-}
-
 int SamplePlayer::play() {
 	ERR_FAIL_COND_V(!sample.is_valid(), -1);
-	AudioServer *as = AudioServer::get_singleton();
-	ERR_FAIL_COND_V(!as, -1);
-	_make_voices();
-	ERR_FAIL_COND_V(voices.empty(), -1);
-
-	// A free voice first; when all are busy, the oldest one.
-	int idx = -1;
-	for (int i = 0; i < voices.size(); i++) {
-		int j = (next_voice + i) % voices.size();
-		if (!as->voice_is_active(voices[j].voice)) {
-			idx = j;
-			break;
-		}
-	}
-	if (idx < 0)
-		idx = next_voice;
-	next_voice = (idx + 1) % voices.size();
-
-	Voice &v = voices[idx];
-	v.volume = 1.0;
-	v.pitch_scale = 1.0;
-	v.pan = pan;
-	as->voice_play(v.voice, sample->get_rid());
-	_apply(idx);
+	int idx = voices.play(sample, pan);
+	if (idx >= 0)
+		_apply(idx);
 	return idx;
 }
 
-void SamplePlayer::stop(int p_voice) {
-	ERR_FAIL_INDEX(p_voice, voices.size());
-	AudioServer::get_singleton()->voice_stop(voices[p_voice].voice);
-}
-
-void SamplePlayer::stop_all() {
-	for (int i = 0; i < voices.size(); i++)
-		stop(i);
-}
-
-bool SamplePlayer::is_voice_active(int p_voice) const {
-	ERR_FAIL_INDEX_V(p_voice, voices.size(), false);
-	return AudioServer::get_singleton()->voice_is_active(voices[p_voice].voice);
-}
-
-bool SamplePlayer::is_active() const {
-	for (int i = 0; i < voices.size(); i++) {
-		if (AudioServer::get_singleton()->voice_is_active(voices[i].voice))
-			return true;
-	}
-	return false;
-}
-
 void SamplePlayer::set_voice_volume(int p_voice, float p_volume) {
-	ERR_FAIL_INDEX(p_voice, voices.size());
 	ERR_FAIL_COND(!isfinite(p_volume));
-	voices[p_voice].volume = p_volume;
+	SampleVoices::Voice *v = voices.get(p_voice);
+	ERR_FAIL_COND(!v);
+	v->volume = p_volume;
 	_apply(p_voice);
 }
 
 void SamplePlayer::set_voice_pitch_scale(int p_voice, float p_scale) {
-	ERR_FAIL_INDEX(p_voice, voices.size());
 	ERR_FAIL_COND(!isfinite(p_scale) || p_scale <= 0);
-	voices[p_voice].pitch_scale = p_scale;
+	SampleVoices::Voice *v = voices.get(p_voice);
+	ERR_FAIL_COND(!v);
+	v->pitch_scale = p_scale;
 	_apply(p_voice);
 }
 
 void SamplePlayer::set_voice_pan(int p_voice, float p_pan) {
-	ERR_FAIL_INDEX(p_voice, voices.size());
 	ERR_FAIL_COND(!isfinite(p_pan));
-	voices[p_voice].pan = CLAMP(p_pan, -1.0f, 1.0f);
+	SampleVoices::Voice *v = voices.get(p_voice);
+	ERR_FAIL_COND(!v);
+	v->pan = CLAMP(p_pan, -1.0f, 1.0f);
 	_apply(p_voice);
-}
-
-void SamplePlayer::set_sample(const Ref<Sample> &p_sample) {
-	sample = p_sample;
-}
-
-void SamplePlayer::set_polyphony(int p_voices) {
-	ERR_FAIL_COND(p_voices < 1 || p_voices > MAX_POLYPHONY);
-	if (p_voices == polyphony)
-		return;
-	polyphony = p_voices;
-	if (!voices.empty()) {
-		stop_all();
-		_free_voices();
-		_make_voices();
-	}
 }
 
 void SamplePlayer::set_volume(float p_volume) {
@@ -184,6 +95,3 @@ void SamplePlayer::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "autoplay"), "set_autoplay", "has_autoplay");
 }
 
-SamplePlayer::~SamplePlayer() {
-	_free_voices();
-}
