@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/os/os.h"
 #include "scene/io/image_packers.h"
+#include "scene/main/http_request.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
@@ -27,6 +28,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Viewport>();
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+	ObjectTypeDB::register_type<HTTPRequest>();
 }
 
 void unregister_scene_types() {
