@@ -87,7 +87,7 @@ Error PacketPeerUDPPosix::listen(int p_port, IP_Address::AddrType p_address_type
 		close();
 		return ERR_UNAVAILABLE;
 	}
-	OS::get_singleton()->print("UDP Connection listening on port %i\n", p_port);
+	OS::get_singleton()->print("UDP Connection listening on port %i\n", (int)NetSocket::local_port(sock));
 	// room for at least one datagram of the largest size with its record
 	int size = _highest_power_of_2(MAX(p_recv_buffer_size, 1)) * 2;
 	while (size < PACKET_BUFFER_SIZE + RECORD_HEAD + 1)
