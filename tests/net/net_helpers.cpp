@@ -140,6 +140,19 @@ std::string ScriptedServer::read_head(Ref<StreamPeerTCP> p_peer, int p_timeout_m
 	return head;
 }
 
+void ScriptedServer::read_more(Ref<StreamPeerTCP> p_peer, int p_ms) {
+	uint64_t end = now_msec() + p_ms;
+	while (!stopping && now_msec() < end) {
+		uint8_t buf[4096];
+		int got = 0;
+		if (p_peer->get_partial_data(buf, sizeof(buf), got) != OK)
+			break;
+		if (got == 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		last_request.append((const char *)buf, got);
+	}
+}
+
 void ScriptedServer::send(Ref<StreamPeerTCP> p_peer, const std::string &p_text) {
 	if (!p_text.empty())
 		p_peer->put_data((const uint8_t *)p_text.data(), (int)p_text.size());

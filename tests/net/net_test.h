@@ -52,6 +52,8 @@ public:
 
 	// Reads a request head (up to the empty line) within the deadline.
 	std::string read_head(Ref<StreamPeerTCP> p_peer, int p_timeout_ms = 5000);
+	// Appends to last_request what else arrives within p_ms.
+	void read_more(Ref<StreamPeerTCP> p_peer, int p_ms);
 	void send(Ref<StreamPeerTCP> p_peer, const std::string &p_text);
 	// Sleeps in small steps, returning early when stopping.
 	void pause(int p_ms);
