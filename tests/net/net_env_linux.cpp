@@ -7,6 +7,7 @@
 #include "modules/openssl/register_types.h"
 #include "platform/linux/os_linux.h"
 #include "scene/register_scene_types.h"
+#include "tests/net/net_test.h"
 
 // The engine as the network tests need it: the Linux OS (its sockets and
 // resolver), the core and scene classes, the settings, the message queue
@@ -26,6 +27,7 @@ public:
 		queue = memnew(MessageQueue);
 		register_scene_types();
 		register_openssl_types();
+		ObjectTypeDB::register_type<net_test::RequestReceiver>();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
 	}
 	void TearDown() override {

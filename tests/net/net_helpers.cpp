@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
 #include "core/os/os.h"
+#include "scene/main/viewport.h"
 
 namespace net_test {
 
@@ -222,6 +225,56 @@ bool has_header(const Response &p_response, const std::string &p_prefix) {
 			return true;
 	}
 	return false;
+}
+
+// --- HTTPRequest in a tree ---------------------------------------------------
+
+void RequestReceiver::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("on_completed", "result", "code", "headers", "body"), &RequestReceiver::on_completed);
+}
+
+void RequestReceiver::on_completed(int p_result, int p_code, const DVector<String> &p_headers, const DVector<uint8_t> &p_body) {
+	calls++;
+	result = p_result;
+	code = p_code;
+	headers.clear();
+	for (int i = 0; i < p_headers.size(); i++)
+		headers.push_back(s(p_headers.get(i)));
+	body = bytes_text(p_body);
+}
+
+RequestTree::RequestTree() {
+	tree = memnew(SceneTree);
+	tree->init();
+	request = memnew(HTTPRequest);
+	tree->get_root()->add_child(request);
+	receiver = memnew(RequestReceiver);
+	request->connect("request_completed", receiver, "on_completed");
+}
+
+RequestTree::~RequestTree() {
+	tree->finish();
+	memdelete(tree);
+	MessageQueue::get_singleton()->flush();
+	memdelete(receiver);
+}
+
+bool RequestTree::run(int p_timeout_ms) {
+	int before = receiver->calls;
+	uint64_t end = now_msec() + p_timeout_ms;
+	while (receiver->calls == before && now_msec() < end) {
+		tree->idle(0.016f);
+		MessageQueue::get_singleton()->flush();
+		if (receiver->calls == before)
+			std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
+	return receiver->calls > before;
+}
+
+bool RequestTree::fetch(const std::string &p_url, int p_timeout_ms) {
+	if (request->request(S(p_url)) != OK)
+		return false;
+	return run(p_timeout_ms);
 }
 
 } // namespace net_test

@@ -10,6 +10,8 @@
 #include "core/io/http_client.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
+#include "scene/main/http_request.h"
+#include "scene/main/scene_main_loop.h"
 
 // Shared helpers of the network tests. Everything runs on loopback, on
 // ports the system chooses, and every wait has a deadline.
@@ -79,6 +81,36 @@ Response fetch(Ref<HTTPClient> p_client, const std::string &p_host, int p_port, 
 		bool p_ssl = false, int p_timeout_ms = 10000);
 
 bool has_header(const Response &p_response, const std::string &p_prefix);
+
+// Records what "request_completed" brought.
+class RequestReceiver : public Object {
+	OBJ_TYPE(RequestReceiver, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	int calls = 0;
+	int result = -1;
+	int code = -1;
+	std::vector<std::string> headers;
+	std::string body;
+	void on_completed(int p_result, int p_code, const DVector<String> &p_headers, const DVector<uint8_t> &p_body);
+};
+
+// A started scene tree with an HTTPRequest node in it, its signal connected.
+struct RequestTree {
+	SceneTree *tree = nullptr;
+	HTTPRequest *request = nullptr;
+	RequestReceiver *receiver = nullptr;
+	RequestTree();
+	~RequestTree();
+	// Runs frames (idle step, message queue) until the signal came or the
+	// time is up; true when it came.
+	bool run(int p_timeout_ms = 15000);
+	// Starts a request and runs it to its end.
+	bool fetch(const std::string &p_url, int p_timeout_ms = 15000);
+};
 
 } // namespace net_test
 

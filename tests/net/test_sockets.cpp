@@ -13,7 +13,7 @@
 using namespace net_test;
 
 // A connected pair on loopback: the client and the server's side of it.
-struct Pair {
+struct TCPPair {
 	Ref<TCP_Server> server;
 	Ref<StreamPeerTCP> client;
 	Ref<StreamPeerTCP> accepted;
@@ -46,7 +46,7 @@ TEST(StreamPeerTCP, ConnectsOverIPv4AndIPv6AndCarriesBytes) {
 		{ IP_Address::TYPE_IPV4, "localhost" },
 	};
 	for (const Case &c : cases) {
-		Pair p;
+		TCPPair p;
 		if (std::string(c.host) == "::1" && !IP_Address("::1").is_valid())
 			continue;
 		ASSERT_TRUE(p.open(c.listen, c.host)) << c.host;
@@ -97,7 +97,7 @@ TEST(StreamPeerTCP, ConnectReportsTheRealError) {
 }
 
 TEST(StreamPeerTCP, BlockingWaitsAreBoundedAndInterruptible) {
-	Pair p;
+	TCPPair p;
 	ASSERT_TRUE(p.open(IP_Address::TYPE_IPV4));
 	// the other end never sends: the read gives up after the timeout
 	p.client->set_blocking_timeout(200);
@@ -108,7 +108,7 @@ TEST(StreamPeerTCP, BlockingWaitsAreBoundedAndInterruptible) {
 	EXPECT_EQ(p.client->get_status(), StreamPeerTCP::STATUS_NONE);
 
 	// with no limit, another thread ends the wait
-	Pair q;
+	TCPPair q;
 	ASSERT_TRUE(q.open(IP_Address::TYPE_IPV4));
 	q.client->set_blocking_timeout(0);
 	std::thread t([&]() {
@@ -161,7 +161,7 @@ TEST(TCPServer, AcceptedHostsAreHonoured) {
 }
 
 TEST(PacketPeerStream, FramesOverTCPBothWays) {
-	Pair p;
+	TCPPair p;
 	ASSERT_TRUE(p.open(IP_Address::TYPE_IPV4));
 	Ref<PacketPeerStream> a, b;
 	a.instance();
