@@ -101,6 +101,7 @@ TEST_F(TLSTest, StreamPeerSSLOverTCP) {
 	EXPECT_EQ(got.compare(0, 8, "HTTP/1.0"), 0) << got.substr(0, 40);
 	ssl->disconnect();
 	EXPECT_EQ(ssl->get_status(), StreamPeerSSL::STATUS_DISCONNECTED);
+	tcp->disconnect(); // s_server serves one connection at a time
 
 	// with no certificates of our own, the system's store does not know the test CA
 	Globals::get_singleton()->set("ssl/certificates", "");
