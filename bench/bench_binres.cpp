@@ -1,9 +1,12 @@
 // Binary resources and packed scenes: instancing a 50-node scene (with
-// properties, groups and connections) against building the same tree
-// directly through the class database; loading a binary resource holding
-// 10 MB of number arrays against reading the same file's bytes.
+// properties, groups and connections) interleaved with building the same
+// tree directly through the class database; instancing a 3,000-node scene
+// and loading it from its binary file; loading a binary resource holding
+// 10 MB of number arrays, interleaved with reading the file's bytes.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_pair.h"
 
 #include <stdlib.h>
 
@@ -72,6 +75,7 @@ public:
 
 enum {
 	TREE_NODES = 50,
+	BIG_TREE_NODES = 3000,
 };
 
 // Builds the tree through the class database: 50 nodes in 10 branches of
@@ -88,22 +92,22 @@ struct DirectNames {
 	StringName root = "Root";
 	Variant root_label = String("root");
 	Variant node_label = String("node");
-	StringName names[TREE_NODES];
+	StringName names[BIG_TREE_NODES];
 	DirectNames() {
-		for (int i = 0; i < TREE_NODES; i++)
+		for (int i = 0; i < BIG_TREE_NODES; i++)
 			names[i] = StringName("N" + itos(i));
 	}
 };
 static DirectNames *direct_names = nullptr;
 
-static Node *build_direct() {
+static Node *build_direct(int p_nodes = TREE_NODES) {
 	const DirectNames &dn = *direct_names;
 	Object *obj = ObjectTypeDB::instance(dn.type);
 	Node *root = Object::cast_to<Node>(obj);
 	root->set(dn.label, dn.root_label);
 	root->_set_name_nocheck(dn.root);
 	Node *head = nullptr;
-	for (int i = 1; i < TREE_NODES; i++) {
+	for (int i = 1; i < p_nodes; i++) {
 		Node *n = Object::cast_to<Node>(ObjectTypeDB::instance(dn.type));
 		n->set(dn.value, i);
 		n->set(dn.label, dn.node_label);
@@ -121,25 +125,49 @@ static Node *build_direct() {
 
 static Ref<PackedScene> packed_tree;
 
-static void BM_InstanceScene50(benchmark::State &state) {
-	for (auto _ : state) {
-		Node *n = packed_tree->instance();
-		benchmark::DoNotOptimize(n);
-		memdelete(n);
-	}
-	state.SetItemsProcessed(state.iterations() * TREE_NODES);
+// Instancing the packed 50-node scene and freeing it, interleaved with
+// building the same tree directly; per scene.
+static void BM_InstanceScene50_VsBuildDirect(benchmark::State &state) {
+	vx_bench_pair(
+			state, 100, []() {
+				Node *n = packed_tree->instance();
+				benchmark::DoNotOptimize(n);
+				memdelete(n); },
+			[]() {
+				Node *n = build_direct();
+				benchmark::DoNotOptimize(n);
+				memdelete(n); });
 }
-BENCHMARK(BM_InstanceScene50)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InstanceScene50_VsBuildDirect);
 
-static void BM_BuildTree50Direct(benchmark::State &state) {
+// --- a scene of 3,000 nodes -------------------------------------------------
+// What a level load does: instancing a large packed scene and freeing it,
+// and reading the same scene from its binary file through the loader.
+
+static Ref<PackedScene> packed_big_tree;
+static String big_scene_path;
+static int64_t big_scene_file_size = 0;
+
+static void BM_InstanceScene3000(benchmark::State &state) {
 	for (auto _ : state) {
-		Node *n = build_direct();
+		Node *n = packed_big_tree->instance();
 		benchmark::DoNotOptimize(n);
 		memdelete(n);
 	}
-	state.SetItemsProcessed(state.iterations() * TREE_NODES);
+	state.SetItemsProcessed(state.iterations() * BIG_TREE_NODES);
 }
-BENCHMARK(BM_BuildTree50Direct)->Iterations(1000)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InstanceScene3000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+static void BM_LoadScene3000(benchmark::State &state) {
+	for (auto _ : state) {
+		RES r = ResourceLoader::load(big_scene_path, "", true);
+		benchmark::DoNotOptimize(r.ptr());
+		if (r.is_null())
+			state.SkipWithError("load failed");
+	}
+	state.SetBytesProcessed(state.iterations() * big_scene_file_size);
+}
+BENCHMARK(BM_LoadScene3000)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // --- 10 MB of number arrays ---------------------------------------------------
 
@@ -172,34 +200,27 @@ static void BM_LoadOneNumberArray10MB(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadOneNumberArray10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The floor: reading the same file's bytes into memory.
-static void BM_ReadFile10MB(benchmark::State &state) {
-	Vector<uint8_t> buf;
-	buf.resize(array_file_size);
-	for (auto _ : state) {
-		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
-		int got = f->get_buffer(buf.ptrw(), array_file_size);
-		benchmark::DoNotOptimize(got);
-		memdelete(f);
-	}
-	state.SetBytesProcessed(state.iterations() * array_file_size);
+// Loading the 10 MB of arrays interleaved with reading the file's bytes
+// into a new engine array, as a load must at least do; per load.
+static void BM_LoadNumberArrays10MB_VsReadFile(benchmark::State &state) {
+	bool failed = false;
+	vx_bench_pair(
+			state, 1, [&]() {
+				RES r = ResourceLoader::load(array_path, "", true);
+				benchmark::DoNotOptimize(r.ptr());
+				failed |= r.is_null(); },
+			[&]() {
+				DVector<uint8_t> buf;
+				buf.resize(array_file_size);
+				DVector<uint8_t>::Write w = buf.write();
+				FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
+				int got = f->get_buffer(w.ptr(), array_file_size);
+				benchmark::DoNotOptimize(got);
+				memdelete(f); });
+	if (failed)
+		state.SkipWithError("load failed");
 }
-BENCHMARK(BM_ReadFile10MB)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Reading the bytes into a new engine array, as a load must.
-static void BM_ReadFile10MBIntoNewArray(benchmark::State &state) {
-	for (auto _ : state) {
-		DVector<uint8_t> buf;
-		buf.resize(array_file_size);
-		DVector<uint8_t>::Write w = buf.write();
-		FileAccess *f = FileAccess::open(array_path, FileAccess::READ);
-		int got = f->get_buffer(w.ptr(), array_file_size);
-		benchmark::DoNotOptimize(got);
-		memdelete(f);
-	}
-	state.SetBytesProcessed(state.iterations() * array_file_size);
-}
-BENCHMARK(BM_ReadFile10MBIntoNewArray)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_LoadNumberArrays10MB_VsReadFile)->Unit(benchmark::kMillisecond);
 
 // --- set-up -----------------------------------------------------------------
 
@@ -225,6 +246,18 @@ int main(int argc, char **argv) {
 
 	char tmpl[] = "/tmp/vx_bench_binres_XXXXXX";
 	char *dir = mkdtemp(tmpl);
+	big_scene_path = String::utf8(dir).plus_file("big.scn");
+	{
+		Node *tree = build_direct(BIG_TREE_NODES);
+		packed_big_tree = Ref<PackedScene>(memnew(PackedScene));
+		packed_big_tree->pack(tree);
+		memdelete(tree);
+		ResourceSaver::save(big_scene_path, packed_big_tree);
+		FileAccess *f = FileAccess::open(big_scene_path, FileAccess::READ);
+		big_scene_file_size = f ? f->get_len() : 0;
+		if (f)
+			memdelete(f);
+	}
 	array_path = String::utf8(dir).plus_file("arrays.res");
 	{
 		Ref<BRes> r = memnew(BRes);
@@ -273,7 +306,9 @@ int main(int argc, char **argv) {
 	benchmark::Shutdown();
 
 	packed_tree.unref();
+	packed_big_tree.unref();
 	delete direct_names;
+	remove(big_scene_path.utf8().get_data());
 	remove(array_path.utf8().get_data());
 	remove(single_array_path.utf8().get_data());
 	remove(dir);

@@ -1,4 +1,4 @@
-// File layer benchmarks, each next to its baseline:
+// File layer benchmarks, each interleaved with its baseline:
 //   - reading a 256 MB pack entry through FileAccess against plain read() of
 //     the same bytes from the page cache;
 //   - FastLZ against zlib level 1 on a mixed corpus (compress, decompress);
@@ -7,6 +7,8 @@
 // The large files live in /tmp and are deleted at the end.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_pair.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -83,39 +85,37 @@ static void make_encrypted() {
 	memdelete(fae);
 }
 
-static void BM_PackRead(benchmark::State &state) {
+// Reading the large entry out of a pack through the engine, interleaved with
+// read(2) on the same bytes of the pack file; per read of the whole file.
+static void BM_PackRead_VsPlainRead(benchmark::State &state) {
 	std::vector<uint8_t> buf(CHUNK);
-	for (auto _ : state) {
-		FileAccess *f = FileAccess::open("res://big.bin", FileAccess::READ);
-		size_t total = 0;
-		int n;
-		while ((n = f->get_buffer(buf.data(), (int)CHUNK)) > 0)
-			total += n;
-		memdelete(f);
-		benchmark::DoNotOptimize(total);
-		if (total != PACK_DATA)
-			state.SkipWithError("short pack read");
-	}
-	state.SetBytesProcessed(state.iterations() * PACK_DATA);
+	bool short_read = false;
+	vx_bench_pair(
+			state, 1, [&]() {
+				FileAccess *f = FileAccess::open("res://big.bin", FileAccess::READ);
+				size_t total = 0;
+				int n;
+				while ((n = f->get_buffer(buf.data(), (int)CHUNK)) > 0)
+					total += n;
+				memdelete(f);
+				benchmark::DoNotOptimize(total);
+				short_read |= total != PACK_DATA; },
+			[&]() {
+				int fd = open(g_pack.c_str(), O_RDONLY);
+				lseek(fd, PACK_DATA_OFS, SEEK_SET);
+				size_t total = 0;
+				while (total < PACK_DATA) {
+					ssize_t n = read(fd, buf.data(), CHUNK);
+					if (n <= 0)
+						break;
+					total += n;
+				}
+				close(fd);
+				benchmark::DoNotOptimize(total); });
+	if (short_read)
+		state.SkipWithError("short pack read");
 }
-
-static void BM_PlainRead(benchmark::State &state) {
-	std::vector<uint8_t> buf(CHUNK);
-	for (auto _ : state) {
-		int fd = open(g_pack.c_str(), O_RDONLY);
-		lseek(fd, PACK_DATA_OFS, SEEK_SET);
-		size_t total = 0;
-		while (total < PACK_DATA) {
-			ssize_t n = read(fd, buf.data(), CHUNK);
-			if (n <= 0)
-				break;
-			total += n;
-		}
-		close(fd);
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(state.iterations() * PACK_DATA);
-}
+BENCHMARK(BM_PackRead_VsPlainRead)->Unit(benchmark::kMillisecond);
 
 static std::vector<uint8_t> corpus() {
 	static std::vector<uint8_t> c;
@@ -148,112 +148,88 @@ static std::vector<uint8_t> corpus() {
 
 static const int BLOCK = 65536;
 
-static void BM_FastLZCompress(benchmark::State &state) {
+// 8 MB of mixed data in 64 KB blocks: the engine's FastLZ level 1 against
+// zlib level 1 (the two block codecs of compressed files); per 8 MB.
+static void BM_FastLZCompress_VsZlibLevel1(benchmark::State &state) {
 	std::vector<uint8_t> in = corpus();
 	std::vector<uint8_t> out(fastlz_max_output(BLOCK));
-	size_t comp = 0;
-	for (auto _ : state) {
-		comp = 0;
-		for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK)
-			comp += fastlz_compress_level(1, in.data() + o, BLOCK, out.data());
-		benchmark::DoNotOptimize(comp);
-	}
-	state.SetBytesProcessed(state.iterations() * (in.size() / BLOCK * BLOCK));
-	state.counters["ratio"] = (double)comp / (in.size() / BLOCK * BLOCK);
+	std::vector<uint8_t> zout(compressBound(BLOCK));
+	size_t comp = 0, zcomp = 0;
+	vx_bench_pair(
+			state, 1, [&]() {
+				comp = 0;
+				for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK)
+					comp += fastlz_compress_level(1, in.data() + o, BLOCK, out.data());
+				benchmark::DoNotOptimize(comp); },
+			[&]() {
+				zcomp = 0;
+				for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK) {
+					uLongf dl = zout.size();
+					compress2(zout.data(), &dl, in.data() + o, BLOCK, 1);
+					zcomp += dl;
+				}
+				benchmark::DoNotOptimize(zcomp); });
+	state.counters["fastlz_size"] = (double)comp / (in.size() / BLOCK * BLOCK);
+	state.counters["zlib_size"] = (double)zcomp / (in.size() / BLOCK * BLOCK);
 }
+BENCHMARK(BM_FastLZCompress_VsZlibLevel1)->Unit(benchmark::kMillisecond);
 
-static void BM_ZlibLevel1Compress(benchmark::State &state) {
+static void BM_FastLZDecompress_VsZlibLevel1(benchmark::State &state) {
 	std::vector<uint8_t> in = corpus();
-	std::vector<uint8_t> out(compressBound(BLOCK));
-	size_t comp = 0;
-	for (auto _ : state) {
-		comp = 0;
-		for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK) {
-			uLongf dl = out.size();
-			compress2(out.data(), &dl, in.data() + o, BLOCK, 1);
-			comp += dl;
-		}
-		benchmark::DoNotOptimize(comp);
-	}
-	state.SetBytesProcessed(state.iterations() * (in.size() / BLOCK * BLOCK));
-	state.counters["ratio"] = (double)comp / (in.size() / BLOCK * BLOCK);
-}
-
-static void BM_FastLZDecompress(benchmark::State &state) {
-	std::vector<uint8_t> in = corpus();
-	std::vector<std::vector<uint8_t>> blocks;
+	std::vector<std::vector<uint8_t>> blocks, zblocks;
 	for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK) {
 		std::vector<uint8_t> b(fastlz_max_output(BLOCK));
 		b.resize(fastlz_compress_level(1, in.data() + o, BLOCK, b.data()));
 		blocks.push_back(b);
+		std::vector<uint8_t> z(compressBound(BLOCK));
+		uLongf dl = z.size();
+		compress2(z.data(), &dl, in.data() + o, BLOCK, 1);
+		z.resize(dl);
+		zblocks.push_back(z);
 	}
 	std::vector<uint8_t> out(BLOCK);
-	for (auto _ : state) {
-		for (const auto &b : blocks)
-			benchmark::DoNotOptimize(fastlz_decompress(b.data(), (int)b.size(), out.data(), BLOCK));
-	}
-	state.SetBytesProcessed(state.iterations() * blocks.size() * BLOCK);
+	vx_bench_pair(
+			state, 1, [&]() {
+				for (const auto &b : blocks)
+					benchmark::DoNotOptimize(fastlz_decompress(b.data(), (int)b.size(), out.data(), BLOCK)); },
+			[&]() {
+				for (const auto &b : zblocks) {
+					uLongf dl = BLOCK;
+					benchmark::DoNotOptimize(uncompress(out.data(), &dl, b.data(), b.size()));
+				} });
 }
+BENCHMARK(BM_FastLZDecompress_VsZlibLevel1)->Unit(benchmark::kMillisecond);
 
-static void BM_ZlibLevel1Decompress(benchmark::State &state) {
-	std::vector<uint8_t> in = corpus();
-	std::vector<std::vector<uint8_t>> blocks;
-	for (size_t o = 0; o + BLOCK <= in.size(); o += BLOCK) {
-		std::vector<uint8_t> b(compressBound(BLOCK));
-		uLongf dl = b.size();
-		compress2(b.data(), &dl, in.data() + o, BLOCK, 1);
-		b.resize(dl);
-		blocks.push_back(b);
-	}
-	std::vector<uint8_t> out(BLOCK);
-	for (auto _ : state) {
-		for (const auto &b : blocks) {
-			uLongf dl = BLOCK;
-			benchmark::DoNotOptimize(uncompress(out.data(), &dl, b.data(), b.size()));
-		}
-	}
-	state.SetBytesProcessed(state.iterations() * blocks.size() * BLOCK);
-}
-
-static void BM_EncryptedRead(benchmark::State &state) {
+// Reading an encrypted file (decryption and its MD5 check) against libcrypto
+// hashing the same plain bytes once; per file.
+static void BM_EncryptedRead_VsLibcryptoMD5(benchmark::State &state) {
 	std::vector<uint8_t> buf(CHUNK);
-	for (auto _ : state) {
-		FileAccess *base = FileAccess::open(String::utf8(g_enc.c_str()), FileAccess::READ);
-		FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
-		if (fae->open_and_parse(base, g_key, FileAccessEncrypted::MODE_READ) != OK) {
-			state.SkipWithError("cannot open the encrypted file");
-			memdelete(fae);
-			memdelete(base);
-			break;
-		}
-		size_t total = 0;
-		int n;
-		while ((n = fae->get_buffer(buf.data(), (int)CHUNK)) > 0)
-			total += n;
-		memdelete(fae);
-		benchmark::DoNotOptimize(total);
-	}
-	state.SetBytesProcessed(state.iterations() * ENC_DATA);
+	bool failed = false;
+	vx_bench_pair(
+			state, 1, [&]() {
+				FileAccess *base = FileAccess::open(String::utf8(g_enc.c_str()), FileAccess::READ);
+				FileAccessEncrypted *fae = memnew(FileAccessEncrypted);
+				if (fae->open_and_parse(base, g_key, FileAccessEncrypted::MODE_READ) != OK) {
+					failed = true;
+					memdelete(fae);
+					memdelete(base);
+					return;
+				}
+				size_t total = 0;
+				int n;
+				while ((n = fae->get_buffer(buf.data(), (int)CHUNK)) > 0)
+					total += n;
+				memdelete(fae);
+				benchmark::DoNotOptimize(total); },
+			[&]() {
+				uint8_t h[16];
+				unsigned int hl;
+				EVP_Digest(g_enc_plain.data(), g_enc_plain.size(), h, &hl, EVP_md5(), nullptr);
+				benchmark::DoNotOptimize(h); });
+	if (failed)
+		state.SkipWithError("cannot open the encrypted file");
 }
-
-static void BM_LibcryptoMD5(benchmark::State &state) {
-	uint8_t h[16];
-	unsigned int hl;
-	for (auto _ : state) {
-		EVP_Digest(g_enc_plain.data(), g_enc_plain.size(), h, &hl, EVP_md5(), nullptr);
-		benchmark::DoNotOptimize(h);
-	}
-	state.SetBytesProcessed(state.iterations() * ENC_DATA);
-}
-
-BENCHMARK(BM_PackRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastLZCompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibLevel1Compress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FastLZDecompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibLevel1Decompress)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncryptedRead)->Unit(benchmark::kMillisecond)->UseRealTime(); // hashing runs on a helper thread
-BENCHMARK(BM_LibcryptoMD5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptedRead_VsLibcryptoMD5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
 	benchmark::Initialize(&argc, argv);

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pair.h"
+
 #include <time.h>
 
 #include "core/os/main_loop.h"
@@ -71,11 +73,7 @@ BENCHMARK(BM_MainLoopIteration)->Iterations(100000)->Unit(benchmark::kNanosecond
 
 // The floor: what a frame cannot avoid (clock reads and one call into each
 // server and the main loop), with nothing else.
-static void BM_FloorLoop(benchmark::State &state) {
-	if (!engine || !engine->ok) {
-		state.SkipWithError("the engine did not start");
-		return;
-	}
+struct FloorLoop {
 	OS *os = OS::get_singleton();
 	MainLoop *ml = os->get_main_loop();
 	VisualServer *vs = VisualServer::get_singleton();
@@ -86,8 +84,9 @@ static void BM_FloorLoop(benchmark::State &state) {
 	SpatialSound2DServer *ss2d = SpatialSound2DServer::get_singleton();
 	uint64_t last = os->get_ticks_usec();
 	float accum = 0;
-	const float slice = 1.0f / 60.0f;
-	for (auto _ : state) {
+
+	void frame() {
+		const float slice = 1.0f / 60.0f;
 		uint64_t now = os->get_ticks_usec();
 		accum += (now - last) / 1000000.0f;
 		last = now;
@@ -114,8 +113,21 @@ static void BM_FloorLoop(benchmark::State &state) {
 		as->update();
 		benchmark::DoNotOptimize(os->get_ticks_usec() - idle);
 	}
+};
+
+// A frame of the real loop interleaved with the floor; per frame.
+static void BM_MainLoopIteration_VsFloorLoop(benchmark::State &state) {
+	if (!engine || !engine->ok) {
+		state.SkipWithError("the engine did not start");
+		return;
+	}
+	Main::reset_frame_timing();
+	Main::last_ticks = OS::get_singleton()->get_ticks_usec();
+	FloorLoop floor;
+	vx_bench_pair(
+			state, 1000, []() { benchmark::DoNotOptimize(Main::iteration()); }, [&]() { floor.frame(); });
 }
-BENCHMARK(BM_FloorLoop)->Iterations(100000)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_MainLoopIteration_VsFloorLoop)->Iterations(100);
 
 static uint64_t wall_usec() {
 	struct timespec ts;

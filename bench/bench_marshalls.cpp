@@ -1,7 +1,11 @@
-// Binary value encoding: structured payloads (an Array of Dictionaries, 8 to
-// 17 MB encoded) and large packed arrays, next to msgpack-c on the same data.
+// Binary value encoding: structured payloads (an Array of Dictionaries, 17 MB
+// encoded) and large packed arrays, interleaved with msgpack-c on the same
+// data (decoding into values that own their texts, as the engine's do), and
+// memcpy as the floor for packed arrays.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_pair.h"
 
 #include "core/array.h"
 #include "core/dictionary.h"
@@ -19,6 +23,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +72,34 @@ std::vector<uint8_t> encode_to_vector(const Variant &p_v) {
 	std::vector<uint8_t> buf(len);
 	encode_variant(p_v, buf.data(), len);
 	return buf;
+}
+
+// The engine's side of an encoding pair: p_value into a buffer made once,
+// after the sizing pass of the two-call form when p_sizing_pass is set.
+struct EngineEncoder {
+	Variant value;
+	bool sizing_pass;
+	std::vector<uint8_t> buf;
+	explicit EngineEncoder(const Variant &p_value, bool p_sizing_pass = false) :
+			value(p_value), sizing_pass(p_sizing_pass) {
+		int len = 0;
+		encode_variant(value, nullptr, len);
+		buf.resize(len);
+	}
+	void operator()() {
+		int l = 0;
+		if (sizing_pass)
+			encode_variant(value, nullptr, l);
+		encode_variant(value, buf.data(), l);
+		benchmark::DoNotOptimize(buf.data());
+	}
+};
+
+// The engine's side of a decoding pair: a new value from p_bytes, freed.
+void decode_and_free(const std::vector<uint8_t> &p_bytes) {
+	Variant v;
+	decode_variant(v, p_bytes.data(), (int)p_bytes.size());
+	benchmark::DoNotOptimize(v);
 }
 
 const Array &payload() {
@@ -167,172 +200,283 @@ Variant make_packed() {
 	return arr;
 }
 
+// Packed arrays of 64 MB, interleaved with a memcpy of as many bytes (the
+// floor: on this host their memory already is the encoding); per array.
 template <class T>
-void BM_EncodePacked(benchmark::State &state) {
+void BM_EncodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
-	Variant v = make_packed<T>();
-	int len = 0;
-	encode_variant(v, nullptr, len);
-	std::vector<uint8_t> buf(len);
-	for (auto _ : state) {
-		int l = 0;
-		encode_variant(v, buf.data(), l);
-		benchmark::DoNotOptimize(buf.data());
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)len);
+	EngineEncoder engine(make_packed<T>());
+	std::vector<uint8_t> src(engine.buf.size(), 1), dst(engine.buf.size());
+	vx_bench_pair(
+			state, 1, engine, [&]() {
+				memcpy(dst.data(), src.data(), src.size());
+				benchmark::DoNotOptimize(dst.data()); });
 }
 
+// Decoding makes a new array each time; the floor copies into a buffer it
+// keeps (less work: no allocation, no fresh pages).
 template <class T>
-void BM_DecodePacked(benchmark::State &state) {
+void BM_DecodePacked_VsMemcpy(benchmark::State &state) {
 	ensure_setup();
 	std::vector<uint8_t> buf = encode_to_vector(make_packed<T>());
-	for (auto _ : state) {
-		Variant v;
-		decode_variant(v, buf.data(), (int)buf.size());
-		benchmark::DoNotOptimize(v);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)buf.size());
+	std::vector<uint8_t> dst(buf.size());
+	vx_bench_pair(
+			state, 1, [&]() { decode_and_free(buf); },
+			[&]() {
+				memcpy(dst.data(), buf.data(), buf.size());
+				benchmark::DoNotOptimize(dst.data()); });
 }
 
-BENCHMARK_TEMPLATE(BM_EncodePacked, uint8_t)->Name("BM_EncodeRawArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, uint8_t)->Name("BM_DecodeRawArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_EncodePacked, int)->Name("BM_EncodeIntArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, int)->Name("BM_DecodeIntArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_EncodePacked, float)->Name("BM_EncodeRealArray")->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_DecodePacked, float)->Name("BM_DecodeRealArray")->Unit(benchmark::kMillisecond);
-
-// The memcpy of the same number of bytes: the reference for packed arrays.
-void BM_Memcpy(benchmark::State &state) {
-	std::vector<uint8_t> src(PACKED_BYTES, 1), dst(PACKED_BYTES);
-	for (auto _ : state) {
-		memcpy(dst.data(), src.data(), src.size());
-		benchmark::DoNotOptimize(dst.data());
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)src.size());
-}
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, uint8_t)->Name("BM_EncodeRawArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, uint8_t)->Name("BM_DecodeRawArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, int)->Name("BM_EncodeIntArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, int)->Name("BM_DecodeIntArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_EncodePacked_VsMemcpy, float)->Name("BM_EncodeRealArray_VsMemcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DecodePacked_VsMemcpy, float)->Name("BM_DecodeRealArray_VsMemcpy")->Unit(benchmark::kMillisecond);
 
 #ifdef VX_BENCH_HAS_MSGPACK
 
-void pack_str(msgpack_packer *pk, const char *p_str, size_t p_len) {
-	msgpack_pack_str(pk, p_len);
-	msgpack_pack_str_body(pk, p_str, p_len);
+// The baseline: msgpack-c on the same records, with values that own their
+// data as the engine's do (std::string, std::vector), not references into
+// the buffer, so that both sides make and free the same tree.
+struct Owned {
+	enum Type {
+		NIL,
+		BOOL,
+		INT,
+		REAL,
+		STR,
+		BIN,
+		ARRAY,
+		MAP,
+	} type = NIL;
+	int64_t i = 0;
+	double r = 0;
+	std::string str;
+	std::vector<uint8_t> bin;
+	std::vector<Owned> items; // an array's elements, or a map's keys and values in turn
+};
+
+void to_owned(const msgpack_object &p_o, Owned &r_v) {
+	switch (p_o.type) {
+		case MSGPACK_OBJECT_BOOLEAN:
+			r_v.type = Owned::BOOL;
+			r_v.i = p_o.via.boolean;
+			break;
+		case MSGPACK_OBJECT_POSITIVE_INTEGER:
+			r_v.type = Owned::INT;
+			r_v.i = (int64_t)p_o.via.u64;
+			break;
+		case MSGPACK_OBJECT_NEGATIVE_INTEGER:
+			r_v.type = Owned::INT;
+			r_v.i = p_o.via.i64;
+			break;
+		case MSGPACK_OBJECT_FLOAT32:
+		case MSGPACK_OBJECT_FLOAT64:
+			r_v.type = Owned::REAL;
+			r_v.r = p_o.via.f64;
+			break;
+		case MSGPACK_OBJECT_STR:
+			r_v.type = Owned::STR;
+			r_v.str.assign(p_o.via.str.ptr, p_o.via.str.size);
+			break;
+		case MSGPACK_OBJECT_BIN:
+			r_v.type = Owned::BIN;
+			r_v.bin.assign((const uint8_t *)p_o.via.bin.ptr, (const uint8_t *)p_o.via.bin.ptr + p_o.via.bin.size);
+			break;
+		case MSGPACK_OBJECT_ARRAY:
+			r_v.type = Owned::ARRAY;
+			r_v.items.resize(p_o.via.array.size);
+			for (uint32_t k = 0; k < p_o.via.array.size; k++)
+				to_owned(p_o.via.array.ptr[k], r_v.items[k]);
+			break;
+		case MSGPACK_OBJECT_MAP:
+			r_v.type = Owned::MAP;
+			r_v.items.resize(p_o.via.map.size * 2);
+			for (uint32_t k = 0; k < p_o.via.map.size; k++) {
+				to_owned(p_o.via.map.ptr[k].key, r_v.items[k * 2]);
+				to_owned(p_o.via.map.ptr[k].val, r_v.items[k * 2 + 1]);
+			}
+			break;
+		default:
+			r_v.type = Owned::NIL;
+	}
 }
 
-// The same records, packed by msgpack-c.
-void pack_payload(msgpack_sbuffer *sbuf) {
+void pack_owned(msgpack_packer *pk, const Owned &p_v) {
+	switch (p_v.type) {
+		case Owned::NIL:
+			msgpack_pack_nil(pk);
+			break;
+		case Owned::BOOL:
+			if (p_v.i)
+				msgpack_pack_true(pk);
+			else
+				msgpack_pack_false(pk);
+			break;
+		case Owned::INT:
+			msgpack_pack_int64(pk, p_v.i);
+			break;
+		case Owned::REAL:
+			msgpack_pack_double(pk, p_v.r);
+			break;
+		case Owned::STR:
+			msgpack_pack_str(pk, p_v.str.size());
+			msgpack_pack_str_body(pk, p_v.str.data(), p_v.str.size());
+			break;
+		case Owned::BIN:
+			msgpack_pack_bin(pk, p_v.bin.size());
+			msgpack_pack_bin_body(pk, p_v.bin.data(), p_v.bin.size());
+			break;
+		case Owned::ARRAY:
+			msgpack_pack_array(pk, p_v.items.size());
+			for (const Owned &e : p_v.items)
+				pack_owned(pk, e);
+			break;
+		case Owned::MAP:
+			msgpack_pack_map(pk, p_v.items.size() / 2);
+			for (const Owned &e : p_v.items)
+				pack_owned(pk, e);
+			break;
+	}
+}
+
+// An empty buffer (its storage kept, as the engine keeps its buffer) and a
+// packer writing into it.
+msgpack_packer restart(msgpack_sbuffer &r_buffer) {
+	r_buffer.size = 0;
 	msgpack_packer pk;
-	msgpack_packer_init(&pk, sbuf, msgpack_sbuffer_write);
-	msgpack_pack_array(&pk, RECORDS);
-	char name[64];
-	for (int i = 0; i < RECORDS; i++) {
-		msgpack_pack_map(&pk, 5);
-		pack_str(&pk, "name", 4);
-		int n = snprintf(name, sizeof(name), "item_%d_with_a_longer_name", i);
-		pack_str(&pk, name, n);
-		pack_str(&pk, "id", 2);
-		msgpack_pack_int(&pk, i);
-		pack_str(&pk, "value", 5);
-		msgpack_pack_double(&pk, i * 0.5);
-		pack_str(&pk, "tags", 4);
-		msgpack_pack_array(&pk, 2);
-		pack_str(&pk, "alpha", 5);
-		pack_str(&pk, "beta", 4);
-		pack_str(&pk, "flag", 4);
-		if (i & 1)
-			msgpack_pack_true(&pk);
-		else
-			msgpack_pack_false(&pk);
-	}
+	msgpack_packer_init(&pk, &r_buffer, msgpack_sbuffer_write);
+	return pk;
 }
 
-void BM_MsgpackEncodeStructured(benchmark::State &state) {
-	msgpack_sbuffer sbuf;
-	msgpack_sbuffer_init(&sbuf);
-	pack_payload(&sbuf);
-	size_t len = sbuf.size;
-	for (auto _ : state) {
-		sbuf.size = 0; // keep the allocation, as the engine keeps its buffer
-		pack_payload(&sbuf);
-		benchmark::DoNotOptimize(sbuf.data);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)len);
-	state.counters["encoded_MB"] = len / 1e6;
-	msgpack_sbuffer_destroy(&sbuf);
-}
-BENCHMARK(BM_MsgpackEncodeStructured)->Unit(benchmark::kMillisecond);
-
-void BM_MsgpackDecodeStructured(benchmark::State &state) {
-	msgpack_sbuffer sbuf;
-	msgpack_sbuffer_init(&sbuf);
-	pack_payload(&sbuf);
-	for (auto _ : state) {
-		msgpack_unpacked result;
-		msgpack_unpacked_init(&result);
-		size_t off = 0;
-		msgpack_unpack_next(&result, sbuf.data, sbuf.size, &off);
-		benchmark::DoNotOptimize(result.data);
-		msgpack_unpacked_destroy(&result);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)sbuf.size);
-	msgpack_sbuffer_destroy(&sbuf);
-}
-BENCHMARK(BM_MsgpackDecodeStructured)->Unit(benchmark::kMillisecond);
-
-// Packing the same records from msgpack-c's own value tree (as unpacked
-// above), the way a structure held in memory is written: like the engine's
-// encoder, this walks the values instead of producing them from a loop.
-void BM_MsgpackEncodeStructuredTree(benchmark::State &state) {
-	msgpack_sbuffer src;
-	msgpack_sbuffer_init(&src);
-	pack_payload(&src);
-	msgpack_unpacked tree;
-	msgpack_unpacked_init(&tree);
+// Unpacks p_bytes into an owned tree.
+void unpack_owned(const msgpack_sbuffer &p_bytes, Owned &r_tree) {
+	msgpack_unpacked result;
+	msgpack_unpacked_init(&result);
 	size_t off = 0;
-	msgpack_unpack_next(&tree, src.data, src.size, &off);
+	msgpack_unpack_next(&result, p_bytes.data, p_bytes.size, &off);
+	to_owned(result.data, r_tree);
+	msgpack_unpacked_destroy(&result);
+}
+
+// The engine's payload, as msgpack bytes.
+void pack_variant(msgpack_packer *pk, const Variant &p_v) {
+	switch (p_v.get_type()) {
+		case Variant::BOOL:
+			if ((bool)p_v)
+				msgpack_pack_true(pk);
+			else
+				msgpack_pack_false(pk);
+			break;
+		case Variant::INT:
+			msgpack_pack_int(pk, (int)p_v);
+			break;
+		case Variant::REAL:
+			msgpack_pack_double(pk, (double)p_v);
+			break;
+		case Variant::STRING: {
+			CharString u = String(p_v).utf8();
+			msgpack_pack_str(pk, u.length());
+			msgpack_pack_str_body(pk, u.get_data(), u.length());
+		} break;
+		case Variant::ARRAY: {
+			Array a = p_v;
+			msgpack_pack_array(pk, a.size());
+			for (int i = 0; i < a.size(); i++)
+				pack_variant(pk, a[i]);
+		} break;
+		case Variant::DICTIONARY: {
+			Dictionary d = p_v;
+			Array keys = d.keys();
+			msgpack_pack_map(pk, keys.size());
+			for (int i = 0; i < keys.size(); i++) {
+				pack_variant(pk, keys[i]);
+				pack_variant(pk, d[keys[i]]);
+			}
+		} break;
+		default:
+			msgpack_pack_nil(pk);
+	}
+}
+
+struct MsgpackPayload {
+	msgpack_sbuffer bytes;
+	Owned tree;
+	MsgpackPayload() {
+		ensure_setup();
+		msgpack_sbuffer_init(&bytes);
+		msgpack_packer pk;
+		msgpack_packer_init(&pk, &bytes, msgpack_sbuffer_write);
+		pack_variant(&pk, payload());
+		unpack_owned(bytes, tree);
+	}
+};
+
+MsgpackPayload &msgpack_payload() {
+	static MsgpackPayload p;
+	return p;
+}
+
+// Decoding the records into a tree of values that own their texts, then
+// freeing the tree; per decode.
+void BM_DecodeStructured_VsMsgpack(benchmark::State &state) {
+	std::vector<uint8_t> buf = encode_to_vector(payload());
+	MsgpackPayload &mp = msgpack_payload();
+	vx_bench_pair(
+			state, 1, [&]() { decode_and_free(buf); },
+			[&]() {
+				Owned tree;
+				unpack_owned(mp.bytes, tree);
+				benchmark::DoNotOptimize(tree.items.data()); });
+	state.counters["engine_MB"] = buf.size() / 1e6;
+	state.counters["msgpack_MB"] = mp.bytes.size / 1e6;
+}
+BENCHMARK(BM_DecodeStructured_VsMsgpack)->Unit(benchmark::kMillisecond);
+
+// Encoding the records from the value tree held in memory; each side keeps
+// its buffer from one round to the next.
+void BM_EncodeStructured_VsMsgpack(benchmark::State &state) {
+	EngineEncoder engine(payload(), true);
+	MsgpackPayload &mp = msgpack_payload();
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
 	msgpack_packer pk;
 	msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
-	msgpack_pack_object(&pk, tree.data);
-	size_t len = sbuf.size;
-	for (auto _ : state) {
-		sbuf.size = 0; // keep the allocation, as the engine keeps its buffer
-		msgpack_pack_object(&pk, tree.data);
-		benchmark::DoNotOptimize(sbuf.data);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)len);
+	vx_bench_pair(
+			state, 1, engine, [&]() {
+				sbuf.size = 0;
+				pack_owned(&pk, mp.tree);
+				benchmark::DoNotOptimize(sbuf.data); });
 	msgpack_sbuffer_destroy(&sbuf);
-	msgpack_unpacked_destroy(&tree);
-	msgpack_sbuffer_destroy(&src);
 }
-BENCHMARK(BM_MsgpackEncodeStructuredTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeStructured_VsMsgpack)->Unit(benchmark::kMillisecond);
 
-// msgpack keeps integer arrays as one value per element; raw bytes are a
-// single bin value.
-void BM_MsgpackEncodeIntArray(benchmark::State &state) {
-	int count = PACKED_BYTES / 4;
-	std::vector<int> data(count);
-	for (int i = 0; i < count; i++)
-		data[i] = i * 3;
+// Packed ints: one word each in the engine's encoding, one value each in
+// msgpack's; decoded into an array of their own.
+void BM_EncodeIntArray_VsMsgpack(benchmark::State &state) {
+	ensure_setup();
+	EngineEncoder engine(make_packed<int>());
+	DVector<int> data = engine.value;
+	const int count = data.size();
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
-	for (auto _ : state) {
-		sbuf.size = 0;
-		msgpack_packer pk;
-		msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
-		msgpack_pack_array(&pk, count);
-		for (int i = 0; i < count; i++)
-			msgpack_pack_int32(&pk, data[i]);
-		benchmark::DoNotOptimize(sbuf.data);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)count * 4);
+	DVector<int>::Read rd = data.read();
+	vx_bench_pair(
+			state, 1, engine, [&]() {
+				msgpack_packer pk = restart(sbuf);
+				msgpack_pack_array(&pk, count);
+				for (int i = 0; i < count; i++)
+					msgpack_pack_int32(&pk, rd[i]);
+				benchmark::DoNotOptimize(sbuf.data); });
 	msgpack_sbuffer_destroy(&sbuf);
 }
-BENCHMARK(BM_MsgpackEncodeIntArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeIntArray_VsMsgpack)->Unit(benchmark::kMillisecond);
 
-void BM_MsgpackDecodeIntArray(benchmark::State &state) {
-	int count = PACKED_BYTES / 4;
+void BM_DecodeIntArray_VsMsgpack(benchmark::State &state) {
+	ensure_setup();
+	std::vector<uint8_t> buf = encode_to_vector(make_packed<int>());
+	const int count = PACKED_BYTES / 4;
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
 	msgpack_packer pk;
@@ -340,35 +484,38 @@ void BM_MsgpackDecodeIntArray(benchmark::State &state) {
 	msgpack_pack_array(&pk, count);
 	for (int i = 0; i < count; i++)
 		msgpack_pack_int32(&pk, i * 3);
-	for (auto _ : state) {
-		msgpack_unpacked result;
-		msgpack_unpacked_init(&result);
-		size_t off = 0;
-		msgpack_unpack_next(&result, sbuf.data, sbuf.size, &off);
-		benchmark::DoNotOptimize(result.data);
-		msgpack_unpacked_destroy(&result);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)count * 4);
+	vx_bench_pair(
+			state, 1, [&]() { decode_and_free(buf); },
+			[&]() {
+				msgpack_unpacked result;
+				msgpack_unpacked_init(&result);
+				size_t off = 0;
+				msgpack_unpack_next(&result, sbuf.data, sbuf.size, &off);
+				std::vector<int32_t> out(result.data.via.array.size);
+				for (size_t i = 0; i < out.size(); i++)
+					out[i] = (int32_t)result.data.via.array.ptr[i].via.i64;
+				msgpack_unpacked_destroy(&result);
+				benchmark::DoNotOptimize(out.data()); });
 	msgpack_sbuffer_destroy(&sbuf);
 }
-BENCHMARK(BM_MsgpackDecodeIntArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeIntArray_VsMsgpack)->Unit(benchmark::kMillisecond);
 
-void BM_MsgpackEncodeRaw(benchmark::State &state) {
+// Raw bytes: a single bin value in msgpack.
+void BM_EncodeRawArray_VsMsgpack(benchmark::State &state) {
+	ensure_setup();
+	EngineEncoder engine(make_packed<uint8_t>());
 	std::vector<uint8_t> data(PACKED_BYTES, 7);
 	msgpack_sbuffer sbuf;
 	msgpack_sbuffer_init(&sbuf);
-	for (auto _ : state) {
-		sbuf.size = 0;
-		msgpack_packer pk;
-		msgpack_packer_init(&pk, &sbuf, msgpack_sbuffer_write);
-		msgpack_pack_bin(&pk, data.size());
-		msgpack_pack_bin_body(&pk, data.data(), data.size());
-		benchmark::DoNotOptimize(sbuf.data);
-	}
-	state.SetBytesProcessed(state.iterations() * (int64_t)data.size());
+	vx_bench_pair(
+			state, 1, engine, [&]() {
+				msgpack_packer pk = restart(sbuf);
+				msgpack_pack_bin(&pk, data.size());
+				msgpack_pack_bin_body(&pk, data.data(), data.size());
+				benchmark::DoNotOptimize(sbuf.data); });
 	msgpack_sbuffer_destroy(&sbuf);
 }
-BENCHMARK(BM_MsgpackEncodeRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeRawArray_VsMsgpack)->Unit(benchmark::kMillisecond);
 
 #endif
 

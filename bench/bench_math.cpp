@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pair.h"
+
 #include <unordered_map>
 
 #include "core/hash_map.h"
@@ -45,58 +47,43 @@ static uint32_t _key(int i) {
 	return (uint32_t)i * 2654435761u;
 }
 
-static void BM_HashMapInsert(benchmark::State &state) {
-	int n = (int)state.range(0);
-	for (auto _ : state) {
-		HashMap<uint32_t, int> h;
-		for (int i = 0; i < n; i++)
-			h.set(_key(i), i);
-		benchmark::DoNotOptimize(h.size());
-	}
-	state.SetItemsProcessed(state.iterations() * n);
+// Inserting n keys into a fresh map, interleaved with std::unordered_map;
+// per key.
+static void BM_HashMapInsert_VsStdUnorderedMap(benchmark::State &state) {
+	vx_bench_pair_n(
+			state, (int)state.range(0), [](int n) {
+				HashMap<uint32_t, int> h;
+				for (int i = 0; i < n; i++)
+					h.set(_key(i), i);
+				benchmark::DoNotOptimize(h.size()); },
+			[](int n) {
+				std::unordered_map<uint32_t, int> h;
+				for (int i = 0; i < n; i++)
+					h[_key(i)] = i;
+				benchmark::DoNotOptimize(h.size()); });
 }
-BENCHMARK(BM_HashMapInsert)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_HashMapInsert_VsStdUnorderedMap)->Arg(1000)->Arg(100000);
 
-static void BM_StdUnorderedMapInsert(benchmark::State &state) {
-	int n = (int)state.range(0);
-	for (auto _ : state) {
-		std::unordered_map<uint32_t, int> h;
-		for (int i = 0; i < n; i++)
-			h[_key(i)] = i;
-		benchmark::DoNotOptimize(h.size());
-	}
-	state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_StdUnorderedMapInsert)->Arg(1000)->Arg(100000);
-
-static void BM_HashMapLookup(benchmark::State &state) {
-	int n = (int)state.range(0);
+// Lookups of present keys in turn; per lookup.
+static void BM_HashMapLookup_VsStdUnorderedMap(benchmark::State &state) {
+	const int n = (int)state.range(0);
 	HashMap<uint32_t, int> h;
-	for (int i = 0; i < n; i++)
+	std::unordered_map<uint32_t, int> u;
+	for (int i = 0; i < n; i++) {
 		h.set(_key(i), i);
-	int i = 0;
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(h.getptr(_key(i)));
-		if (++i == n)
-			i = 0;
+		u[_key(i)] = i;
 	}
-	state.SetItemsProcessed(state.iterations());
+	int i = 0, j = 0;
+	vx_bench_pair(
+			state, 10000, [&]() {
+				benchmark::DoNotOptimize(h.getptr(_key(i)));
+				if (++i == n)
+					i = 0; },
+			[&]() {
+				benchmark::DoNotOptimize(u.find(_key(j)));
+				if (++j == n)
+					j = 0; });
 }
-BENCHMARK(BM_HashMapLookup)->Arg(1000)->Arg(100000);
-
-static void BM_StdUnorderedMapLookup(benchmark::State &state) {
-	int n = (int)state.range(0);
-	std::unordered_map<uint32_t, int> h;
-	for (int i = 0; i < n; i++)
-		h[_key(i)] = i;
-	int i = 0;
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(h.find(_key(i)));
-		if (++i == n)
-			i = 0;
-	}
-	state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_StdUnorderedMapLookup)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_HashMapLookup_VsStdUnorderedMap)->Arg(1000)->Arg(100000);
 
 BENCHMARK_MAIN();

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_pair.h"
+
 #include <vector>
 
 #include "core/globals.h"
@@ -158,34 +160,34 @@ static void BM_PropagateNotification(benchmark::State &state) {
 BENCHMARK(BM_PropagateNotification)->Unit(benchmark::kMicrosecond);
 
 // The same delivery (Object::notification, which dispatches through the
-// class chain) over a flat list of the nodes: the cost of the walk itself is
-// the difference.
-static void BM_PlainNotificationLoop(benchmark::State &state) {
+// class chain) over a flat list of the nodes, interleaved with the walk: the
+// cost of the walk itself is the difference. Per node.
+static void BM_PropagateNotification_VsPlainNotificationLoop(benchmark::State &state) {
 	_ensure_tree();
 	BenchNode *const *nodes = bench_tree->preorder.data();
-	int count = (int)bench_tree->preorder.size();
-	for (auto _ : state) {
-		for (int i = 0; i < count; i++)
-			nodes[i]->notification(9000);
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * TREE_SIZE);
+	const int count = (int)bench_tree->preorder.size();
+	vx_bench_pair_n(
+			state, count, [&](int) { bench_tree->root->propagate_notification(9000); },
+			[&](int n) {
+				for (int i = 0; i < n; i++)
+					nodes[i]->notification(9000);
+				benchmark::ClobberMemory(); });
 }
-BENCHMARK(BM_PlainNotificationLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropagateNotification_VsPlainNotificationLoop);
 
 // The floor: one bare virtual call per node.
-static void BM_PlainVirtualLoop(benchmark::State &state) {
+static void BM_PropagateNotification_VsPlainVirtualLoop(benchmark::State &state) {
 	_ensure_tree();
 	BenchNode *const *nodes = bench_tree->preorder.data();
-	int count = (int)bench_tree->preorder.size();
-	for (auto _ : state) {
-		for (int i = 0; i < count; i++)
-			nodes[i]->bench_hit(9000);
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * TREE_SIZE);
+	const int count = (int)bench_tree->preorder.size();
+	vx_bench_pair_n(
+			state, count, [&](int) { bench_tree->root->propagate_notification(9000); },
+			[&](int n) {
+				for (int i = 0; i < n; i++)
+					nodes[i]->bench_hit(9000);
+				benchmark::ClobberMemory(); });
 }
-BENCHMARK(BM_PlainVirtualLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PropagateNotification_VsPlainVirtualLoop);
 
 // --- set-up -----------------------------------------------------------------
 

@@ -1,12 +1,12 @@
 // Object model speed: signal emission, deferred calls, object creation and
-// counted handles, and method calls by name and by pointer, each next to a
-// baseline (libsigc++ and std::function fan-out, std::make_shared, a direct
-// virtual call, CPython's method call).
+// counted handles, and method calls by name and by pointer, each interleaved
+// with a baseline (libsigc++ and std::function fan-out, std::make_shared and
+// std::shared_ptr, a direct virtual call, CPython running a loop of calls).
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include "bench/bench_pair.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -132,119 +132,97 @@ static void bench_setup() {
 }
 
 // --- signal emission ----------------------------------------------------------
+// Each engine emission interleaved with its baselines: a libsigc++ signal
+// and a vector of std::function slots calling the same method.
 
-static void BM_Signal_Emit(benchmark::State &state) {
-	const int n = (int)state.range(0);
+struct EmitCase {
 	BSource *src = memnew(BSource);
 	std::vector<BTarget *> targets;
-	for (int i = 0; i < n; i++) {
-		targets.push_back(memnew(BTarget));
-		src->connect("two", targets.back(), "on_two");
-	}
 	StringName sig = "two";
 	Variant a = 1, b = 2;
 	const Variant *args[2] = { &a, &b };
-	for (auto _ : state)
-		src->emit_signal(sig, args, 2);
-	benchmark::DoNotOptimize(targets[0]->sum);
-	for (BTarget *t : targets)
-		memdelete(t);
-	memdelete(src);
+	std::vector<std::function<void(int, int)>> slots;
+#ifdef VX_BENCH_SIGC
+	sigc::signal<void(int, int)> sigc_signal;
+#endif
+	explicit EmitCase(int p_targets, uint32_t p_flags = 0) {
+		for (int i = 0; i < p_targets; i++) {
+			BTarget *t = memnew(BTarget);
+			targets.push_back(t);
+			src->connect("two", t, "on_two", Vector<Variant>(), p_flags);
+			slots.push_back([t](int p_a, int p_b) { t->on_two(p_a, p_b); });
+#ifdef VX_BENCH_SIGC
+			sigc_signal.connect(sigc::mem_fun(*t, &BTarget::on_two));
+#endif
+		}
+	}
+	~EmitCase() {
+		benchmark::DoNotOptimize(targets[0]->sum);
+		for (BTarget *t : targets)
+			memdelete(t);
+		memdelete(src);
+	}
+	void emit() { src->emit_signal(sig, args, 2); }
+};
+
+static void BM_Signal_Emit_VsStdFunction(benchmark::State &state) {
+	EmitCase c((int)state.range(0));
+	vx_bench_pair(
+			state, 1000, [&]() { c.emit(); },
+			[&]() {
+				for (auto &f : c.slots)
+					f(1, 2); });
 }
-BENCHMARK(BM_Signal_Emit)->Arg(1)->Arg(10);
+BENCHMARK(BM_Signal_Emit_VsStdFunction)->Arg(1)->Arg(10);
 
 #ifdef VX_BENCH_SIGC
-static void BM_Signal_Sigc(benchmark::State &state) {
-	const int n = (int)state.range(0);
-	sigc::signal<void(int, int)> sig;
-	std::vector<BTarget *> targets;
-	for (int i = 0; i < n; i++) {
-		targets.push_back(memnew(BTarget));
-		sig.connect(sigc::mem_fun(*targets.back(), &BTarget::on_two));
-	}
-	for (auto _ : state)
-		sig.emit(1, 2);
-	benchmark::DoNotOptimize(targets[0]->sum);
-	for (BTarget *t : targets)
-		memdelete(t);
+static void BM_Signal_Emit_VsSigc(benchmark::State &state) {
+	EmitCase c((int)state.range(0));
+	vx_bench_pair(
+			state, 1000, [&]() { c.emit(); }, [&]() { c.sigc_signal.emit(1, 2); });
 }
-BENCHMARK(BM_Signal_Sigc)->Arg(1)->Arg(10);
+BENCHMARK(BM_Signal_Emit_VsSigc)->Arg(1)->Arg(10);
 #endif
 
-static void BM_Signal_StdFunction(benchmark::State &state) {
-	const int n = (int)state.range(0);
-	std::vector<std::function<void(int, int)>> slots;
-	std::vector<BTarget *> targets;
-	for (int i = 0; i < n; i++) {
-		BTarget *t = memnew(BTarget);
-		targets.push_back(t);
-		slots.push_back([t](int p_a, int p_b) { t->on_two(p_a, p_b); });
-	}
-	for (auto _ : state) {
-		for (auto &f : slots)
-			f(1, 2);
-	}
-	benchmark::DoNotOptimize(targets[0]->sum);
-	for (BTarget *t : targets)
-		memdelete(t);
+// Deferred emission: the emit queues the call, the flush runs it; the
+// baselines queue the arguments and run the slot afterwards.
+static void BM_Signal_DeferredEmitFlush_VsStdFunction(benchmark::State &state) {
+	EmitCase c(1, Object::CONNECT_DEFERRED);
+	BTarget *t = c.targets[0];
+	std::vector<std::function<void()>> queue;
+	queue.reserve(16);
+	std::function<void(int, int)> slot = [&queue, t](int p_a, int p_b) { queue.push_back([t, p_a, p_b]() { t->on_two(p_a, p_b); }); };
+	vx_bench_pair(
+			state, 1000, [&]() {
+				c.emit();
+				bench_mq->flush(); },
+			[&]() {
+				slot(1, 2);
+				for (auto &f : queue)
+					f();
+				queue.clear(); });
 }
-BENCHMARK(BM_Signal_StdFunction)->Arg(1)->Arg(10);
-
-// Deferred emission: the emit queues the call, the flush runs it.
-static void BM_Signal_DeferredEmitFlush(benchmark::State &state) {
-	BSource *src = memnew(BSource);
-	BTarget *t = memnew(BTarget);
-	src->connect("two", t, "on_two", Vector<Variant>(), Object::CONNECT_DEFERRED);
-	StringName sig = "two";
-	Variant a = 1, b = 2;
-	const Variant *args[2] = { &a, &b };
-	for (auto _ : state) {
-		src->emit_signal(sig, args, 2);
-		bench_mq->flush();
-	}
-	benchmark::DoNotOptimize(t->sum);
-	memdelete(t);
-	memdelete(src);
-}
-BENCHMARK(BM_Signal_DeferredEmitFlush);
+BENCHMARK(BM_Signal_DeferredEmitFlush_VsStdFunction);
 
 #ifdef VX_BENCH_SIGC
-// The baseline for the deferred case: a sigc slot queued and then run.
-static void BM_Signal_DeferredSigc(benchmark::State &state) {
-	BTarget *t = memnew(BTarget);
-	sigc::signal<void(int, int)> sig;
+static void BM_Signal_DeferredEmitFlush_VsSigc(benchmark::State &state) {
+	EmitCase c(1, Object::CONNECT_DEFERRED);
 	std::vector<std::pair<int, int>> queue;
 	queue.reserve(16);
 	sigc::signal<void(int, int)> deferred;
 	deferred.connect([&queue](int p_a, int p_b) { queue.emplace_back(p_a, p_b); });
-	sig.connect(sigc::mem_fun(*t, &BTarget::on_two));
-	for (auto _ : state) {
-		deferred.emit(1, 2);
-		for (auto &p : queue)
-			sig.emit(p.first, p.second);
-		queue.clear();
-	}
-	benchmark::DoNotOptimize(t->sum);
-	memdelete(t);
+	vx_bench_pair(
+			state, 1000, [&]() {
+				c.emit();
+				bench_mq->flush(); },
+			[&]() {
+				deferred.emit(1, 2);
+				for (auto &p : queue)
+					c.sigc_signal.emit(p.first, p.second);
+				queue.clear(); });
 }
-BENCHMARK(BM_Signal_DeferredSigc);
+BENCHMARK(BM_Signal_DeferredEmitFlush_VsSigc);
 #endif
-
-static void BM_Signal_DeferredStdFunction(benchmark::State &state) {
-	BTarget *t = memnew(BTarget);
-	std::vector<std::function<void()>> queue;
-	queue.reserve(16);
-	std::function<void(int, int)> slot = [&queue, t](int p_a, int p_b) { queue.push_back([t, p_a, p_b]() { t->on_two(p_a, p_b); }); };
-	for (auto _ : state) {
-		slot(1, 2);
-		for (auto &f : queue)
-			f();
-		queue.clear();
-	}
-	benchmark::DoNotOptimize(t->sum);
-	memdelete(t);
-}
-BENCHMARK(BM_Signal_DeferredStdFunction);
 
 // --- message queue ------------------------------------------------------------
 
@@ -272,61 +250,9 @@ BENCHMARK(BM_MessageQueue_100k)->Unit(benchmark::kMillisecond);
 
 // --- creation and counted handles ---------------------------------------------
 
-static void BM_Object_NewDelete(benchmark::State &state) {
-	for (auto _ : state) {
-		Object *o = memnew(Object);
-		benchmark::DoNotOptimize(o);
-		memdelete(o);
-	}
-}
-BENCHMARK(BM_Object_NewDelete);
-
-static void BM_Reference_NewRelease(benchmark::State &state) {
-	for (auto _ : state) {
-		Ref<BRef> r = memnew(BRef);
-		benchmark::DoNotOptimize(r.ptr());
-	}
-}
-BENCHMARK(BM_Reference_NewRelease);
-
-static void BM_MakeShared_NewRelease(benchmark::State &state) {
-	for (auto _ : state) {
-		std::shared_ptr<PlainObj> p = std::make_shared<PlainObj>();
-		benchmark::DoNotOptimize(p.get());
-	}
-}
-BENCHMARK(BM_MakeShared_NewRelease);
-
-// The two above, interleaved: short batches of each alternate within one
-// run, so both see the same machine (this figure moves by up to 2x between
-// runs on a shared host). The counters are the medians of the batch times
-// and their ratio.
-template <class A, class B>
-static void _interleaved(benchmark::State &state, A p_a, B p_b) {
-	const int batch = 2000;
-	std::vector<double> ta, tb;
-	for (auto _ : state) {
-		auto t0 = std::chrono::steady_clock::now();
-		for (int i = 0; i < batch; i++)
-			p_a();
-		auto t1 = std::chrono::steady_clock::now();
-		for (int i = 0; i < batch; i++)
-			p_b();
-		auto t2 = std::chrono::steady_clock::now();
-		ta.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / batch);
-		tb.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / batch);
-	}
-	std::sort(ta.begin(), ta.end());
-	std::sort(tb.begin(), tb.end());
-	double ma = ta[ta.size() / 2], mb = tb[tb.size() / 2];
-	state.counters["engine_ns"] = ma;
-	state.counters["baseline_ns"] = mb;
-	state.counters["ratio"] = ma / mb;
-}
-
 static void BM_Object_NewDelete_VsMakeShared(benchmark::State &state) {
-	_interleaved(
-			state, []() {
+	vx_bench_pair(
+			state, 2000, []() {
 				Object *o = memnew(Object);
 				benchmark::DoNotOptimize(o);
 				memdelete(o); },
@@ -337,8 +263,8 @@ static void BM_Object_NewDelete_VsMakeShared(benchmark::State &state) {
 BENCHMARK(BM_Object_NewDelete_VsMakeShared);
 
 static void BM_Reference_NewRelease_VsMakeShared(benchmark::State &state) {
-	_interleaved(
-			state, []() {
+	vx_bench_pair(
+			state, 2000, []() {
 				Ref<BRef> r = memnew(BRef);
 				benchmark::DoNotOptimize(r.ptr()); },
 			[]() {
@@ -347,68 +273,64 @@ static void BM_Reference_NewRelease_VsMakeShared(benchmark::State &state) {
 }
 BENCHMARK(BM_Reference_NewRelease_VsMakeShared);
 
-static void BM_Ref_Copy(benchmark::State &state) {
+static void BM_Ref_Copy_VsSharedPtr(benchmark::State &state) {
 	Ref<BRef> r = memnew(BRef);
-	for (auto _ : state) {
-		Ref<BRef> c = r;
-		benchmark::DoNotOptimize(c.ptr());
-	}
-}
-BENCHMARK(BM_Ref_Copy);
-
-static void BM_SharedPtr_Copy(benchmark::State &state) {
 	std::shared_ptr<PlainObj> p = std::make_shared<PlainObj>();
-	for (auto _ : state) {
-		std::shared_ptr<PlainObj> c = p;
-		benchmark::DoNotOptimize(c.get());
-	}
+	vx_bench_pair(
+			state, 10000, [&]() {
+				Ref<BRef> c = r;
+				benchmark::DoNotOptimize(c.ptr()); },
+			[&]() {
+				std::shared_ptr<PlainObj> c = p;
+				benchmark::DoNotOptimize(c.get()); });
 }
-BENCHMARK(BM_SharedPtr_Copy);
+BENCHMARK(BM_Ref_Copy_VsSharedPtr);
 
 // --- method calls ---------------------------------------------------------------
+// A two-argument method bound at the root of a six-deep chain and called on
+// the leaf: by name with Variants, and through its pointer call with plain
+// values, each against a direct virtual call.
 
-static void BM_Call_ByName(benchmark::State &state) {
-	Object *o = memnew(BDepth6);
+static void BM_Call_ByName_VsDirectVirtual(benchmark::State &state) {
+	BDepth1 *o = memnew(BDepth6);
 	StringName method = "add";
 	Variant a = 1, b = 2;
 	const Variant *args[2] = { &a, &b };
 	Variant::CallError ce;
-	for (auto _ : state) {
-		Variant r = o->call(method, args, 2, ce);
-		benchmark::DoNotOptimize(r);
-	}
+	int x = 1, y = 2;
+	vx_bench_pair(
+			state, 10000, [&]() {
+				Variant r = o->call(method, args, 2, ce);
+				benchmark::DoNotOptimize(r); },
+			[&]() {
+				benchmark::DoNotOptimize(o);
+				int r = o->add(x, y);
+				benchmark::DoNotOptimize(r); });
 	memdelete(o);
 }
-BENCHMARK(BM_Call_ByName);
+BENCHMARK(BM_Call_ByName_VsDirectVirtual);
 
-static void BM_Call_PtrCall(benchmark::State &state) {
-	Object *o = memnew(BDepth6);
+static void BM_Call_PtrCall_VsDirectVirtual(benchmark::State &state) {
+	BDepth1 *o = memnew(BDepth6);
 	MethodBind *mb = ObjectTypeDB::get_method(o->get_type_name(), "add");
 	int a = 1, b = 2, r = 0;
 	const void *args[2] = { &a, &b };
-	for (auto _ : state) {
-		mb->ptrcall(o, args, &r);
-		benchmark::DoNotOptimize(r);
-	}
+	vx_bench_pair(
+			state, 10000, [&]() {
+				mb->ptrcall(o, args, &r);
+				benchmark::DoNotOptimize(r); },
+			[&]() {
+				benchmark::DoNotOptimize(o);
+				int v = o->add(a, b);
+				benchmark::DoNotOptimize(v); });
 	memdelete(o);
 }
-BENCHMARK(BM_Call_PtrCall);
-
-static void BM_Call_DirectVirtual(benchmark::State &state) {
-	BDepth1 *o = memnew(BDepth6);
-	int a = 1, b = 2;
-	for (auto _ : state) {
-		benchmark::DoNotOptimize(o);
-		int r = o->add(a, b);
-		benchmark::DoNotOptimize(r);
-	}
-	memdelete(o);
-}
-BENCHMARK(BM_Call_DirectVirtual);
+BENCHMARK(BM_Call_PtrCall_VsDirectVirtual);
 
 #ifdef VX_BENCH_PYTHON
-static void BM_Call_CPython(benchmark::State &state) {
-	// a six-deep class chain with the method on the root, called on the leaf
+// The same call made by CPython running source that makes it: a loop of
+// calls on the leaf of a six-deep class chain with the method on the root.
+static void BM_Call_ByName_VsCPython(benchmark::State &state) {
 	const char *code =
 			"class D1:\n"
 			"    def __init__(self):\n"
@@ -421,26 +343,36 @@ static void BM_Call_CPython(benchmark::State &state) {
 			"class D4(D3): pass\n"
 			"class D5(D4): pass\n"
 			"class D6(D5): pass\n"
-			"obj = D6()\n";
+			"obj = D6()\n"
+			"def calls(n):\n"
+			"    s = 0\n"
+			"    for i in range(n):\n"
+			"        s = obj.add(1, 2)\n"
+			"    return s\n";
 	PyObject *globals = PyDict_New();
 	PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
 	PyObject *res = PyRun_String(code, Py_file_input, globals, globals);
 	Py_XDECREF(res);
-	PyObject *obj = PyDict_GetItemString(globals, "obj");
-	PyObject *name = PyUnicode_InternFromString("add");
-	PyObject *a = PyLong_FromLong(1);
-	PyObject *b = PyLong_FromLong(2);
-	for (auto _ : state) {
-		PyObject *r = PyObject_CallMethodObjArgs(obj, name, a, b, NULL);
-		benchmark::DoNotOptimize(r);
-		Py_XDECREF(r);
-	}
-	Py_DECREF(a);
-	Py_DECREF(b);
-	Py_DECREF(name);
+	PyObject *calls = PyDict_GetItemString(globals, "calls");
+	Object *o = memnew(BDepth6);
+	StringName method = "add";
+	Variant a = 1, b = 2;
+	const Variant *args[2] = { &a, &b };
+	Variant::CallError ce;
+	vx_bench_pair_n(
+			state, 10000, [&](int n) {
+				for (int i = 0; i < n; i++) {
+					Variant r = o->call(method, args, 2, ce);
+					benchmark::DoNotOptimize(r);
+				} },
+			[&](int n) {
+				PyObject *r = PyObject_CallFunction(calls, "i", n);
+				benchmark::DoNotOptimize(r);
+				Py_XDECREF(r); });
+	memdelete(o);
 	Py_DECREF(globals);
 }
-BENCHMARK(BM_Call_CPython);
+BENCHMARK(BM_Call_ByName_VsCPython);
 #endif
 
 int main(int argc, char **argv) {

@@ -1,9 +1,11 @@
-// Scene tree speed: one idle frame over 100,000 processing nodes with empty
-// native handlers, next to a raw loop of virtual calls over a vector of the
-// same nodes; the frame's heap allocations are reported as a counter
-// (zero in the steady state).
+// Scene tree speed: one idle frame over 1,000 to 100,000 processing nodes
+// with empty native handlers (its heap allocations reported as a counter,
+// zero in the steady state), and interleaved with a raw loop of virtual
+// calls over a vector of the same nodes.
 
 #include <benchmark/benchmark.h>
+
+#include "bench/bench_pair.h"
 
 #include <vector>
 
@@ -107,18 +109,20 @@ static void BM_SceneTreeIdleFrame(benchmark::State &state) {
 	state.counters["allocs_per_frame"] = frames ? (double)allocs / (double)frames : 0.0;
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SceneTreeIdleFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneTreeIdleFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-static void BM_RawVirtualLoop(benchmark::State &state) {
+// The frame interleaved with a raw loop of virtual calls over the same
+// nodes; per node.
+static void BM_SceneTreeIdleFrame_VsRawVirtualLoop(benchmark::State &state) {
 	BigTree t((int)state.range(0));
 	std::vector<BNode *> nodes = t.nodes;
-	for (auto _ : state) {
-		for (BNode *n : nodes)
-			n->process_raw();
-		benchmark::ClobberMemory();
-	}
-	state.SetItemsProcessed(state.iterations() * state.range(0));
+	vx_bench_pair_n(
+			state, (int)state.range(0), [&](int) { t.tree->idle(0.016f); },
+			[&](int) {
+				for (BNode *n : nodes)
+					n->process_raw();
+				benchmark::ClobberMemory(); });
 }
-BENCHMARK(BM_RawVirtualLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneTreeIdleFrame_VsRawVirtualLoop)->Arg(1000)->Arg(10000)->Arg(100000);
 
 BENCHMARK_MAIN();

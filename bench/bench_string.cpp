@@ -1,79 +1,79 @@
-// String against std::u16string (append, concatenation, find, split), UTF-8
-// decoding and StringName interning and comparison.
+// String against std::u16string, interleaved: characters and words appended
+// one by one, concatenation, find, split and comparison; UTF-8 decoding and
+// encoding, StringName interning and comparison.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "bench/bench_pair.h"
 #include "core/string_name.h"
 #include "core/ustring.h"
 
 static const int APPEND_COUNT = 100000;
 
-static void BM_Append_String(benchmark::State &state) {
-	for (auto _ : state) {
-		String s;
-		for (int i = 0; i < APPEND_COUNT; i++)
-			s += CharType('a' + (i & 15));
-		benchmark::DoNotOptimize(s.ptr());
-	}
-	state.SetItemsProcessed(state.iterations() * APPEND_COUNT);
+// Appending characters one by one; the figures are per character.
+static void BM_AppendChar_VsU16String(benchmark::State &state) {
+	vx_bench_pair_n(
+			state, APPEND_COUNT, [](int n) {
+				String s;
+				for (int i = 0; i < n; i++)
+					s += CharType('a' + (i & 15));
+				benchmark::DoNotOptimize(s.ptr()); },
+			[](int n) {
+				std::u16string s;
+				for (int i = 0; i < n; i++)
+					s += char16_t('a' + (i & 15));
+				benchmark::DoNotOptimize(s.data()); });
 }
-BENCHMARK(BM_Append_String);
+BENCHMARK(BM_AppendChar_VsU16String);
 
-static void BM_Append_U16String(benchmark::State &state) {
-	for (auto _ : state) {
-		std::u16string s;
-		for (int i = 0; i < APPEND_COUNT; i++)
-			s += char16_t('a' + (i & 15));
-		benchmark::DoNotOptimize(s.data());
+// Building a text from words of different lengths, one word and one space
+// at a time, as a message or a path is put together; per word.
+static const char *const WORDS[] = { "the", "player", "enters", "a", "dark", "room", "with", "seven", "doors", "and", "one", "window",
+	"looking", "out", "over", "the", "harbour" };
+static const int WORD_COUNT = sizeof(WORDS) / sizeof(WORDS[0]);
+
+static void BM_AppendWords_VsU16String(benchmark::State &state) {
+	std::vector<String> words;
+	std::vector<std::u16string> u16_words;
+	for (const char *w : WORDS) {
+		words.push_back(String(w));
+		std::string t(w);
+		u16_words.push_back(std::u16string(t.begin(), t.end()));
 	}
-	state.SetItemsProcessed(state.iterations() * APPEND_COUNT);
+	const int count = APPEND_COUNT / 6;
+	vx_bench_pair_n(
+			state, count, [&](int n) {
+				String s;
+				for (int i = 0; i < n; i++) {
+					s += words[i % WORD_COUNT];
+					s += CharType(' ');
+				}
+				benchmark::DoNotOptimize(s.ptr()); },
+			[&](int n) {
+				std::u16string s;
+				for (int i = 0; i < n; i++) {
+					s += u16_words[i % WORD_COUNT];
+					s += u' ';
+				}
+				benchmark::DoNotOptimize(s.data()); });
 }
-BENCHMARK(BM_Append_U16String);
+BENCHMARK(BM_AppendWords_VsU16String);
 
-static void BM_AppendWord_String(benchmark::State &state) {
-	String word = "word, ";
-	for (auto _ : state) {
-		String s;
-		for (int i = 0; i < APPEND_COUNT / 6; i++)
-			s += word;
-		benchmark::DoNotOptimize(s.ptr());
-	}
-	state.SetItemsProcessed(state.iterations() * (APPEND_COUNT / 6));
-}
-BENCHMARK(BM_AppendWord_String);
-
-static void BM_AppendWord_U16String(benchmark::State &state) {
-	std::u16string word = u"word, ";
-	for (auto _ : state) {
-		std::u16string s;
-		for (int i = 0; i < APPEND_COUNT / 6; i++)
-			s += word;
-		benchmark::DoNotOptimize(s.data());
-	}
-	state.SetItemsProcessed(state.iterations() * (APPEND_COUNT / 6));
-}
-BENCHMARK(BM_AppendWord_U16String);
-
-static void BM_Concat_String(benchmark::State &state) {
+static void BM_Concat_VsU16String(benchmark::State &state) {
 	String a = "res://scenes/levels", b = "/", c = "level_01.tscn";
-	for (auto _ : state) {
-		String r = a + b + c;
-		benchmark::DoNotOptimize(r.ptr());
-	}
+	std::u16string ua = u"res://scenes/levels", ub = u"/", uc = u"level_01.tscn";
+	vx_bench_pair(
+			state, 10000, [&]() {
+				String r = a + b + c;
+				benchmark::DoNotOptimize(r.ptr()); },
+			[&]() {
+				std::u16string r = ua + ub + uc;
+				benchmark::DoNotOptimize(r.data()); });
 }
-BENCHMARK(BM_Concat_String);
-
-static void BM_Concat_U16String(benchmark::State &state) {
-	std::u16string a = u"res://scenes/levels", b = u"/", c = u"level_01.tscn";
-	for (auto _ : state) {
-		std::u16string r = a + b + c;
-		benchmark::DoNotOptimize(r.data());
-	}
-}
-BENCHMARK(BM_Concat_U16String);
+BENCHMARK(BM_Concat_VsU16String);
 
 static std::u16string make_text(int p_len) {
 	std::u16string t;
@@ -87,55 +87,41 @@ static std::u16string make_text(int p_len) {
 	return t;
 }
 
-static void BM_Find_String(benchmark::State &state) {
+// A needle at the end of 1 M characters; per search.
+static void BM_Find_VsU16String(benchmark::State &state) {
 	std::u16string base = make_text(1 << 20) + u"needle_xyz";
 	String text(base.c_str());
 	String needle = "needle_xyz";
-	for (auto _ : state)
-		benchmark::DoNotOptimize(text.find(needle));
-	state.SetBytesProcessed(state.iterations() * base.size() * 2);
+	std::u16string u16_needle = u"needle_xyz";
+	vx_bench_pair(
+			state, 4, [&]() { benchmark::DoNotOptimize(text.find(needle)); },
+			[&]() { benchmark::DoNotOptimize(base.find(u16_needle)); });
 }
-BENCHMARK(BM_Find_String);
+BENCHMARK(BM_Find_VsU16String);
 
-static void BM_Find_U16String(benchmark::State &state) {
-	std::u16string text = make_text(1 << 20) + u"needle_xyz";
-	std::u16string needle = u"needle_xyz";
-	for (auto _ : state)
-		benchmark::DoNotOptimize(text.find(needle));
-	state.SetBytesProcessed(state.iterations() * text.size() * 2);
-}
-BENCHMARK(BM_Find_U16String);
-
-static void BM_Split_String(benchmark::State &state) {
+// Splitting 64 K characters at commas; per split.
+static void BM_Split_VsU16String(benchmark::State &state) {
 	std::u16string base = make_text(1 << 16);
 	String text(base.c_str());
-	for (auto _ : state) {
-		Vector<String> parts = text.split(",");
-		benchmark::DoNotOptimize(parts.ptr());
-	}
-	state.SetBytesProcessed(state.iterations() * base.size() * 2);
+	vx_bench_pair(
+			state, 4, [&]() {
+				Vector<String> parts = text.split(",");
+				benchmark::DoNotOptimize(parts.ptr()); },
+			[&]() {
+				std::vector<std::u16string> parts;
+				size_t from = 0;
+				while (true) {
+					size_t end = base.find(u',', from);
+					if (end == std::u16string::npos) {
+						parts.push_back(base.substr(from));
+						break;
+					}
+					parts.push_back(base.substr(from, end - from));
+					from = end + 1;
+				}
+				benchmark::DoNotOptimize(parts.data()); });
 }
-BENCHMARK(BM_Split_String);
-
-static void BM_Split_U16String(benchmark::State &state) {
-	std::u16string text = make_text(1 << 16);
-	for (auto _ : state) {
-		std::vector<std::u16string> parts;
-		size_t from = 0;
-		while (true) {
-			size_t end = text.find(u',', from);
-			if (end == std::u16string::npos) {
-				parts.push_back(text.substr(from));
-				break;
-			}
-			parts.push_back(text.substr(from, end - from));
-			from = end + 1;
-		}
-		benchmark::DoNotOptimize(parts.data());
-	}
-	state.SetBytesProcessed(state.iterations() * text.size() * 2);
-}
-BENCHMARK(BM_Split_U16String);
+BENCHMARK(BM_Split_VsU16String);
 
 static const int DECODE_BYTES = 10 * 1024 * 1024;
 
@@ -207,16 +193,21 @@ static void BM_StringName_Equal(benchmark::State &state) {
 }
 BENCHMARK(BM_StringName_Equal);
 
-static void BM_String_Equal(benchmark::State &state) {
+static void BM_String_Equal_VsU16String(benchmark::State &state) {
 	String a = "_physics_process", b = "_physics_process", c = "_physics_procesz";
+	std::u16string ua = u"_physics_process", ub = u"_physics_process", uc = u"_physics_procesz";
 	bool r = false;
-	for (auto _ : state) {
-		r ^= (a == b);
-		r ^= (a == c);
-		benchmark::DoNotOptimize(r);
-	}
+	vx_bench_pair(
+			state, 10000, [&]() {
+				r ^= (a == b);
+				r ^= (a == c);
+				benchmark::DoNotOptimize(r); },
+			[&]() {
+				r ^= (ua == ub);
+				r ^= (ua == uc);
+				benchmark::DoNotOptimize(r); });
 }
-BENCHMARK(BM_String_Equal);
+BENCHMARK(BM_String_Equal_VsU16String);
 
 int main(int argc, char **argv) {
 	StringName::setup();

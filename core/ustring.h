@@ -71,10 +71,6 @@ public:
 
 	_ALWAYS_INLINE_ int size() const { return _cowdata.size(); }
 	Error resize(int p_size) { return _cowdata.resize(p_size); }
-	// References counted ahead for many copies of one text (see
-	// Vector::add_refs and Vector::share_counted).
-	void add_refs(int p_count) const { _cowdata.add_refs(p_count); }
-	void share_counted(const String &p_from) { _cowdata.share_counted(p_from._cowdata); }
 	_ALWAYS_INLINE_ const CharType *ptr() const { return _cowdata.ptr(); }
 	CharType *ptrw() { return _cowdata.ptrw(); }
 	CharType get(int p_index) const { return _cowdata.get(p_index); }

@@ -172,24 +172,6 @@ public:
 	static bool can_convert_strict(Type p_type_from, Type p_type_to);
 
 	bool is_ref() const;
-	// Starts fetching the storage a text or a map value points to, for a
-	// loop about to walk or destroy many values in a row (each map of a
-	// large Array lives in a block of its own, and the loop would otherwise
-	// wait on memory at every step).
-	_FORCE_INLINE_ void prefetch_payload() const {
-		if (type == STRING) {
-			// the text's block starts with its reference count, just before
-			// the characters
-			const uint8_t *chars = (const uint8_t *)reinterpret_cast<const String *>(_data._mem)->ptr();
-			if (chars)
-				__builtin_prefetch(chars - 16);
-		} else if (type == DICTIONARY) {
-			// the map's header and the first entries after it
-			const uint8_t *block = (const uint8_t *)reinterpret_cast<const Dictionary *>(_data._mem)->id();
-			for (int line = 0; line < 6; line++)
-				__builtin_prefetch(block + line * 64);
-		}
-	}
 	_FORCE_INLINE_ bool is_num() const { return type == INT || type == REAL; }
 	_FORCE_INLINE_ bool is_array() const { return type >= ARRAY; }
 	bool is_shared() const;
@@ -404,11 +386,6 @@ public:
 };
 
 static_assert(sizeof(Variant) == 24, "a Variant is a 32-bit tag, 4 bytes of object id and a 16-byte payload");
-
-// Vector's destruction loop fetches ahead what its Variants point to.
-_FORCE_INLINE_ void prefetch_before_destroy(const Variant &p_value) {
-	p_value.prefetch_payload();
-}
 
 struct VariantHasher {
 	static _FORCE_INLINE_ uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }

@@ -17,17 +17,8 @@ struct _VectorSortLess {
 	_ALWAYS_INLINE_ bool operator()(const A &a, const A &b) const { return a < b; }
 };
 
-// Called in a Vector's destruction loop for the element a few places ahead
-// of the one being destroyed: an element type whose destruction reads
-// memory of its own (Variant) starts fetching it. Nothing for other types.
-template <class T>
-_FORCE_INLINE_ void prefetch_before_destroy(const T &) {}
-
 template <class T>
 class Vector {
-	enum {
-		_DESTROY_AHEAD = 4,
-	};
 	struct Header {
 		uint32_t refcount; // atomic
 		int size;
@@ -62,11 +53,8 @@ class Vector {
 		if (__atomic_load_n(&h->refcount, __ATOMIC_ACQUIRE) != 1 && __atomic_sub_fetch(&h->refcount, 1, __ATOMIC_ACQ_REL) > 0)
 			return;
 		const int n = h->size;
-		for (int i = 0; i < n; i++) {
-			if (i + _DESTROY_AHEAD < n)
-				prefetch_before_destroy(p_data[i + _DESTROY_AHEAD]);
+		for (int i = 0; i < n; i++)
 			p_data[i].~T();
-		}
 		memfree(h);
 	}
 
@@ -224,26 +212,6 @@ public:
 	_ALWAYS_INLINE_ int capacity() const { return _ptr ? _header()->capacity : 0; }
 	// Number of Vectors sharing the block (0 when there is none).
 	int get_refcount() const { return _ptr ? (int)__atomic_load_n(&_header()->refcount, __ATOMIC_ACQUIRE) : 0; }
-
-	// For a holder that hands out many copies of one block: add_refs counts
-	// p_count references ahead in one locked instruction, and each
-	// share_counted copy then uses one of them instead of counting its own.
-	// The holder gives back what it did not hand out (add_refs with a
-	// negative count) while it still holds its own reference. Meanwhile the
-	// count only runs high, which makes writers copy, never share.
-	void add_refs(int p_count) const {
-		if (_ptr)
-			__atomic_add_fetch(&_header()->refcount, (uint32_t)p_count, __ATOMIC_ACQ_REL);
-	}
-	void share_counted(const Vector &p_from) {
-		if (_ptr == p_from._ptr) {
-			if (_ptr)
-				__atomic_sub_fetch(&_header()->refcount, 1, __ATOMIC_ACQ_REL); // the counted one is not needed
-			return;
-		}
-		_unref(_ptr);
-		_ptr = p_from._ptr;
-	}
 
 	_ALWAYS_INLINE_ const T *ptr() const { return _ptr; }
 	_ALWAYS_INLINE_ T *ptrw() {

@@ -10,7 +10,9 @@ PACKAGES=(
 	libenet-dev libminizip-dev libwebp-dev
 	liblua5.4-dev python3-dev libmsgpack-dev libsigc++-3.0-dev
 	g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
+	dpkg-dev bzip2 xz-utils patch nasm perl make
 	xvfb xdotool x11-utils xclip zip mesa-utils openssl wine64
+	imagemagick python3-numpy python3-pil love
 )
 
 missing=()

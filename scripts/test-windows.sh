@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows platform tests under wine: the cross-built unit tests
-# (window messages fed to the window procedure, drivers) on a virtual X
-# display, then vexel.exe on a fixture project, typed at with xdotool, whose
-# input events must arrive and whose window must close on request.
+# (window messages fed to the window procedure, drivers, the cross-built
+# libraries, with a TLS handshake against an openssl s_server on the
+# loopback) on a virtual X display; vexel.exe on a fixture project, typed at
+# with xdotool, whose input events must arrive and whose window must close on
+# request; and vexel.exe on the project packed in a ZIP archive, whose output
+# must be the Linux build's.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -29,13 +32,17 @@ for tool in xvfb-run xdotool; do
 done
 
 if [ ! -f "$BUILD/build.ninja" ]; then
+	export VEXEL_WINDOWS_DEPS="${VEXEL_WINDOWS_DEPS:-$ROOT/build-windows/deps}"
+	"$ROOT/scripts/windows-deps.sh"
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
 ninja -C "$BUILD" -j "$JOBS" vexel test_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
-trap 'end_session; rm -rf "$PREFIX" 2>/dev/null || true' EXIT
+TLS_PID=""
+stop_tls() { [ -z "$TLS_PID" ] || kill "$TLS_PID" 2>/dev/null || true; }
+trap 'stop_tls; end_session; rm -rf "$PREFIX" 2>/dev/null || true' EXIT
 export WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINESERVER="$(dirname "$(command -v "$WINE")")/wineserver"
 [ -x "$WINESERVER" ] || WINESERVER="$(command -v wineserver || echo true)"
@@ -47,6 +54,27 @@ end_session
 
 failed=0
 
+# A TLS server on the loopback for the handshake test: a throw-away
+# certificate for "localhost"; every line comes back reversed.
+if command -v openssl >/dev/null 2>&1 &&
+	openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 \
+		-subj /CN=localhost -addext subjectAltName=DNS:localhost \
+		-keyout "$PREFIX/tls-key.pem" -out "$PREFIX/tls-cert.pem" >"$PREFIX/tls-req.log" 2>&1; then
+	for _ in 1 2 3 4 5; do
+		port=$((20000 + RANDOM % 40000))
+		openssl s_server -accept "127.0.0.1:$port" -cert "$PREFIX/tls-cert.pem" -key "$PREFIX/tls-key.pem" \
+			-rev -quiet </dev/null >"$PREFIX/tls.log" 2>&1 &
+		TLS_PID=$!
+		sleep 0.5
+		if kill -0 "$TLS_PID" 2>/dev/null; then
+			export VX_TLS_PORT="$port" VX_TLS_CA="Z:$PREFIX/tls-cert.pem"
+			break
+		fi
+		TLS_PID=""
+	done
+fi
+[ -n "$TLS_PID" ] || echo "test-windows: no loopback TLS server could be started; the handshake test skips" >&2
+
 # Unit tests (their own display).
 OUT="$PREFIX/unit.txt"
 if timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" "$WINE" "$BUILD/tests/windows/test_windows.exe" >"$OUT" 2>&1; then
@@ -57,6 +85,7 @@ else
 	failed=$((failed + 1))
 fi
 
+stop_tls
 end_session
 
 # End to end: type into the window, then close it with Alt+F4.
@@ -107,9 +136,62 @@ expect "typed v" "Unicode: v Scan: 86 Echo: False Pressed: True"
 expect "typed x" "Unicode: x Scan: 88 Echo: False Pressed: True"
 expect "shifted Z" "Unicode: Z Scan: 90 Echo: False Pressed: True Mod: S"
 expect "close request" "window notification: 7"
+end_session
+
+# End to end without a window: the project packed in data.zip, whose main
+# scene carries a PNG texture. It prints its tree and runs until asked to
+# stop (Ctrl+C, which wine delivers to the console handler); its output must
+# be the expected lines and, when the Linux build is there, what that prints.
+run_until_output() { # output file, error file, text to wait for, program and arguments...
+	local out="$1" err="$2" text="$3" pid code=0
+	shift 3
+	"$@" >"$out" 2>"$err" &
+	pid=$!
+	for _ in $(seq 1 600); do
+		grep -qF -- "$text" "$out" 2>/dev/null && break
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	kill -INT "$pid" 2>/dev/null || true
+	for _ in $(seq 1 300); do
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	if kill -0 "$pid" 2>/dev/null; then
+		kill -KILL "$pid" 2>/dev/null || true
+		code=124
+	fi
+	wait "$pid" || code=$?
+	return $code
+}
+ZIP_PROJECT="$ROOT/tests/fixtures/projects/textured_zip"
+expected_zip_out="$(printf '.\nSprite')"
+zip_code=0
+run_until_output "$PREFIX/zip.out" "$PREFIX/zip.err" "Sprite" \
+	"$WINE" "$BUILD/platform/vexel.exe" -nowindow -path "Z:${ZIP_PROJECT//\//\\}" || zip_code=$?
+zip_out="$(tr -d '\r' <"$PREFIX/zip.out")"
+zip_err="$(tr -d '\r' <"$PREFIX/zip.err")"
+if [ "$zip_code" -ne 0 ] || [ "$zip_out" != "$expected_zip_out" ] || [ -n "$zip_err" ]; then
+	echo "test-windows: the ZIP-packed project under wine: exit $zip_code, output:" >&2
+	printf '%s\n%s\n' "$zip_out" "$zip_err" | head -20 >&2
+	failed=$((failed + 1))
+fi
+LINUX_VEXEL="${VEXEL_BUILD_DIR:-$ROOT/build}/platform/vexel"
+if [ -x "$LINUX_VEXEL" ]; then
+	linux_code=0
+	run_until_output "$PREFIX/zip-linux.out" "$PREFIX/zip-linux.err" "Sprite" \
+		"$LINUX_VEXEL" -nowindow -path "$ZIP_PROJECT" || linux_code=$?
+	linux_out="$(cat "$PREFIX/zip-linux.out")"
+	if [ "$linux_code" -ne 0 ] || [ "$linux_out" != "$zip_out" ]; then
+		echo "test-windows: the ZIP-packed project prints differently on Linux (exit $linux_code):" >&2
+		diff <(echo "$linux_out") <(echo "$zip_out") | head -20 >&2
+		failed=$((failed + 1))
+	fi
+fi
+
 if [ "$failed" -ne 0 ]; then
 	echo "$log" | head -40 >&2
 	echo "test-windows: $failed check(s) did not succeed" >&2
 	exit 1
 fi
-echo "test-windows: unit tests and the end-to-end run under wine succeeded"
+echo "test-windows: unit tests and the end-to-end runs under wine succeeded"

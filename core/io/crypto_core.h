@@ -7,8 +7,9 @@
 // and path hashing and AES-256 (FIPS-197) in ECB mode for the encrypted-file
 // container, plus SHA-256 and HMAC-SHA-256 for file digests and the remote
 // file system's handshake. Backed by libcrypto; a build without it (the
-// Windows cross-build) uses the portable versions of crypto_portable.h and
-// the random source its platform driver installs.
+// Windows build configured without its libraries) uses the portable
+// versions of crypto_portable.h and the random source its platform driver
+// installs.
 class CryptoCore {
 public:
 	class MD5Context {

@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 // Plain C++ versions of MD5 (RFC 1321), SHA-256 (FIPS 180-4) and AES-256
-// (FIPS-197), for builds without libcrypto (the Windows cross-build). Slower
-// than libcrypto, but the same results.
+// (FIPS-197), for builds without libcrypto (the Windows build configured
+// without its libraries). Slower than libcrypto, but the same results.
 namespace crypto_portable {
 
 struct MD5 {

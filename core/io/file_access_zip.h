@@ -6,8 +6,8 @@
 
 // ZIP archives (".zip" or ".pcz") as packs, read with the minizip library;
 // the archive itself is read through FileAccess, so it may lie inside
-// another pack. Builds without minizip (the Windows cross-build) refuse ZIP
-// packs with a clear error.
+// another pack. Builds without minizip (the Windows build configured
+// without its libraries) refuse ZIP packs with a clear error.
 //
 // Entries are mounted as "res://" + their name, normalised; an archive with
 // an entry that would leave the project (absolute, drive letter, "\",

@@ -27,12 +27,11 @@
 
 // Every failure is reported under the public entry point's name, in the
 // condition shape, with the text of the check that failed.
-#define DECODE_FAIL_COND(m_cond, m_text)                                                                                          \
-	do {                                                                                                                          \
-		if (m_cond) {                                                                                                             \
-			_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' " m_text " ' is true. returned: ERR_INVALID_DATA"); \
-			return ERR_INVALID_DATA;                                                                                              \
-		}                                                                                                                         \
+#define DECODE_MESSAGE(m_text) "Condition ' " m_text " ' is true. returned: ERR_INVALID_DATA"
+#define DECODE_FAIL_COND(m_cond, m_text)                                  \
+	do {                                                                  \
+		if (m_cond)                                                       \
+			return _decode_fail(__LINE__, DECODE_MESSAGE(m_text)); \
 	} while (0)
 
 #define ENCODE_FAIL_COND(m_cond, m_text, m_err)                                                                                   \
@@ -45,11 +44,22 @@
 
 namespace {
 
+// Reports a payload the decoder refuses.
+Error _decode_fail(int p_line, const char *p_message) {
+	_err_print_error("decode_variant", __FILE__, p_line, p_message);
+	return ERR_INVALID_DATA;
+}
+
+// Reports an element of a container that failed to decode, passing its
+// error on.
+Error _element_failed(int p_line, Error p_err) {
+	_err_print_error("decode_variant", __FILE__, p_line, "Condition ' err ' is true. returned: err");
+	return p_err;
+}
+
 // Largest width or height an image may have.
 const int _IMAGE_MAX_SIZE = 16384;
 
-// A read cursor over the bytes still available; every read checks the
-// remaining length first, in 64-bit arithmetic.
 // Short strings seen while decoding one value, so repeated texts (the keys
 // of many dictionaries, say) share one String instead of each allocating.
 struct _StringCache {
@@ -57,7 +67,6 @@ struct _StringCache {
 		SIZE = 256,
 		MAX_LEN = 24,
 		WORDS = MAX_LEN / 8,
-		CREDIT_BATCH = 256,
 	};
 	// A text is held as its length and its bytes in three 64-bit words,
 	// zero past the end, so that a lookup is a few word compares.
@@ -66,37 +75,14 @@ struct _StringCache {
 		uint32_t hash = 0; // str.hash(), for the maps the text becomes a key of
 		uint64_t words[WORDS] = {};
 		String str;
-		// references to str counted ahead and not yet handed out: copies of
-		// a cached text take no locked instruction each
-		int credit = 0;
 		// the entry whose text came next after this one the last time
 		Entry *next = nullptr;
-
-		_FORCE_INLINE_ void hand_out(String &r_string) {
-			if (__builtin_expect(credit == 0, 0)) {
-				str.add_refs(CREDIT_BATCH);
-				credit = CREDIT_BATCH;
-			}
-			credit--;
-			r_string.share_counted(str);
-		}
-		void give_back() {
-			if (credit) {
-				str.add_refs(-credit);
-				credit = 0;
-			}
-		}
 	};
 	Entry entries[SIZE];
 	// The entry last handed out. Values repeat the same texts in the same
 	// order (the keys of one record after another), so the entry that
 	// followed it last time is tried before the hash is computed.
 	Entry *last = nullptr;
-
-	~_StringCache() {
-		for (int i = 0; i < SIZE; i++)
-			entries[i].give_back();
-	}
 
 	// Loads p_len (1 to MAX_LEN) bytes into zero-filled words. The bytes
 	// up to the next multiple of 4 (the padding) may be read but do not
@@ -136,6 +122,8 @@ struct _StringCache {
 	}
 };
 
+// A read cursor over the bytes still available; every read checks the
+// remaining length first, in 64-bit arithmetic.
 struct _Reader {
 	const uint8_t *buf;
 	int64_t len;
@@ -210,10 +198,8 @@ template <class T>
 Error _decode_word_array(_Reader &r, Variant &r_variant, const char *p_count_error) {
 	DECODE_FAIL_COND(!r.has(4), "len<4");
 	int64_t count = (int32_t)r.u32();
-	if (count < 0 || count * (int64_t)sizeof(T) > r.len) {
-		_err_print_error("decode_variant", __FILE__, __LINE__, p_count_error);
-		return ERR_INVALID_DATA;
-	}
+	if (count < 0 || count * (int64_t)sizeof(T) > r.len)
+		return _decode_fail(__LINE__, p_count_error);
 	DVector<T> data;
 	if (count) {
 		data.resize_for_overwrite((int)count);
@@ -258,7 +244,6 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 		cache.last = found;
 		_StringCache::Entry &e = *found;
 		if (!hit) {
-			e.give_back();
 			e.str = String();
 			e.str.parse_utf8((const char *)r.buf, (int)strlen);
 			for (int i = 0; i < _StringCache::WORDS; i++)
@@ -266,7 +251,7 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 			e.len = (int)strlen;
 			e.hash = e.str.hash();
 		}
-		e.hand_out(r_string);
+		r_string = e.str;
 		if (r_hash) {
 			*r_hash = e.hash;
 			*r_hashed = true;
@@ -281,8 +266,9 @@ Error _read_padded_string(_Reader &r, String &r_string, bool p_node_path, uint32
 
 Error _decode(Variant &r_variant, _Reader &r, int p_depth);
 
-Error _decode_input_event(InputEvent &ie, _Reader &r) {
+Error _decode_input_event(_Reader &r, Variant &r_variant) {
 	DECODE_FAIL_COND(!r.has(12), "len<12");
+	InputEvent ie;
 	uint32_t ie_type = r.u32();
 	uint32_t ie_device = r.u32();
 	r.u32(); // the record size: ignored
@@ -318,6 +304,7 @@ Error _decode_input_event(InputEvent &ie, _Reader &r) {
 		default: {
 		}
 	}
+	r_variant = ie;
 	return OK;
 }
 
@@ -372,337 +359,276 @@ _FORCE_INLINE_ Error _decode_key(Variant &r_variant, _Reader &r, int p_depth, ui
 	return _decode_element(r_variant, r, p_depth);
 }
 
+// --- decoding stages ----------------------------------------------------------
+// Each stage reads one kind of payload (the type word is already read) into
+// r_variant; _decode below picks the stage.
+
+// The fixed-size math values (Vector2 to Color): their 32-bit reals, in the
+// order they lie in memory, are the payload. p_short is the message for a
+// payload that is cut short.
+template <class T>
+Error _decode_reals(_Reader &r, Variant &r_variant, const char *p_short) {
+	if (!r.has(sizeof(T)))
+		return _decode_fail(__LINE__, p_short);
+	T val;
+	_read_words(&val, r.buf, 1);
+	r.skip(sizeof(T));
+	r_variant = val;
+	return OK;
+}
+
+Error _decode_image(_Reader &r, Variant &r_variant) {
+	DECODE_FAIL_COND(!r.has(5 * 4), "len<(int)5*4");
+	int32_t fmt = (int32_t)r.u32();
+	if (fmt < 0 || fmt >= Image::FORMAT_MAX) {
+		_err_print_error("decode_variant", __FILE__, __LINE__, "Index fmt out of size (Image::FORMAT_MAX).");
+		return ERR_INVALID_DATA;
+	}
+	int32_t mipmaps = (int32_t)r.u32();
+	int32_t w = (int32_t)r.u32();
+	int32_t h = (int32_t)r.u32();
+	int64_t datalen = (int32_t)r.u32();
+	DECODE_FAIL_COND(datalen < 0 || !r.has(datalen), "len < datalen");
+	DECODE_FAIL_COND(!r.has(datalen + _pad4(datalen)), "len < datalen+pad");
+	DECODE_FAIL_COND(mipmaps < 0 || w < 0 || h < 0 || w > _IMAGE_MAX_SIZE || h > _IMAGE_MAX_SIZE, "mipmaps<0 || w<0 || h<0 || w>_IMAGE_MAX_SIZE || h>_IMAGE_MAX_SIZE");
+	Image img;
+	if (w > 0 && h > 0) {
+		// The pixel data must be exactly what the size and format need (the
+		// custom format carries data of its own size).
+		if (fmt != Image::FORMAT_CUSTOM) {
+			DECODE_FAIL_COND(mipmaps > Image::get_image_required_mipmaps(w, h, (Image::Format)fmt), "mipmaps>Image::get_image_required_mipmaps(w,h,fmt)");
+			DECODE_FAIL_COND(datalen != Image::get_image_data_size(w, h, (Image::Format)fmt, mipmaps), "datalen!=Image::get_image_data_size(w,h,fmt,mipmaps)");
+		}
+		DVector<uint8_t> data;
+		if (datalen > 0) {
+			DECODE_FAIL_COND(data.resize_for_overwrite((int)datalen) != OK, "data.resize(datalen)!=OK");
+			DVector<uint8_t>::Write wr = data.write();
+			memcpy(&wr[0], r.buf, datalen);
+		}
+		img = Image(w, h, mipmaps, (Image::Format)fmt, data);
+	} else {
+		// an empty image carries no pixels
+		DECODE_FAIL_COND(datalen != 0, "datalen!=0");
+	}
+	r.skip(datalen + _pad4(datalen));
+	r_variant = img;
+	return OK;
+}
+
+// The current form: names, subnames and the property, each a padded string.
+Error _decode_node_path_parts(_Reader &r, Variant &r_variant, uint32_t p_first_word) {
+	DECODE_FAIL_COND(!r.has(8), "len<12");
+	int64_t namecount = p_first_word & 0x7FFFFFFF;
+	int64_t subnamecount = r.u32();
+	uint32_t flags = r.u32();
+	bool has_property = flags & 2;
+	// each string needs at least its 4-byte count
+	DECODE_FAIL_COND(subnamecount > 0x7FFFFFFF || (namecount + subnamecount + (has_property ? 1 : 0)) * 4 > r.len, "(int)len<4");
+	Vector<StringName> names;
+	Vector<StringName> subnames;
+	StringName prop;
+	int64_t total = namecount + subnamecount + (has_property ? 1 : 0);
+	for (int64_t i = 0; i < total; i++) {
+		String str;
+		Error err = _read_padded_string(r, str, true);
+		if (err)
+			return err;
+		if (i < namecount)
+			names.push_back(str);
+		else if (i < namecount + subnamecount)
+			subnames.push_back(str);
+		else
+			prop = str;
+	}
+	r_variant = NodePath(names, subnames, flags & 1, prop);
+	return OK;
+}
+
+Error _decode_node_path(_Reader &r, Variant &r_variant) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	uint32_t strlen = r.u32();
+	if (strlen & 0x80000000)
+		return _decode_node_path_parts(r, r_variant, strlen);
+	// the older form: the path's text
+	DECODE_FAIL_COND(!r.has(strlen), "(int)strlen>len");
+	String str;
+	str.parse_utf8((const char *)r.buf, (int)strlen);
+	r.skip(strlen);
+	r_variant = NodePath(str);
+	return OK;
+}
+
+Error _decode_dictionary(_Reader &r, Variant &r_variant, int p_depth) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	uint32_t word = r.u32();
+	bool shared = word & 0x80000000;
+	int64_t count = word & 0x7FFFFFFF;
+	// every key and every value takes at least its type word
+	DECODE_FAIL_COND(count * 8 > r.len, "(int)count*8>len");
+	DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
+	// filled in place, inside the value; an entry is a key, a value, a link
+	// and a hash
+	const int room = (int)r.affordable(count, (int64_t)sizeof(Variant) * 2 + 16);
+	Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared, room);
+	for (int64_t i = 0; i < count; i++) {
+		Variant key;
+		uint32_t hash;
+		bool hashed = false;
+		Error err = _decode_key(key, r, p_depth + 1, hash, hashed);
+		if (err)
+			return _element_failed(__LINE__, err);
+		// the entry takes the decoded key over, and the value is decoded in
+		// place (a failure drops the whole map)
+		err = _decode_element(hashed ? d.take_key(key, hash) : d.take_key(key), r, p_depth + 1);
+		if (err)
+			return _element_failed(__LINE__, err);
+	}
+	return OK;
+}
+
+Error _decode_array(_Reader &r, Variant &r_variant, int p_depth) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	uint32_t word = r.u32();
+	bool shared = word & 0x80000000;
+	int64_t count = word & 0x7FFFFFFF;
+	DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
+	DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
+	// filled in place, inside the value
+	Array &varr = VariantAccess::emplace<Array>(r_variant, shared);
+	int64_t ready = r.affordable(count, (int64_t)sizeof(Variant));
+	if (ready && varr.resize((int)ready) != OK)
+		return ERR_OUT_OF_MEMORY;
+	Variant *elems = ready ? &varr[0] : nullptr; // stored one after another
+	for (int64_t i = 0; i < count; i++) {
+		if (i == ready) {
+			// past the allowance: grow as the elements come
+			if (varr.resize((int)i + 1) != OK)
+				return ERR_OUT_OF_MEMORY;
+			ready = i + 1;
+			elems = &varr[0];
+		}
+		Error err = _decode_element(elems[i], r, p_depth + 1);
+		if (err)
+			return _element_failed(__LINE__, err);
+	}
+	return OK;
+}
+
+Error _decode_raw_array(_Reader &r, Variant &r_variant) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	int64_t count = (int32_t)r.u32();
+	DECODE_FAIL_COND(count < 0 || count > r.len, "(int)count>len");
+	DECODE_FAIL_COND(count + _pad4(count) > r.len, "(int)count+pad>len");
+	// copied straight into the value's own array
+	DVector<uint8_t> &data = VariantAccess::emplace<DVector<uint8_t>>(r_variant);
+	if (count && data.assign_from(r.buf, (int)count) != OK)
+		return ERR_OUT_OF_MEMORY;
+	r.skip(count + _pad4(count));
+	return OK;
+}
+
+Error _decode_string_array(_Reader &r, Variant &r_variant) {
+	DECODE_FAIL_COND(!r.has(4), "len<4");
+	int64_t count = (int32_t)r.u32();
+	DVector<String> strings;
+	// a count with bit 31 set reads as negative: an empty array
+	if (count > 0) {
+		DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
+		strings.resize((int)count);
+		DVector<String>::Write w = strings.write();
+		for (int64_t i = 0; i < count; i++) {
+			String str;
+			Error err = _read_padded_string(r, str, false);
+			if (err)
+				return err;
+			w[(int)i] = str;
+		}
+	}
+	r_variant = strings;
+	return OK;
+}
+
 Error _decode(Variant &r_variant, _Reader &r, int p_depth) {
 	DECODE_FAIL_COND(!r.has(4), "len<4");
 	uint32_t type = r.u32();
 	DECODE_FAIL_COND(type >= Variant::VARIANT_MAX, "type>=Variant::VARIANT_MAX");
 
 	switch (type) {
-		case Variant::NIL: {
+		case Variant::NIL:
 			r_variant = Variant();
-		} break;
-		case Variant::BOOL: {
+			return OK;
+		case Variant::BOOL:
 			DECODE_FAIL_COND(!r.has(4), "len<4");
 			_set_plain(r_variant, r.u32() != 0);
-		} break;
-		case Variant::INT: {
+			return OK;
+		case Variant::INT:
 			DECODE_FAIL_COND(!r.has(4), "len<4");
 			_set_plain(r_variant, (int)(int32_t)r.u32());
-		} break;
-		case Variant::REAL: {
+			return OK;
+		case Variant::REAL:
 			DECODE_FAIL_COND(!r.has(4), "len<(int)4");
 			_set_plain(r_variant, r.f32());
-		} break;
-		case Variant::STRING: {
-			// decoded straight into the value's own String
-			Error err = _read_padded_string(r, VariantAccess::emplace<String>(r_variant), false);
-			if (err)
-				return err;
-		} break;
-		case Variant::VECTOR2: {
-			DECODE_FAIL_COND(!r.has(4 * 2), "len<(int)4*2");
-			Vector2 val;
-			val.x = r.f32();
-			val.y = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::RECT2: {
-			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
-			Rect2 val;
-			val.pos.x = r.f32();
-			val.pos.y = r.f32();
-			val.size.x = r.f32();
-			val.size.y = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::VECTOR3: {
-			DECODE_FAIL_COND(!r.has(4 * 3), "len<(int)4*3");
-			Vector3 val;
-			val.x = r.f32();
-			val.y = r.f32();
-			val.z = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::MATRIX32: {
-			DECODE_FAIL_COND(!r.has(4 * 6), "len<(int)4*6");
-			Matrix32 val;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 2; j++) {
-					val.elements[i][j] = r.f32();
-				}
-			}
-			r_variant = val;
-		} break;
-		case Variant::PLANE: {
-			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
-			Plane val;
-			val.normal.x = r.f32();
-			val.normal.y = r.f32();
-			val.normal.z = r.f32();
-			val.d = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::QUAT: {
-			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
-			Quat val;
-			val.x = r.f32();
-			val.y = r.f32();
-			val.z = r.f32();
-			val.w = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::_AABB: {
-			DECODE_FAIL_COND(!r.has(4 * 6), "len<(int)4*6");
-			AABB val;
-			val.pos.x = r.f32();
-			val.pos.y = r.f32();
-			val.pos.z = r.f32();
-			val.size.x = r.f32();
-			val.size.y = r.f32();
-			val.size.z = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::MATRIX3: {
-			DECODE_FAIL_COND(!r.has(4 * 9), "len<(int)4*9");
-			Matrix3 val;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					val.elements[i][j] = r.f32();
-				}
-			}
-			r_variant = val;
-		} break;
-		case Variant::TRANSFORM: {
-			DECODE_FAIL_COND(!r.has(4 * 12), "len<(int)4*12");
-			Transform val;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					val.basis.elements[i][j] = r.f32();
-				}
-			}
-			val.origin.x = r.f32();
-			val.origin.y = r.f32();
-			val.origin.z = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::COLOR: {
-			DECODE_FAIL_COND(!r.has(4 * 4), "len<(int)4*4");
-			Color val;
-			val.r = r.f32();
-			val.g = r.f32();
-			val.b = r.f32();
-			val.a = r.f32();
-			r_variant = val;
-		} break;
-		case Variant::IMAGE: {
-			DECODE_FAIL_COND(!r.has(5 * 4), "len<(int)5*4");
-			int32_t fmt = (int32_t)r.u32();
-			if (fmt < 0 || fmt >= Image::FORMAT_MAX) {
-				_err_print_error("decode_variant", __FILE__, __LINE__, "Index fmt out of size (Image::FORMAT_MAX).");
-				return ERR_INVALID_DATA;
-			}
-			int32_t mipmaps = (int32_t)r.u32();
-			int32_t w = (int32_t)r.u32();
-			int32_t h = (int32_t)r.u32();
-			int64_t datalen = (int32_t)r.u32();
-			DECODE_FAIL_COND(datalen < 0 || !r.has(datalen), "len < datalen");
-			DECODE_FAIL_COND(!r.has(datalen + _pad4(datalen)), "len < datalen+pad");
-			DECODE_FAIL_COND(mipmaps < 0 || w < 0 || h < 0 || w > _IMAGE_MAX_SIZE || h > _IMAGE_MAX_SIZE, "mipmaps<0 || w<0 || h<0 || w>_IMAGE_MAX_SIZE || h>_IMAGE_MAX_SIZE");
-			Image img;
-			if (w > 0 && h > 0) {
-				// The pixel data must be exactly what the size and format
-				// need (the custom format carries data of its own size).
-				if (fmt != Image::FORMAT_CUSTOM) {
-					DECODE_FAIL_COND(mipmaps > Image::get_image_required_mipmaps(w, h, (Image::Format)fmt), "mipmaps>Image::get_image_required_mipmaps(w,h,fmt)");
-					DECODE_FAIL_COND(datalen != Image::get_image_data_size(w, h, (Image::Format)fmt, mipmaps), "datalen!=Image::get_image_data_size(w,h,fmt,mipmaps)");
-				}
-				DVector<uint8_t> data;
-				if (datalen > 0) {
-					DECODE_FAIL_COND(data.resize_for_overwrite((int)datalen) != OK, "data.resize(datalen)!=OK");
-					DVector<uint8_t>::Write wr = data.write();
-					memcpy(&wr[0], r.buf, datalen);
-				}
-				img = Image(w, h, mipmaps, (Image::Format)fmt, data);
-			} else {
-				// an empty image carries no pixels
-				DECODE_FAIL_COND(datalen != 0, "datalen!=0");
-			}
-			r.skip(datalen + _pad4(datalen));
-			r_variant = img;
-		} break;
-		case Variant::NODE_PATH: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			uint32_t strlen = r.u32();
-			if (strlen & 0x80000000) {
-				// the current form: names, subnames and the property
-				DECODE_FAIL_COND(!r.has(8), "len<12");
-				int64_t namecount = strlen & 0x7FFFFFFF;
-				int64_t subnamecount = r.u32();
-				uint32_t flags = r.u32();
-				bool has_property = flags & 2;
-				// each string needs at least its 4-byte count
-				DECODE_FAIL_COND(subnamecount > 0x7FFFFFFF || (namecount + subnamecount + (has_property ? 1 : 0)) * 4 > r.len, "(int)len<4");
-				Vector<StringName> names;
-				Vector<StringName> subnames;
-				StringName prop;
-				int64_t total = namecount + subnamecount + (has_property ? 1 : 0);
-				for (int64_t i = 0; i < total; i++) {
-					String str;
-					Error err = _read_padded_string(r, str, true);
-					if (err)
-						return err;
-					if (i < namecount)
-						names.push_back(str);
-					else if (i < namecount + subnamecount)
-						subnames.push_back(str);
-					else
-						prop = str;
-				}
-				r_variant = NodePath(names, subnames, flags & 1, prop);
-			} else {
-				// the older form: the path's text
-				DECODE_FAIL_COND(!r.has(strlen), "(int)strlen>len");
-				String str;
-				str.parse_utf8((const char *)r.buf, (int)strlen);
-				r.skip(strlen);
-				r_variant = NodePath(str);
-			}
-		} break;
-		case Variant::_RID: {
+			return OK;
+		case Variant::STRING: // decoded straight into the value's own String
+			return _read_padded_string(r, VariantAccess::emplace<String>(r_variant), false);
+		case Variant::VECTOR2:
+			return _decode_reals<Vector2>(r, r_variant, DECODE_MESSAGE("len<(int)4*2"));
+		case Variant::RECT2:
+			return _decode_reals<Rect2>(r, r_variant, DECODE_MESSAGE("len<(int)4*4"));
+		case Variant::VECTOR3:
+			return _decode_reals<Vector3>(r, r_variant, DECODE_MESSAGE("len<(int)4*3"));
+		case Variant::MATRIX32:
+			return _decode_reals<Matrix32>(r, r_variant, DECODE_MESSAGE("len<(int)4*6"));
+		case Variant::PLANE:
+			return _decode_reals<Plane>(r, r_variant, DECODE_MESSAGE("len<(int)4*4"));
+		case Variant::QUAT:
+			return _decode_reals<Quat>(r, r_variant, DECODE_MESSAGE("len<(int)4*4"));
+		case Variant::_AABB:
+			return _decode_reals<AABB>(r, r_variant, DECODE_MESSAGE("len<(int)4*6"));
+		case Variant::MATRIX3:
+			return _decode_reals<Matrix3>(r, r_variant, DECODE_MESSAGE("len<(int)4*9"));
+		case Variant::TRANSFORM:
+			return _decode_reals<Transform>(r, r_variant, DECODE_MESSAGE("len<(int)4*12"));
+		case Variant::COLOR:
+			return _decode_reals<Color>(r, r_variant, DECODE_MESSAGE("len<(int)4*4"));
+		case Variant::IMAGE:
+			return _decode_image(r, r_variant);
+		case Variant::NODE_PATH:
+			return _decode_node_path(r, r_variant);
+		case Variant::_RID:
 			r_variant = RID();
-		} break;
-		case Variant::OBJECT: {
-			// objects never travel: always null
+			return OK;
+		case Variant::OBJECT: // objects never travel: always null
 			r_variant = (Object *)nullptr;
-		} break;
-		case Variant::INPUT_EVENT: {
-			InputEvent ie;
-			Error err = _decode_input_event(ie, r);
-			if (err)
-				return err;
-			r_variant = ie;
-		} break;
-		case Variant::DICTIONARY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			uint32_t word = r.u32();
-			bool shared = word & 0x80000000;
-			int64_t count = word & 0x7FFFFFFF;
-			// every key and every value takes at least its type word
-			DECODE_FAIL_COND(count * 8 > r.len, "(int)count*8>len");
-			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			// filled in place, inside the value
-			// an entry: key, value, link and hash
-			const int room = (int)r.affordable(count, (int64_t)sizeof(Variant) * 2 + 16);
-			Dictionary &d = VariantAccess::emplace<Dictionary>(r_variant, shared, room);
-			for (int64_t i = 0; i < count; i++) {
-				Variant key;
-				uint32_t hash;
-				bool hashed = false;
-				Error err = _decode_key(key, r, p_depth + 1, hash, hashed);
-				if (err) {
-					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
-					return err;
-				}
-				// the entry takes the decoded key over, and the value is decoded
-				// in place (a failure drops the whole map)
-				err = _decode_element(hashed ? d.take_key(key, hash) : d.take_key(key), r, p_depth + 1);
-				if (err) {
-					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
-					return err;
-				}
-			}
-		} break;
-		case Variant::ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			uint32_t word = r.u32();
-			bool shared = word & 0x80000000;
-			int64_t count = word & 0x7FFFFFFF;
-			DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
-			DECODE_FAIL_COND(p_depth >= MARSHALLS_MAX_DEPTH, "depth>=MARSHALLS_MAX_DEPTH");
-			// filled in place, inside the value
-			Array &varr = VariantAccess::emplace<Array>(r_variant, shared);
-			int64_t ready = r.affordable(count, (int64_t)sizeof(Variant));
-			if (ready && varr.resize((int)ready) != OK)
-				return ERR_OUT_OF_MEMORY;
-			Variant *elems = ready ? &varr[0] : nullptr; // stored one after another
-			for (int64_t i = 0; i < count; i++) {
-				if (i == ready) {
-					// past the allowance: grow as the elements come
-					if (varr.resize((int)i + 1) != OK)
-						return ERR_OUT_OF_MEMORY;
-					ready = i + 1;
-					elems = &varr[0];
-				}
-				Error err = _decode_element(elems[i], r, p_depth + 1);
-				if (err) {
-					_err_print_error("decode_variant", __FILE__, __LINE__, "Condition ' err ' is true. returned: err");
-					return err;
-				}
-			}
-		} break;
-		case Variant::RAW_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DECODE_FAIL_COND(count < 0 || count > r.len, "(int)count>len");
-			DECODE_FAIL_COND(count + _pad4(count) > r.len, "(int)count+pad>len");
-			// copied straight into the value's own array
-			DVector<uint8_t> &data = VariantAccess::emplace<DVector<uint8_t>>(r_variant);
-			if (count && data.assign_from(r.buf, (int)count) != OK)
-				return ERR_OUT_OF_MEMORY;
-			r.skip(count + _pad4(count));
-		} break;
-		case Variant::INT_ARRAY: {
-			Error err = _decode_word_array<int>(r, r_variant, "Condition ' " "(int)count*4>len" " ' is true. returned: ERR_INVALID_DATA");
-			if (err != OK)
-				return err;
-		} break;
-		case Variant::REAL_ARRAY: {
-			Error err = _decode_word_array<float>(r, r_variant, "Condition ' " "(int)count*4>len" " ' is true. returned: ERR_INVALID_DATA");
-			if (err != OK)
-				return err;
-		} break;
-		case Variant::STRING_ARRAY: {
-			DECODE_FAIL_COND(!r.has(4), "len<4");
-			int64_t count = (int32_t)r.u32();
-			DVector<String> strings;
-			// a count with bit 31 set reads as negative: an empty array
-			if (count > 0) {
-				DECODE_FAIL_COND(count * 4 > r.len, "(int)count*4>len");
-				strings.resize((int)count);
-				DVector<String>::Write w = strings.write();
-				for (int64_t i = 0; i < count; i++) {
-					String str;
-					Error err = _read_padded_string(r, str, false);
-					if (err)
-						return err;
-					w[(int)i] = str;
-				}
-			}
-			r_variant = strings;
-		} break;
-		case Variant::VECTOR2_ARRAY: {
-			Error err = _decode_word_array<Vector2>(r, r_variant, "Condition ' " "(int)count*4*2>len" " ' is true. returned: ERR_INVALID_DATA");
-			if (err != OK)
-				return err;
-		} break;
-		case Variant::VECTOR3_ARRAY: {
-			Error err = _decode_word_array<Vector3>(r, r_variant, "Condition ' " "(int)count*4*3>len" " ' is true. returned: ERR_INVALID_DATA");
-			if (err != OK)
-				return err;
-		} break;
-		case Variant::COLOR_ARRAY: {
-			Error err = _decode_word_array<Color>(r, r_variant, "Condition ' " "(int)count*4*4>len" " ' is true. returned: ERR_INVALID_DATA");
-			if (err != OK)
-				return err;
-		} break;
-		default: {
+			return OK;
+		case Variant::INPUT_EVENT:
+			return _decode_input_event(r, r_variant);
+		case Variant::DICTIONARY:
+			return _decode_dictionary(r, r_variant, p_depth);
+		case Variant::ARRAY:
+			return _decode_array(r, r_variant, p_depth);
+		case Variant::RAW_ARRAY:
+			return _decode_raw_array(r, r_variant);
+		case Variant::INT_ARRAY:
+			return _decode_word_array<int>(r, r_variant, DECODE_MESSAGE("(int)count*4>len"));
+		case Variant::REAL_ARRAY:
+			return _decode_word_array<float>(r, r_variant, DECODE_MESSAGE("(int)count*4>len"));
+		case Variant::STRING_ARRAY:
+			return _decode_string_array(r, r_variant);
+		case Variant::VECTOR2_ARRAY:
+			return _decode_word_array<Vector2>(r, r_variant, DECODE_MESSAGE("(int)count*4*2>len"));
+		case Variant::VECTOR3_ARRAY:
+			return _decode_word_array<Vector3>(r, r_variant, DECODE_MESSAGE("(int)count*4*3>len"));
+		case Variant::COLOR_ARRAY:
+			return _decode_word_array<Color>(r, r_variant, DECODE_MESSAGE("(int)count*4*4>len"));
+		default:
 			ERR_FAIL_V(ERR_BUG);
-		}
 	}
-	return OK;
 }
 
-static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Color) == 16, "packed vectors and colours are plain 32-bit words");
+static_assert(sizeof(Vector2) == 8 && sizeof(Rect2) == 16 && sizeof(Vector3) == 12 && sizeof(Matrix32) == 24 && sizeof(Plane) == 16 &&
+				sizeof(Quat) == 16 && sizeof(AABB) == 24 && sizeof(Matrix3) == 36 && sizeof(Transform) == 48 && sizeof(Color) == 16,
+		"math values and packed vectors and colours are plain 32-bit reals");
 
 } // namespace
 
@@ -855,10 +781,6 @@ _FORCE_INLINE_ bool _encode_string(_Writer<M> &w, const String &p_string) {
 template <int M>
 Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth);
 
-// How many elements ahead of the one being encoded an Array's loop starts
-// fetching what an element points to.
-const int _PREFETCH_AHEAD = 4;
-
 // An element of a container: the common leaf types inline, anything else
 // through the full encoder.
 template <int M>
@@ -923,6 +845,252 @@ struct _PairEncoder {
 	}
 };
 
+// --- encoding stages ----------------------------------------------------------
+// Each stage writes one kind of payload (the type word is already written);
+// _encode below picks the stage.
+
+// The fixed-size math values (Vector2 to Color): their 32-bit reals in the
+// order they lie in memory.
+template <class T, int M>
+void _encode_reals(_Writer<M> &w, const T &p_value) {
+	float reals[sizeof(T) / 4];
+	memcpy(reals, (const void *)&p_value, sizeof(T));
+	for (float f : reals)
+		w.f32(f);
+}
+
+// Bytes, then padding to a multiple of 4 (raw arrays, image data).
+template <int M>
+Error _encode_bytes(_Writer<M> &w, const DVector<uint8_t> &p_data) {
+	int64_t datalen = p_data.size();
+	w.u32((uint32_t)datalen);
+	ENCODE_ROOM(datalen + 3);
+	if (datalen) {
+		DVector<uint8_t>::Read rd = p_data.read();
+		w.bytes(&rd[0], datalen);
+	}
+	w.pad(_pad4(datalen));
+	return OK;
+}
+
+template <int M>
+Error _encode_image(_Writer<M> &w, const Image &p_image) {
+	w.u32((uint32_t)p_image.get_format());
+	w.u32((uint32_t)p_image.get_mipmaps());
+	w.u32((uint32_t)p_image.get_width());
+	w.u32((uint32_t)p_image.get_height());
+	return _encode_bytes(w, p_image.get_data());
+}
+
+template <int M>
+Error _encode_node_path(_Writer<M> &w, const NodePath &p_path) {
+	int namecount = p_path.get_name_count();
+	int subnamecount = p_path.get_subname_count();
+	String property = p_path.get_property();
+	uint32_t flags = 0;
+	if (p_path.is_absolute())
+		flags |= 1;
+	if (property != "")
+		flags |= 2;
+	w.u32((uint32_t)namecount | 0x80000000);
+	w.u32((uint32_t)subnamecount);
+	w.u32(flags);
+	for (int i = 0; i < namecount; i++) {
+		if (!_encode_string(w, p_path.get_name(i)))
+			return ERR_OUT_OF_MEMORY;
+	}
+	for (int i = 0; i < subnamecount; i++) {
+		if (!_encode_string(w, p_path.get_subname(i)))
+			return ERR_OUT_OF_MEMORY;
+	}
+	if ((flags & 2) && !_encode_string(w, property))
+		return ERR_OUT_OF_MEMORY;
+	return OK;
+}
+
+template <int M>
+void _encode_input_event(_Writer<M> &w, const InputEvent &ie) {
+	w.u32((uint32_t)ie.type);
+	w.u32((uint32_t)ie.device);
+	uint32_t extra = 0;
+	switch (ie.type) {
+		case InputEvent::KEY:
+		case InputEvent::JOYSTICK_MOTION:
+			extra = 8;
+			break;
+		case InputEvent::MOUSE_BUTTON:
+		case InputEvent::JOYSTICK_BUTTON:
+		case InputEvent::SCREEN_TOUCH:
+			extra = 4;
+			break;
+		default:
+			break;
+	}
+	w.u32(12 + extra);
+	switch (ie.type) {
+		case InputEvent::KEY: {
+			uint32_t mods = 0;
+			if (ie.key.mod.shift)
+				mods |= KEY_MASK_SHIFT;
+			if (ie.key.mod.alt)
+				mods |= KEY_MASK_ALT;
+			if (ie.key.mod.control)
+				mods |= KEY_MASK_CTRL;
+			if (ie.key.mod.meta)
+				mods |= KEY_MASK_META;
+			w.u32(mods);
+			w.u32(ie.key.scancode);
+		} break;
+		case InputEvent::MOUSE_BUTTON:
+			w.u32((uint32_t)ie.mouse_button.button_index);
+			break;
+		case InputEvent::JOYSTICK_BUTTON:
+			w.u32((uint32_t)ie.joystick_button.button_index);
+			break;
+		case InputEvent::SCREEN_TOUCH:
+			w.u32((uint32_t)ie.screen_touch.index);
+			break;
+		case InputEvent::JOYSTICK_MOTION:
+			w.u32((uint32_t)ie.joystick_motion.axis);
+			w.f32(ie.joystick_motion.value);
+			break;
+		default:
+			break;
+	}
+}
+
+// Read in place: no handle copy, no key or value arrays.
+template <int M>
+Error _encode_dictionary(_Writer<M> &w, const Dictionary &d, int p_depth) {
+	w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
+	_PairEncoder<M> pairs = { &w, p_depth + 1, OK };
+	if (!d.visit(_PairEncoder<M>::pair, &pairs))
+		return pairs.err;
+	return OK;
+}
+
+template <int M>
+Error _encode_array(_Writer<M> &w, const Array &v, int p_depth) {
+	const int count = v.size();
+	w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
+	const Variant *elems = count ? &v[0] : nullptr; // stored one after another
+	for (int i = 0; i < count; i++) {
+		Error err = _encode_element(elems[i], w, p_depth + 1);
+		if (err)
+			return err;
+	}
+	return OK;
+}
+
+// A packed array of 32-bit words (ints, reals, vectors, colours).
+template <class T, int M>
+Error _encode_word_array(_Writer<M> &w, const DVector<T> &p_data) {
+	int64_t count = p_data.size();
+	w.u32((uint32_t)count);
+	ENCODE_ROOM(count * (int64_t)sizeof(T));
+	if (count) {
+		typename DVector<T>::Read rd = p_data.read();
+		if (_Writer<M>::W)
+			_write_words(w.buf + w.len, rd.ptr(), count);
+		w.len += count * (int64_t)sizeof(T);
+	}
+	return OK;
+}
+
+template <int M>
+Error _encode_string_array(_Writer<M> &w, const DVector<String> &p_data) {
+	int count = p_data.size();
+	w.u32((uint32_t)count);
+	if (count) {
+		DVector<String>::Read rd = p_data.read();
+		for (int i = 0; i < count; i++) {
+			if (!_encode_string(w, rd[i]))
+				return ERR_OUT_OF_MEMORY;
+		}
+	}
+	return OK;
+}
+
+// The payload of p_variant, after its type word.
+template <int M>
+Error _encode_payload(const Variant &p_variant, _Writer<M> &w, int p_depth) {
+	switch (p_variant.get_type()) {
+		case Variant::NIL:
+		case Variant::_RID:
+		case Variant::OBJECT: // only the type word
+			return OK;
+		case Variant::BOOL:
+			w.u32(p_variant.operator bool() ? 1 : 0);
+			return OK;
+		case Variant::INT:
+			w.u32((uint32_t)(int)p_variant);
+			return OK;
+		case Variant::REAL:
+			w.f32((float)(double)p_variant);
+			return OK;
+		case Variant::STRING:
+			return _encode_string(w, VariantAccess::get<String>(p_variant)) ? OK : ERR_OUT_OF_MEMORY;
+		case Variant::VECTOR2:
+			_encode_reals(w, p_variant.operator Vector2());
+			return OK;
+		case Variant::RECT2:
+			_encode_reals(w, p_variant.operator Rect2());
+			return OK;
+		case Variant::VECTOR3:
+			_encode_reals(w, p_variant.operator Vector3());
+			return OK;
+		case Variant::MATRIX32:
+			_encode_reals(w, p_variant.operator Matrix32());
+			return OK;
+		case Variant::PLANE:
+			_encode_reals(w, p_variant.operator Plane());
+			return OK;
+		case Variant::QUAT:
+			_encode_reals(w, p_variant.operator Quat());
+			return OK;
+		case Variant::_AABB:
+			_encode_reals(w, p_variant.operator ::AABB());
+			return OK;
+		case Variant::MATRIX3:
+			_encode_reals(w, p_variant.operator Matrix3());
+			return OK;
+		case Variant::TRANSFORM:
+			_encode_reals(w, p_variant.operator Transform());
+			return OK;
+		case Variant::COLOR:
+			_encode_reals(w, p_variant.operator Color());
+			return OK;
+		case Variant::IMAGE:
+			return _encode_image(w, p_variant.operator Image());
+		case Variant::NODE_PATH:
+			return _encode_node_path(w, p_variant.operator NodePath());
+		case Variant::INPUT_EVENT:
+			_encode_input_event(w, p_variant.operator InputEvent());
+			return OK;
+		case Variant::DICTIONARY:
+			return _encode_dictionary(w, VariantAccess::get<Dictionary>(p_variant), p_depth);
+		case Variant::ARRAY:
+			return _encode_array(w, VariantAccess::get<Array>(p_variant), p_depth);
+		case Variant::RAW_ARRAY:
+			return _encode_bytes(w, VariantAccess::get<DVector<uint8_t>>(p_variant));
+		case Variant::INT_ARRAY:
+			return _encode_word_array(w, VariantAccess::get<DVector<int>>(p_variant));
+		case Variant::REAL_ARRAY:
+			return _encode_word_array(w, VariantAccess::get<DVector<float>>(p_variant));
+		case Variant::STRING_ARRAY:
+			return _encode_string_array(w, VariantAccess::get<DVector<String>>(p_variant));
+		case Variant::VECTOR2_ARRAY:
+			return _encode_word_array(w, VariantAccess::get<DVector<Vector2>>(p_variant));
+		case Variant::VECTOR3_ARRAY:
+			return _encode_word_array(w, VariantAccess::get<DVector<Vector3>>(p_variant));
+		case Variant::COLOR_ARRAY:
+			return _encode_word_array(w, VariantAccess::get<DVector<Color>>(p_variant));
+		default:
+			_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_BUG");
+			return ERR_BUG;
+	}
+}
+
 template <int M>
 Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth) {
 	ENCODE_FAIL_COND(p_depth > MARSHALLS_MAX_DEPTH, "p_depth>MARSHALLS_MAX_DEPTH", ERR_INVALID_DATA);
@@ -936,303 +1104,9 @@ Error _encode(const Variant &p_variant, _Writer<M> &w, int p_depth) {
 	// the largest); what follows a variable-sized one makes its own room
 	ENCODE_ROOM(64);
 	w.u32((uint32_t)type);
-
-	switch (type) {
-		case Variant::NIL: {
-		} break;
-		case Variant::BOOL: {
-			w.u32(p_variant.operator bool() ? 1 : 0);
-		} break;
-		case Variant::INT: {
-			w.u32((uint32_t)(int)p_variant);
-		} break;
-		case Variant::REAL: {
-			w.f32((float)(double)p_variant);
-		} break;
-		case Variant::STRING: {
-			if (!_encode_string(w, VariantAccess::get<String>(p_variant)))
-				return ERR_OUT_OF_MEMORY;
-		} break;
-		case Variant::VECTOR2: {
-			Vector2 v = p_variant;
-			w.f32(v.x);
-			w.f32(v.y);
-		} break;
-		case Variant::RECT2: {
-			Rect2 v = p_variant;
-			w.f32(v.pos.x);
-			w.f32(v.pos.y);
-			w.f32(v.size.x);
-			w.f32(v.size.y);
-		} break;
-		case Variant::VECTOR3: {
-			Vector3 v = p_variant;
-			w.f32(v.x);
-			w.f32(v.y);
-			w.f32(v.z);
-		} break;
-		case Variant::MATRIX32: {
-			Matrix32 v = p_variant;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 2; j++) {
-					w.f32(v.elements[i][j]);
-				}
-			}
-		} break;
-		case Variant::PLANE: {
-			Plane v = p_variant;
-			w.f32(v.normal.x);
-			w.f32(v.normal.y);
-			w.f32(v.normal.z);
-			w.f32(v.d);
-		} break;
-		case Variant::QUAT: {
-			Quat v = p_variant;
-			w.f32(v.x);
-			w.f32(v.y);
-			w.f32(v.z);
-			w.f32(v.w);
-		} break;
-		case Variant::_AABB: {
-			AABB v = p_variant;
-			w.f32(v.pos.x);
-			w.f32(v.pos.y);
-			w.f32(v.pos.z);
-			w.f32(v.size.x);
-			w.f32(v.size.y);
-			w.f32(v.size.z);
-		} break;
-		case Variant::MATRIX3: {
-			Matrix3 v = p_variant;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					w.f32(v.elements[i][j]);
-				}
-			}
-		} break;
-		case Variant::TRANSFORM: {
-			Transform v = p_variant;
-			for (int i = 0; i < 3; i++) {
-				for (int j = 0; j < 3; j++) {
-					w.f32(v.basis.elements[i][j]);
-				}
-			}
-			w.f32(v.origin.x);
-			w.f32(v.origin.y);
-			w.f32(v.origin.z);
-		} break;
-		case Variant::COLOR: {
-			Color v = p_variant;
-			w.f32(v.r);
-			w.f32(v.g);
-			w.f32(v.b);
-			w.f32(v.a);
-		} break;
-		case Variant::IMAGE: {
-			Image image = p_variant;
-			DVector<uint8_t> data = image.get_data();
-			w.u32((uint32_t)image.get_format());
-			w.u32((uint32_t)image.get_mipmaps());
-			w.u32((uint32_t)image.get_width());
-			w.u32((uint32_t)image.get_height());
-			int64_t datalen = data.size();
-			w.u32((uint32_t)datalen);
-			ENCODE_ROOM(datalen + 3);
-			if (datalen) {
-				DVector<uint8_t>::Read rd = data.read();
-				w.bytes(&rd[0], datalen);
-			}
-			w.pad(_pad4(datalen));
-		} break;
-		case Variant::NODE_PATH: {
-			NodePath np = p_variant;
-			int namecount = np.get_name_count();
-			int subnamecount = np.get_subname_count();
-			String property = np.get_property();
-			uint32_t flags = 0;
-			if (np.is_absolute())
-				flags |= 1;
-			if (property != "")
-				flags |= 2;
-			w.u32((uint32_t)namecount | 0x80000000);
-			w.u32((uint32_t)subnamecount);
-			w.u32(flags);
-			for (int i = 0; i < namecount; i++) {
-				if (!_encode_string(w, np.get_name(i)))
-					return ERR_OUT_OF_MEMORY;
-			}
-			for (int i = 0; i < subnamecount; i++) {
-				if (!_encode_string(w, np.get_subname(i)))
-					return ERR_OUT_OF_MEMORY;
-			}
-			if ((flags & 2) && !_encode_string(w, property))
-				return ERR_OUT_OF_MEMORY;
-		} break;
-		case Variant::_RID:
-		case Variant::OBJECT: {
-			// only the type word
-		} break;
-		case Variant::INPUT_EVENT: {
-			InputEvent ie = p_variant;
-			w.u32((uint32_t)ie.type);
-			w.u32((uint32_t)ie.device);
-			uint32_t extra = 0;
-			switch (ie.type) {
-				case InputEvent::KEY:
-					extra = 8;
-					break;
-				case InputEvent::MOUSE_BUTTON:
-				case InputEvent::JOYSTICK_BUTTON:
-				case InputEvent::SCREEN_TOUCH:
-					extra = 4;
-					break;
-				case InputEvent::JOYSTICK_MOTION:
-					extra = 8;
-					break;
-				default:
-					break;
-			}
-			w.u32(12 + extra);
-			switch (ie.type) {
-				case InputEvent::KEY: {
-					uint32_t mods = 0;
-					if (ie.key.mod.shift)
-						mods |= KEY_MASK_SHIFT;
-					if (ie.key.mod.alt)
-						mods |= KEY_MASK_ALT;
-					if (ie.key.mod.control)
-						mods |= KEY_MASK_CTRL;
-					if (ie.key.mod.meta)
-						mods |= KEY_MASK_META;
-					w.u32(mods);
-					w.u32(ie.key.scancode);
-				} break;
-				case InputEvent::MOUSE_BUTTON: {
-					w.u32((uint32_t)ie.mouse_button.button_index);
-				} break;
-				case InputEvent::JOYSTICK_BUTTON: {
-					w.u32((uint32_t)ie.joystick_button.button_index);
-				} break;
-				case InputEvent::SCREEN_TOUCH: {
-					w.u32((uint32_t)ie.screen_touch.index);
-				} break;
-				case InputEvent::JOYSTICK_MOTION: {
-					w.u32((uint32_t)ie.joystick_motion.axis);
-					w.f32(ie.joystick_motion.value);
-				} break;
-				default:
-					break;
-			}
-		} break;
-		case Variant::DICTIONARY: {
-			// read in place: no handle copy, no key or value arrays
-			const Dictionary &d = VariantAccess::get<Dictionary>(p_variant);
-			w.u32((uint32_t)d.size() | (d.is_shared() ? 0x80000000 : 0));
-			_PairEncoder<M> pairs = { &w, p_depth + 1, OK };
-			if (!d.visit(_PairEncoder<M>::pair, &pairs))
-				return pairs.err;
-		} break;
-		case Variant::ARRAY: {
-			const Array &v = VariantAccess::get<Array>(p_variant);
-			const int count = v.size();
-			w.u32((uint32_t)count | (v.is_shared() ? 0x80000000 : 0));
-			const Variant *elems = count ? &v[0] : nullptr; // stored one after another
-			for (int i = 0; i < count; i++) {
-				if (i + _PREFETCH_AHEAD < count)
-					elems[i + _PREFETCH_AHEAD].prefetch_payload();
-				Error err = _encode_element(elems[i], w, p_depth + 1);
-				if (err)
-					return err;
-			}
-		} break;
-		case Variant::RAW_ARRAY: {
-			const DVector<uint8_t> &data = VariantAccess::get<DVector<uint8_t>>(p_variant);
-			int64_t datalen = data.size();
-			w.u32((uint32_t)datalen);
-			ENCODE_ROOM(datalen + 3);
-			if (datalen) {
-				DVector<uint8_t>::Read rd = data.read();
-				w.bytes(&rd[0], datalen);
-			}
-			w.pad(_pad4(datalen));
-		} break;
-		case Variant::INT_ARRAY: {
-			const DVector<int> &data = VariantAccess::get<DVector<int>>(p_variant);
-			int64_t count = data.size();
-			w.u32((uint32_t)count);
-			ENCODE_ROOM((int64_t)count * 4);
-			if (count) {
-				DVector<int>::Read rd = data.read();
-				if (_Writer<M>::W)
-					_write_words(w.buf + w.len, rd.ptr(), count);
-				w.len += count * 4;
-			}
-		} break;
-		case Variant::REAL_ARRAY: {
-			const DVector<float> &data = VariantAccess::get<DVector<float>>(p_variant);
-			int64_t count = data.size();
-			w.u32((uint32_t)count);
-			ENCODE_ROOM((int64_t)count * 4);
-			if (count) {
-				DVector<float>::Read rd = data.read();
-				if (_Writer<M>::W)
-					_write_words(w.buf + w.len, rd.ptr(), count);
-				w.len += count * 4;
-			}
-		} break;
-		case Variant::STRING_ARRAY: {
-			const DVector<String> &data = VariantAccess::get<DVector<String>>(p_variant);
-			int count = data.size();
-			w.u32((uint32_t)count);
-			if (count) {
-				DVector<String>::Read rd = data.read();
-				for (int i = 0; i < count; i++) {
-					if (!_encode_string(w, rd[i]))
-						return ERR_OUT_OF_MEMORY;
-				}
-			}
-		} break;
-		case Variant::VECTOR2_ARRAY: {
-			const DVector<Vector2> &data = VariantAccess::get<DVector<Vector2>>(p_variant);
-			int count = data.size();
-			w.u32((uint32_t)count);
-			ENCODE_ROOM((int64_t)count * 8);
-			if (count) {
-				DVector<Vector2>::Read rd = data.read();
-				if (_Writer<M>::W)
-					_write_words(w.buf + w.len, rd.ptr(), count);
-				w.len += (int64_t)count * 8;
-			}
-		} break;
-		case Variant::VECTOR3_ARRAY: {
-			const DVector<Vector3> &data = VariantAccess::get<DVector<Vector3>>(p_variant);
-			int count = data.size();
-			w.u32((uint32_t)count);
-			ENCODE_ROOM((int64_t)count * 12);
-			if (count) {
-				DVector<Vector3>::Read rd = data.read();
-				if (_Writer<M>::W)
-					_write_words(w.buf + w.len, rd.ptr(), count);
-				w.len += (int64_t)count * 12;
-			}
-		} break;
-		case Variant::COLOR_ARRAY: {
-			const DVector<Color> &data = VariantAccess::get<DVector<Color>>(p_variant);
-			int count = data.size();
-			w.u32((uint32_t)count);
-			ENCODE_ROOM((int64_t)count * 16);
-			if (count) {
-				DVector<Color>::Read rd = data.read();
-				if (_Writer<M>::W)
-					_write_words(w.buf + w.len, rd.ptr(), count);
-				w.len += (int64_t)count * 16;
-			}
-		} break;
-		default: {
-			_err_print_error("encode_variant", __FILE__, __LINE__, "Method/Function Failed, returning: ERR_BUG");
-			return ERR_BUG;
-		}
-	}
+	Error err = _encode_payload(p_variant, w, p_depth);
+	if (err != OK)
+		return err;
 	ENCODE_FAIL_COND(w.len > 0x7FFFFFFF, "len>0x7FFFFFFF", ERR_OUT_OF_MEMORY);
 	return OK;
 }
@@ -1243,12 +1117,12 @@ Error encode_variant(const Variant &p_variant, uint8_t *r_buffer, int &r_len) {
 	Error err;
 	int64_t len;
 	if (r_buffer) {
-		_Writer<true> w;
+		_Writer<_ENC_WRITE> w;
 		w.buf = r_buffer;
 		err = _encode(p_variant, w, 0);
 		len = w.len;
 	} else {
-		_Writer<false> w;
+		_Writer<_ENC_SIZE> w;
 		w.buf = nullptr;
 		err = _encode(p_variant, w, 0);
 		len = w.len;

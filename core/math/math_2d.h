@@ -8,6 +8,14 @@ class String;
 // 2D vector. Angles follow the engine's 2D convention: Vector2::angle() is
 // atan2(x, y), so angle 0 points along +y and a positive rotation turns +y
 // towards +x (and +x towards -y). Matrix32(rot, pos) rotates the same way.
+// The sides of a rectangle, in the order margins are given.
+enum Margin {
+	MARGIN_LEFT,
+	MARGIN_TOP,
+	MARGIN_RIGHT,
+	MARGIN_BOTTOM
+};
+
 struct Vector2 {
 	union {
 		real_t x;

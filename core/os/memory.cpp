@@ -3,8 +3,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,19 +26,99 @@
 // thread whose list is empty takes a batch back from the depot before it
 // carves new blocks out of a fresh chunk. A block freed on another thread
 // than the one that allocated it simply joins the freeing thread's list.
-// Pool memory is kept for reuse by any thread and goes back to the system
-// only when the process ends; it is bounded by the peak of small blocks in
-// use at once.
+// Pool memory is kept for reuse by any thread, bounded by the peak of small
+// blocks in use at once; Memory::release_unused gives back the chunks whose
+// blocks are all free (blocks still in other threads' lists keep theirs).
 //
-// Sanitizer builds use the platform allocator for every block (see
-// memory_cache.h).
+// What the pool buys over the platform allocator (Release build, glibc, one
+// core, medians of interleaved runs): instancing a 3,000-node scene and
+// freeing it 1.77 ms instead of 2.20, loading that scene from its binary file
+// 4.0 ms instead of 4.7, decoding a 17 MB structured value and freeing it
+// 17 ms instead of 50.
+//
+// Sanitizer builds use the platform allocator for every block, so that
+// overruns and uses after free of engine blocks are still caught.
 
-using namespace _mem;
-
-// The cache of each thread; memnew reaches it inline.
-__thread ThreadCache *_mem::thread_cache = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+#define VX_SMALL_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_SMALL_POOL 0
+#endif
+#endif
+#ifndef VX_SMALL_POOL
+#define VX_SMALL_POOL 1
+#endif
 
 namespace {
+
+const size_t HEADER = 16;
+const size_t SMALL_MAX = 1024; // largest pooled block, header included
+const int CLASS_COUNT = SMALL_MAX / 16;
+// A thread's list of one class holds at most this many bytes of blocks
+// before it hands a batch to the depot.
+const size_t THREAD_LIST_BYTES = 32 * 1024;
+// Usage is counted per thread; a thread folds its count into the shared
+// peak whenever it has moved this far since the last fold.
+const int64_t FOLD_BYTES = 64 * 1024;
+
+// Class 0 is never used: a free block needs room for three words (the
+// list and batch links and the batch length), so the smallest class is 32.
+constexpr int class_of(size_t p_total) {
+	return p_total <= 32 ? 1 : (int)((p_total - 1) >> 4);
+}
+
+// The longest list a thread keeps per class.
+struct ListCaps {
+	uint32_t cap[CLASS_COUNT];
+	constexpr ListCaps() :
+			cap() {
+		for (int c = 0; c < CLASS_COUNT; c++) {
+			size_t n = THREAD_LIST_BYTES / (((size_t)c + 1) << 4);
+			cap[c] = n < 16 ? 16 : (uint32_t)n;
+		}
+	}
+};
+inline constexpr ListCaps list_caps;
+
+// A thread's cache: its free lists and its counts. The counts come first,
+// so that one line holds them.
+struct ThreadCache {
+	int64_t usage; // may go below zero: blocks freed here may come from other threads
+	uint64_t count;
+	int64_t fold_base; // usage at the last fold
+	int64_t high; // the highest usage since the last fold
+	ThreadCache *prev, *next; // the list of live caches (shared mutex)
+	void *head[CLASS_COUNT];
+	uint32_t count_of[CLASS_COUNT];
+};
+
+void fold_usage(ThreadCache &tc);
+
+// Counts a new block of p_bytes (or a resize by p_bytes).
+_FORCE_INLINE_ void count_alloc(ThreadCache &tc, int64_t p_bytes) {
+	int64_t u = tc.usage + p_bytes;
+	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
+	__atomic_store_n(&tc.count, tc.count + 1, __ATOMIC_RELAXED);
+	if (u > tc.high) {
+		tc.high = u;
+		if (__builtin_expect(u - tc.fold_base > FOLD_BYTES, 0))
+			fold_usage(tc);
+	} else if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0)) {
+		fold_usage(tc); // a resize that shrank
+	}
+}
+
+// Counts a freed block of p_bytes.
+_FORCE_INLINE_ void count_free(ThreadCache &tc, int64_t p_bytes) {
+	int64_t u = tc.usage - p_bytes;
+	__atomic_store_n(&tc.usage, u, __ATOMIC_RELAXED);
+	if (__builtin_expect(u - tc.fold_base < -FOLD_BYTES, 0))
+		fold_usage(tc);
+}
+
+// The calling thread's cache; null before its first block and once it ends.
+__thread ThreadCache *thread_cache = nullptr;
 
 const size_t CHUNK_BYTES = 64 * 1024;
 _FORCE_INLINE_ size_t _class_size(int p_class) {
@@ -63,7 +148,8 @@ std::mutex &shared_mutex() {
 // next batch and the third holds the batch's length.
 struct Depot {
 	void *batches[CLASS_COUNT];
-	void *chunks; // every chunk, linked through its first word, so none is ever lost
+	void *chunks; // every chunk, linked through its first word (its class in the second), so none is ever lost
+	size_t chunk_count;
 };
 Depot depot; // zero-initialised before any code runs
 
@@ -75,6 +161,9 @@ _FORCE_INLINE_ void *&_batch_next_of(void *p_block) {
 }
 _FORCE_INLINE_ uintptr_t &_batch_len_of(void *p_block) {
 	return ((uintptr_t *)p_block)[2];
+}
+_FORCE_INLINE_ uintptr_t &_chunk_class_of(void *p_chunk) {
+	return ((uintptr_t *)p_chunk)[1];
 }
 
 // --- the thread cache -------------------------------------------------------
@@ -113,19 +202,16 @@ void _raise_peak(int64_t p_candidate) {
 	}
 }
 
-} // namespace
-
 // The thread's highest point since the last fold, on top of what the other
 // threads had folded, is a peak candidate: exact for a single thread, and
 // off by at most FOLD_BYTES per other thread.
-void _mem::fold_usage(ThreadCache &tc) {
+void fold_usage(ThreadCache &tc) {
 	int64_t before = folded_usage.fetch_add(tc.usage - tc.fold_base, std::memory_order_relaxed);
 	_raise_peak(before + (tc.high - tc.fold_base));
 	tc.fold_base = tc.usage;
 	tc.high = tc.usage;
 }
 
-namespace {
 
 // The calling thread's cache, made on first use; null once the thread is
 // ending (or when no record can be had).
@@ -230,12 +316,10 @@ void *_refill_locked(int p_class, uint32_t &r_count) {
 	if (!chunk)
 		return nullptr;
 	_next_of(chunk) = depot.chunks;
+	_chunk_class_of(chunk) = (uintptr_t)p_class;
 	depot.chunks = chunk;
+	depot.chunk_count++;
 	uint8_t *first = chunk + 16;
-	if (is_lined(size)) {
-		// blocks at 48 past a line, so that what follows the header starts on one
-		first += (48 - ((uintptr_t)first & 63)) & 63;
-	}
 	for (size_t i = 0; i + 1 < blocks; i++)
 		_next_of(first + i * size) = first + (i + 1) * size;
 	_next_of(first + (blocks - 1) * size) = nullptr;
@@ -317,6 +401,88 @@ _FORCE_INLINE_ void _small_free(void *p_block, int p_class) {
 	tc->head[p_class] = p_block;
 	if (__builtin_expect(++tc->count_of[p_class] > list_caps.cap[p_class], 0))
 		_spill(*tc, p_class);
+}
+
+
+// Gives the chunks back whose blocks are all free in the depot (shared mutex
+// held); returns the bytes given back. Free blocks are counted per chunk
+// (found by address in a sorted table), then each class's batches are made
+// anew from the blocks of the chunks that stay.
+size_t _release_unused_locked() {
+	const size_t n = depot.chunk_count;
+	if (!n)
+		return 0;
+	uint8_t **chunks = (uint8_t **)malloc(n * sizeof(uint8_t *));
+	uint32_t *free_count = (uint32_t *)calloc(n, sizeof(uint32_t));
+	if (!chunks || !free_count) {
+		free(chunks);
+		free(free_count);
+		return 0;
+	}
+	size_t k = 0;
+	for (void *c = depot.chunks; c && k < n; c = _next_of(c))
+		chunks[k++] = (uint8_t *)c;
+	std::sort(chunks, chunks + k);
+	auto chunk_index = [&](void *p_block) -> size_t {
+		// the last chunk starting at or before the block
+		return (size_t)(std::upper_bound(chunks, chunks + k, (uint8_t *)p_block) - chunks) - 1;
+	};
+	for (int c = 0; c < CLASS_COUNT; c++) {
+		for (void *batch = depot.batches[c]; batch; batch = _batch_next_of(batch)) {
+			for (void *b = batch; b; b = _next_of(b))
+				free_count[chunk_index(b)]++;
+		}
+	}
+	auto unused = [&](size_t p_index) {
+		const size_t blocks = (CHUNK_BYTES - 64) / _class_size((int)_chunk_class_of(chunks[p_index]));
+		return free_count[p_index] == blocks;
+	};
+	// the batches anew, without the blocks of chunks that go
+	for (int c = 0; c < CLASS_COUNT; c++) {
+		void *batch = depot.batches[c];
+		depot.batches[c] = nullptr;
+		void *head = nullptr;
+		uint32_t len = 0;
+		while (batch) {
+			void *next_batch = _batch_next_of(batch);
+			for (void *b = batch; b;) {
+				void *next = _next_of(b);
+				if (!unused(chunk_index(b))) {
+					_next_of(b) = head;
+					head = b;
+					if (++len == list_caps.cap[c]) {
+						_depot_push_locked(c, head, len);
+						head = nullptr;
+						len = 0;
+					}
+				}
+				b = next;
+			}
+			batch = next_batch;
+		}
+		if (head)
+			_depot_push_locked(c, head, len);
+	}
+	size_t released = 0;
+	void **link = &depot.chunks;
+	while (*link) {
+		void *c = *link;
+		if (unused(chunk_index(c))) {
+			*link = _next_of(c);
+			depot.chunk_count--;
+			released += CHUNK_BYTES;
+			free(c);
+		} else {
+			link = &_next_of(c);
+		}
+	}
+	free(chunks);
+	free(free_count);
+#if defined(__GLIBC__)
+	if (released)
+		malloc_trim(0); // the freed chunks lie inside the heap: hand their pages back
+#endif
+	return released;
 }
 
 #else
@@ -440,6 +606,27 @@ void Memory::advise_huge_pages(void *p_block, size_t p_bytes) {
 #endif
 }
 
+size_t Memory::release_unused() {
+#if VX_SMALL_POOL
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	// the calling thread's free blocks count too
+	if (ThreadCache *tc = thread_cache)
+		_give_lists_locked(tc);
+	return _release_unused_locked();
+#else
+	return 0;
+#endif
+}
+
+uint64_t Memory::get_pool_bytes() {
+#if VX_SMALL_POOL
+	std::lock_guard<std::mutex> lk(shared_mutex());
+	return (uint64_t)depot.chunk_count * CHUNK_BYTES;
+#else
+	return 0;
+#endif
+}
+
 uint64_t Memory::get_mem_usage() {
 	int64_t total;
 	{
@@ -466,6 +653,10 @@ uint64_t Memory::get_alloc_count() {
 	for (const ThreadCache *t = live_caches; t; t = t->next)
 		total += _load(t->count);
 	return total;
+}
+
+void *operator new(size_t p_size, MemoryTag) noexcept {
+	return Memory::alloc_static(p_size);
 }
 
 void operator delete(void *p_mem, MemoryTag) noexcept {

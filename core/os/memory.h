@@ -4,7 +4,6 @@
 #include <new>
 
 #include "core/error_macros.h"
-#include "core/os/memory_cache.h"
 #include "core/typedefs.h"
 
 // All engine allocations go through Memory so that usage can be reported
@@ -20,6 +19,13 @@ public:
 	// smaller blocks are left alone).
 	static void advise_huge_pages(void *p_block, size_t p_bytes);
 
+	// Gives the pool's chunks whose blocks are all free back to the system
+	// (blocks in the lists of threads other than the caller keep their
+	// chunks); returns the bytes given back. For a moment after a large
+	// amount of small blocks was freed (a level, a big decoded value).
+	static size_t release_unused();
+	static uint64_t get_pool_bytes(); // bytes the small-block pool holds from the system, in use or free
+
 	static uint64_t get_mem_usage();
 	static uint64_t get_mem_max_usage();
 	static uint64_t get_alloc_count(); // total allocations so far (for tests and benchmarks)
@@ -28,12 +34,8 @@ public:
 // A tag type of its own, so that a placement new into a char buffer can never
 // be taken for an engine allocation.
 struct MemoryTag {};
-// Engine allocation, tracked; null when out of memory. The size is a
-// constant at each memnew, so the cached path is a few instructions inline.
-_ALWAYS_INLINE_ void *operator new(size_t p_size, MemoryTag) noexcept {
-	void *b = _mem::try_alloc_inline(p_size);
-	return b ? b : Memory::alloc_static(p_size);
-}
+// Engine allocation, tracked; null when out of memory.
+void *operator new(size_t p_size, MemoryTag) noexcept;
 void operator delete(void *p_mem, MemoryTag) noexcept; // matching placement delete
 
 // Object classes provide overloads of these two; the generic forms do nothing.
@@ -60,8 +62,7 @@ void memdelete(T *p_class) {
 	if (!predelete_handler(p_class))
 		return; // the pre-delete handler refused the deletion
 	p_class->~T();
-	if (!_mem::try_free_inline(p_class))
-		Memory::free_static(p_class);
+	Memory::free_static(p_class);
 }
 
 // Arrays keep their element count in a header before the first element.

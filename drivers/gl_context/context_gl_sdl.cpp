@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include "core/error_macros.h"
+#include "core/os/os.h"
 #include "core/ustring.h"
 
 void ContextGL_SDL::set_window_attributes() {
@@ -74,8 +75,26 @@ void ContextGL_SDL::make_current() {
 }
 
 void ContextGL_SDL::swap_buffers() {
-	if (window && context)
-		SDL_GL_SwapWindow(window);
+	if (!window || !context)
+		return;
+	SDL_GL_SwapWindow(window);
+	if (!use_vsync)
+		return;
+	// A driver that ignores the swap interval (software GL, a virtual
+	// display) returns at once; the frame is then held to the display's
+	// refresh so that vsync still paces the loop.
+	OS *os = OS::get_singleton();
+	uint64_t now = os->get_ticks_usec();
+	SDL_DisplayMode mode;
+	int refresh = 60;
+	if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+		refresh = mode.refresh_rate;
+	uint64_t interval = 1000000 / refresh;
+	if (last_swap_usec && now > last_swap_usec && now - last_swap_usec < interval / 2) {
+		os->delay_usec((uint32_t)(interval - (now - last_swap_usec)));
+		now = os->get_ticks_usec();
+	}
+	last_swap_usec = now;
 }
 
 void ContextGL_SDL::set_use_vsync(bool p_use) {

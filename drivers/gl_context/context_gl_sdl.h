@@ -2,6 +2,7 @@
 #define VX_CONTEXT_GL_SDL_H
 
 #include "core/error_list.h"
+#include "core/typedefs.h"
 
 struct SDL_Window;
 
@@ -13,6 +14,7 @@ class ContextGL_SDL {
 	void *context = nullptr; // SDL_GLContext
 	bool use_vsync = true; // the last request, remembered even when refused
 	bool vsync_applied = false; // whether the driver accepted the request
+	uint64_t last_swap_usec = 0;
 
 public:
 	// The pixel format and context version asked for; must be set before

@@ -2,7 +2,13 @@
 
 #include "drivers/gl_context/context_gl_win.h"
 
+#ifdef VEXEL_HAS_GLEW
+#include <GL/glew.h>
+#else
 #include "drivers/gl_context/gl_loader_win.h"
+#endif
+
+#include "core/os/os.h"
 
 static Error _fail(const wchar_t *p_text) {
 	MessageBoxW(nullptr, p_text, L"ERROR", MB_OK | MB_ICONEXCLAMATION);
@@ -49,7 +55,18 @@ Error ContextGL_Win::initialize() {
 	}
 
 	wglSwapIntervalEXT = (SwapIntervalFunc)(void *)wglGetProcAddress("wglSwapIntervalEXT");
+#ifdef VEXEL_HAS_GLEW
+	// The entry points are loaded only once a context is current.
+	glewExperimental = GL_TRUE;
+	if (glewInit() != GLEW_OK) {
+		wglMakeCurrent(nullptr, nullptr);
+		wglDeleteContext(hRC);
+		hRC = nullptr;
+		return _fail(L"Can't Load The GL Entry Points.");
+	}
+#else
 	gl_loader_win_init();
+#endif
 	return OK;
 }
 
@@ -63,6 +80,21 @@ void ContextGL_Win::make_current() {
 
 void ContextGL_Win::swap_buffers() {
 	SwapBuffers(hDC);
+	if (!use_vsync)
+		return;
+	// A driver that ignores the swap interval returns at once; the frame is
+	// then held to the display's refresh so that vsync still paces the loop.
+	OS *os = OS::get_singleton();
+	uint64_t now = os->get_ticks_usec();
+	int refresh = GetDeviceCaps(hDC, VREFRESH);
+	if (refresh <= 1)
+		refresh = 60;
+	uint64_t interval = 1000000 / refresh;
+	if (last_swap_usec && now > last_swap_usec && now - last_swap_usec < interval / 2) {
+		os->delay_usec((uint32_t)(interval - (now - last_swap_usec)));
+		now = os->get_ticks_usec();
+	}
+	last_swap_usec = now;
 }
 
 void ContextGL_Win::set_use_vsync(bool p_use) {

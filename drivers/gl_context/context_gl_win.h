@@ -21,6 +21,7 @@ class ContextGL_Win {
 	HGLRC hRC = nullptr;
 	HWND hWnd = nullptr;
 	bool use_vsync = true;
+	uint64_t last_swap_usec = 0;
 	bool vsync_via_compositor = false;
 	SwapIntervalFunc wglSwapIntervalEXT = nullptr;
 

@@ -21,6 +21,10 @@
 #include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "servers/visual/rasterizer_dummy.h"
+#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_wrap_mt.h"
 #include "servers/visual_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -77,7 +81,17 @@ const char *OS_Linux::get_audio_driver_name(int p_driver) const {
 }
 
 void OS_Linux::create_servers() {
-	visual_server = memnew(VisualServer);
+	// The GL rasterizer with a window, the one that draws nothing without;
+	// wrapped for the thread model unless it is 0.
+	Rasterizer *rasterizer = nullptr;
+	if (context_gl)
+		rasterizer = memnew(RasterizerGLES2);
+	else
+		rasterizer = memnew(RasterizerDummy);
+	visual_server = memnew(VisualServerRaster(rasterizer));
+	int thread_model = get_render_thread_mode();
+	if (thread_model == RENDER_SEPARATE_THREAD || thread_model == RENDER_THREAD_SAFE)
+		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
 	physics_2d_server = memnew(Physics2DServer);
 	audio_server = memnew(AudioServer);

@@ -24,6 +24,10 @@
 #include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
+#include "drivers/gles2/rasterizer_gles2.h"
+#include "servers/visual/rasterizer_dummy.h"
+#include "servers/visual/visual_server_raster.h"
+#include "servers/visual/visual_server_wrap_mt.h"
 #include "servers/visual_server.h"
 
 #include <mmsystem.h>
@@ -312,9 +316,18 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 		}
 	}
 
-	// The rendering, physics and audio servers of this build draw, simulate
-	// and mix nothing (the rasterizer and mixer are not part of it).
-	visual_server = memnew(VisualServer);
+	// The GL rasterizer on the window's context (the one that draws nothing
+	// without a window), wrapped for the thread model unless it is 0. The
+	// physics and audio servers of this build simulate and mix nothing.
+	Rasterizer *rasterizer = nullptr;
+	if (gl_context)
+		rasterizer = memnew(RasterizerGLES2);
+	else
+		rasterizer = memnew(RasterizerDummy);
+	visual_server = memnew(VisualServerRaster(rasterizer));
+	int thread_model = get_render_thread_mode();
+	if (thread_model == RENDER_SEPARATE_THREAD || thread_model == RENDER_THREAD_SAFE)
+		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
 	physics_server->init();
 	physics_2d_server = memnew(Physics2DServer);

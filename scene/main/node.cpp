@@ -184,83 +184,12 @@ void Node::_join_viewport_group(const char *p_prefix, bool p_join) {
 		remove_from_group(group);
 }
 
-// The child list of a node, towards the cache: its count and its first
-// entries, without reading it (the rest of a long list streams in behind).
-static _FORCE_INLINE_ void _prefetch_child_list(const Vector<Node *> &p_children) {
-#if defined(__GNUC__)
-	const char *p = (const char *)p_children.ptr();
-	if (!p)
-		return;
-	__builtin_prefetch(p - 16);
-	__builtin_prefetch(p + 48);
-	__builtin_prefetch(p + 112);
-#else
-	(void)p_children;
-#endif
-}
-
-// The first line (header and tree fields) of each child of a node, towards
-// the cache (its child list must be there). The rest of each child follows
-// a few siblings ahead of the walk: fetching it all this early keeps more
-// fetches in flight than the memory system takes at once.
-static _FORCE_INLINE_ void _prefetch_children(const Vector<Node *> &p_children) {
-#if defined(__GNUC__)
-	int count = p_children.size();
-	Node *const *children = p_children.ptr();
-	for (int i = 0; i < count; i++)
-		__builtin_prefetch(children[i]);
-#else
-	(void)p_children;
-#endif
-}
-
-// How far ahead of the walk, in siblings, the next nodes are fetched: the
-// children of the sibling PROPAGATE_AHEAD places on, and the child list of
-// the one after it (its node was fetched with its siblings).
-enum {
-	PROPAGATE_AHEAD = 2,
-};
-
 void Node::propagate_notification(int p_notification) {
-	_prefetch_children(data.children);
-	_propagate_notification_walk(p_notification);
-}
-
-void Node::_propagate_notification_walk(int p_notification) {
 	data.blocked++;
 	notification(p_notification);
-	int count = data.children.size();
-	if (count) {
-		// While one child's subtree is walked, the children of the next
-		// ones and their child lists are on their way: the memory system
-		// fetches them in parallel with the walk.
-		Node *const *children = data.children.ptr();
-		for (int k = 0; k <= PROPAGATE_AHEAD && k < count; k++)
-			_prefetch_child_list(children[k]->data.children);
-		for (int k = 0; k < PROPAGATE_AHEAD && k < count; k++)
-			_prefetch_children(children[k]->data.children);
-		for (int i = 0; i < data.children.size(); i++) {
-			children = data.children.ptr();
-			count = data.children.size();
-			if (i + 4 < count)
-				_prefetch_for_notification(children[i + 4]);
-			Node *child = children[i];
-			if (child->data.children.empty()) {
-				// A leaf: the same steps as the walk below, without the call.
-				child->data.blocked++;
-				child->notification(p_notification);
-				child->data.blocked--;
-			} else {
-				// Looking ahead reads the next siblings: worth it only where
-				// they have subtrees of their own to fetch.
-				if (i + PROPAGATE_AHEAD < count)
-					_prefetch_children(children[i + PROPAGATE_AHEAD]->data.children);
-				if (i + PROPAGATE_AHEAD + 1 < count)
-					_prefetch_child_list(children[i + PROPAGATE_AHEAD + 1]->data.children);
-				child->_propagate_notification_walk(p_notification);
-			}
-		}
-	}
+	// by index: a handler may add or remove children
+	for (int i = 0; i < data.children.size(); i++)
+		data.children[i]->propagate_notification(p_notification);
 	data.blocked--;
 }
 

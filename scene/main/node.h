@@ -147,7 +147,6 @@ private:
 	String _generate_serial_child_name(Node *p_child);
 
 	void _propagate_reverse_notification(int p_notification);
-	void _propagate_notification_walk(int p_notification);
 	void _propagate_deferred_notification(int p_notification, bool p_reverse);
 	void _propagate_enter_tree();
 	void _propagate_ready();
@@ -337,20 +336,5 @@ public:
 	Node();
 	~Node();
 };
-
-// Brings the parts of a node a notification reads towards the cache: the
-// object header (class table pointer, script instance) and the tree fields
-// that follow it (children, blocked), which lie in the first 64 bytes, and,
-// past the node's own data, the first fields of the node's class, which its
-// notification handler reads. Used by the walks that notify many nodes.
-_FORCE_INLINE_ void _prefetch_for_notification(const Node *p_node) {
-#if defined(__GNUC__)
-	const char *p = (const char *)p_node;
-	__builtin_prefetch(p);
-	__builtin_prefetch(p + sizeof(Node));
-#else
-	(void)p_node;
-#endif
-}
 
 #endif

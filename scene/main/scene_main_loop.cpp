@@ -12,6 +12,7 @@
 #include "core/script_language.h"
 #include "scene/main/node.h"
 #include "scene/main/viewport.h"
+#include "servers/visual_server.h"
 #include "scene/resources/packed_scene.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -220,11 +221,27 @@ void SceneTree::set_group(uint32_t p_call_flags, const StringName &p_group, cons
 	_end_walk();
 }
 
-// How far ahead of the walk a group's members are brought towards the
-// cache: the members are independent objects, so their loads can overlap.
+// A frame notifies every member of the processing groups, objects spread
+// over the heap: on a tree larger than the caches each one would be a wait
+// on memory. So the walk starts fetching the member NOTIFY_AHEAD places on:
+// its object header and tree fields (the first line) and the first fields of
+// its class past the Node part, which its handler reads. An idle frame of
+// 100,000 processing nodes takes about 280 us instead of 340 (Release,
+// medians of interleaved runs); on 10,000 nodes, which fit in the caches,
+// it makes no difference.
 enum {
-	NOTIFY_PREFETCH_DISTANCE = 12,
+	NOTIFY_AHEAD = 12,
 };
+
+static _FORCE_INLINE_ void _prefetch_member(const Node *p_node) {
+#if defined(__GNUC__)
+	const char *p = (const char *)p_node;
+	__builtin_prefetch(p);
+	__builtin_prefetch(p + sizeof(Node));
+#else
+	(void)p_node;
+#endif
+}
 
 void SceneTree::_notify_group_pause(const StringName &p_group, int p_notification) {
 	Vector<Node *> nodes_copy = _members_for_walk(p_group);
@@ -237,8 +254,8 @@ void SceneTree::_notify_group_pause(const StringName &p_group, int p_notificatio
 	// runs every one of them can process; only a paused tree asks each.
 	call_lock++;
 	for (int i = 0; i < count; i++) {
-		if (i + NOTIFY_PREFETCH_DISTANCE < count)
-			_prefetch_for_notification(nodes[i + NOTIFY_PREFETCH_DISTANCE]);
+		if (i + NOTIFY_AHEAD < count)
+			_prefetch_member(nodes[i + NOTIFY_AHEAD]);
 		Node *n = nodes[i];
 		if (!call_skip.empty() && call_skip.has(n))
 			continue;
@@ -660,6 +677,8 @@ void SceneTree::_update_root_rect() {
 	} else {
 		black_bars = Rect2();
 	}
+	if (VisualServer::get_singleton())
+		VisualServer::get_singleton()->black_bars_set_margins((int)black_bars.pos.x, (int)black_bars.pos.y, (int)black_bars.size.x, (int)black_bars.size.y);
 
 	switch (stretch_mode) {
 		case STRETCH_MODE_2D: {

@@ -2,9 +2,66 @@
 
 #include "core/object_type_db.h"
 #include "scene/main/scene_main_loop.h"
+#include "servers/visual_server.h"
+
+void Viewport::_update_server_rect() {
+	VisualServer *vs = VisualServer::get_singleton();
+	if (!vs || !viewport.is_valid())
+		return;
+	VisualServer::ViewportRect vr((int)rect.pos.x, (int)rect.pos.y, (int)rect.size.x, (int)rect.size.y);
+	vs->viewport_set_rect(viewport, vr);
+	// A stretched size override draws the override size into the rectangle.
+	Matrix32 xf;
+	if (size_override && size_override_stretch && size_override_size.x > 0 && size_override_size.y > 0)
+		xf.scale(Size2(rect.size.x / size_override_size.x, rect.size.y / size_override_size.y));
+	vs->viewport_set_global_canvas_transform(viewport, xf);
+	if (render_target_to_screen)
+		vs->viewport_set_render_target_to_screen_rect(viewport, render_target_to_screen_rect);
+}
+
+// The root viewport shows on the screen, unless it renders into a target
+// (which the server then copies to the screen rectangle).
+void Viewport::_update_screen_attachment() {
+	VisualServer *vs = VisualServer::get_singleton();
+	if (!vs || !viewport.is_valid())
+		return;
+	bool attach = is_inside_tree() && !get_parent() && !render_target;
+	if (attach == attached_to_screen)
+		return;
+	if (attach)
+		vs->viewport_attach_to_screen(viewport, 0);
+	else
+		vs->viewport_detach(viewport);
+	attached_to_screen = attach;
+}
+
+RID Viewport::get_render_target_texture() const {
+	VisualServer *vs = VisualServer::get_singleton();
+	if (!vs || !viewport.is_valid())
+		return RID();
+	return vs->viewport_get_render_target_texture(viewport);
+}
+
+void Viewport::set_as_render_target(bool p_enable) {
+	render_target = p_enable;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid()) {
+		vs->viewport_set_as_render_target(viewport, p_enable);
+		vs->viewport_set_render_target_update_mode(viewport, (VisualServer::RenderTargetUpdateMode)render_target_update_mode);
+	}
+	_update_screen_attachment();
+}
+
+void Viewport::set_render_target_update_mode(RenderTargetUpdateMode p_mode) {
+	render_target_update_mode = p_mode;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid())
+		vs->viewport_set_render_target_update_mode(viewport, (VisualServer::RenderTargetUpdateMode)p_mode);
+}
 
 void Viewport::set_rect(const Rect2 &p_rect) {
 	rect = p_rect;
+	_update_server_rect();
 }
 
 Rect2 Viewport::get_visible_rect() const {
@@ -18,11 +75,13 @@ void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vecto
 	if (p_size.x >= 0 || p_size.y >= 0)
 		size_override_size = p_size;
 	size_override_margin = p_margin;
+	_update_server_rect();
 }
 
 void Viewport::set_render_target_to_screen_rect(const Rect2 &p_rect) {
 	render_target_to_screen = true;
 	render_target_to_screen_rect = p_rect;
+	_update_server_rect();
 }
 
 void Viewport::set_physics_object_picking(bool p_enable) {
@@ -122,9 +181,14 @@ void Viewport::_notification(int p_what) {
 			unhandled_input_group = "_vp_unhandled_input" + id;
 			unhandled_key_input_group = "_vp_unhandled_key_input" + id;
 			add_to_group("_viewports");
+			_update_screen_attachment();
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			remove_from_group("_viewports");
+			if (attached_to_screen && VisualServer::get_singleton()) {
+				VisualServer::get_singleton()->viewport_detach(viewport);
+				attached_to_screen = false;
+			}
 			physics_picking_events.clear();
 		} break;
 	}
@@ -142,6 +206,11 @@ void Viewport::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_as_render_target", "enable"), &Viewport::set_as_render_target);
 	ObjectTypeDB::bind_method(_MD("is_set_as_render_target"), &Viewport::is_set_as_render_target);
 	ObjectTypeDB::bind_method(_MD("set_render_target_to_screen_rect", "rect"), &Viewport::set_render_target_to_screen_rect);
+	ObjectTypeDB::bind_method(_MD("get_viewport_rid"), &Viewport::get_viewport_rid);
+	ObjectTypeDB::bind_method(_MD("get_canvas"), &Viewport::get_canvas);
+	ObjectTypeDB::bind_method(_MD("get_render_target_texture"), &Viewport::get_render_target_texture);
+	ObjectTypeDB::bind_method(_MD("set_render_target_update_mode", "mode"), &Viewport::set_render_target_update_mode);
+	ObjectTypeDB::bind_method(_MD("get_render_target_update_mode"), &Viewport::get_render_target_update_mode);
 	ObjectTypeDB::bind_method(_MD("set_disable_input", "disable"), &Viewport::set_disable_input);
 	ObjectTypeDB::bind_method(_MD("is_input_disabled"), &Viewport::is_input_disabled);
 	ObjectTypeDB::bind_method(_MD("set_physics_object_picking", "enable"), &Viewport::set_physics_object_picking);
@@ -163,7 +232,19 @@ void Viewport::_bind_methods() {
 }
 
 Viewport::Viewport() {
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs) {
+		viewport = vs->viewport_create();
+		canvas = vs->canvas_create();
+		vs->viewport_attach_canvas(viewport, canvas);
+		vs->viewport_set_render_target_update_mode(viewport, (VisualServer::RenderTargetUpdateMode)render_target_update_mode);
+	}
 }
 
 Viewport::~Viewport() {
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs) {
+		vs->free(canvas);
+		vs->free(viewport);
+	}
 }

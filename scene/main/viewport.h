@@ -12,8 +12,9 @@
 // "_unhandled_key_input", each to the nodes of its input groups in reverse
 // tree order. The root of every SceneTree is a Viewport named "root".
 //
-// This holds the viewport's geometry, its render-target switches and its
-// input routing; the GUI and the worlds it draws are not part of it yet.
+// It owns a rendering-server viewport with one canvas attached (the root
+// viewport is attached to the screen unless it renders into a target); the
+// GUI and the 3D world are not part of it yet.
 class Viewport : public Node {
 	OBJ_TYPE(Viewport, Node);
 
@@ -27,6 +28,12 @@ public:
 
 private:
 	Rect2 rect;
+
+	// The rendering server's viewport and the canvas of this viewport's 2D
+	// world (none without a rendering server).
+	RID viewport;
+	RID canvas;
+	bool attached_to_screen = false;
 
 	bool size_override = false;
 	bool size_override_stretch = false;
@@ -50,6 +57,8 @@ private:
 	StringName unhandled_input_group;
 	StringName unhandled_key_input_group;
 
+	void _update_server_rect();
+	void _update_screen_attachment();
 	bool _ignores_input() const;
 	InputEvent _make_input_local(const InputEvent &p_event) const;
 
@@ -69,9 +78,16 @@ public:
 	void set_size_override_stretch(bool p_enable) { size_override_stretch = p_enable; }
 	bool is_size_override_stretch_enabled() const { return size_override_stretch; }
 
-	void set_as_render_target(bool p_enable) { render_target = p_enable; }
+	// The rendering server's handles: the viewport, and the canvas that 2D
+	// items under this viewport draw on.
+	RID get_viewport_rid() const { return viewport; }
+	RID get_canvas() const { return canvas; }
+	// The texture this viewport renders into while it is a render target.
+	RID get_render_target_texture() const;
+
+	void set_as_render_target(bool p_enable);
 	bool is_set_as_render_target() const { return render_target; }
-	void set_render_target_update_mode(RenderTargetUpdateMode p_mode) { render_target_update_mode = p_mode; }
+	void set_render_target_update_mode(RenderTargetUpdateMode p_mode);
 	RenderTargetUpdateMode get_render_target_update_mode() const { return render_target_update_mode; }
 	void set_render_target_to_screen_rect(const Rect2 &p_rect);
 	Rect2 get_render_target_to_screen_rect() const { return render_target_to_screen_rect; }

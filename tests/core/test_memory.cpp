@@ -229,20 +229,73 @@ TEST(Memory, PeakFollowsALargeBurst) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-TEST(Memory, LargeSmallBlocksStartOnACacheLine) {
-	// Objects of a few hundred bytes (nodes, resources) get their first 64
-	// bytes in one cache line; sizes that would round up to 512 or 1024 bytes
-	// are not lined up. Sanitizer builds use the platform allocator.
-	std::vector<void *> blocks;
-	for (size_t size : { 250, 272, 300, 350, 400, 430, 520, 600, 700, 800, 900, 940 }) {
-		for (int i = 0; i < 5; i++) {
-			void *b = memalloc(size);
-			ASSERT_NE(b, nullptr);
-			EXPECT_EQ((uintptr_t)b % 64, 0u) << size;
-			blocks.push_back(b);
+TEST(Memory, FreedPoolChunksGoBackToTheSystem) {
+	// A burst of small blocks takes fresh chunks from the system; once they
+	// are all free again the chunks go back, while chunks that still hold a
+	// block in use stay, with that block intact.
+	const int N = 200000;
+	const size_t SIZE = 40; // 56 with the header
+	const uint64_t pool0 = Memory::get_pool_bytes();
+	std::vector<uint8_t *> blocks(N);
+	for (int i = 0; i < N; i++)
+		blocks[i] = (uint8_t *)memalloc(SIZE);
+	const uint64_t burst = (uint64_t)N * 56;
+	EXPECT_GE(Memory::get_pool_bytes(), pool0 + burst * 9 / 10);
+	std::vector<uint8_t *> kept;
+	for (int i = 0; i < N; i++) {
+		if (i % 20000 == 0) {
+			fill(blocks[i], SIZE, (uint8_t)i);
+			kept.push_back(blocks[i]);
+		} else {
+			memfree(blocks[i]);
 		}
 	}
-	for (void *b : blocks)
+	const uint64_t before_release = Memory::get_pool_bytes();
+	const size_t released = Memory::release_unused();
+	EXPECT_GE(released, burst * 8 / 10);
+	EXPECT_EQ(Memory::get_pool_bytes(), before_release - released);
+	for (size_t k = 0; k < kept.size(); k++)
+		EXPECT_TRUE(holds(kept[k], SIZE, (uint8_t)(k * 20000))) << k;
+	// the pool still serves, from what stayed and from new chunks
+	std::vector<uint8_t *> again;
+	for (int i = 0; i < 50000; i++) {
+		again.push_back((uint8_t *)memalloc(SIZE));
+		fill(again.back(), SIZE, (uint8_t)(i + 1));
+	}
+	for (int i = 0; i < 50000; i++) {
+		EXPECT_TRUE(holds(again[i], SIZE, (uint8_t)(i + 1))) << i;
+		memfree(again[i]);
+	}
+	for (uint8_t *b : kept)
 		memfree(b);
+	Memory::release_unused();
+	EXPECT_LE(Memory::get_pool_bytes(), before_release - released + 2 * 64 * 1024);
+}
+
+TEST(Memory, ReleasingLeavesOtherThreadsBlocksAlone) {
+	// Blocks another thread still lists as free keep their chunks; the
+	// thread takes them again afterwards.
+	std::atomic<int> phase{ 0 };
+	std::thread worker([&]() {
+		std::vector<void *> mine;
+		for (int i = 0; i < 100; i++)
+			mine.push_back(memalloc(100));
+		for (void *b : mine)
+			memfree(b); // into this thread's list
+		phase = 1;
+		while (phase != 2)
+			std::this_thread::yield();
+		for (int i = 0; i < 100; i++) {
+			uint8_t *b = (uint8_t *)memalloc(100);
+			fill(b, 100, 9);
+			EXPECT_TRUE(holds(b, 100, 9));
+			memfree(b);
+		}
+	});
+	while (phase != 1)
+		std::this_thread::yield();
+	Memory::release_unused();
+	phase = 2;
+	worker.join();
 }
 #endif

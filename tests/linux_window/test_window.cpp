@@ -10,7 +10,7 @@
 #include "tests/harness/error_capture.h"
 #include "tests/harness/run_process.h"
 #include "tests/linux_window/window_test.h"
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 // The platform's window operations, checked from outside with the X tools.
 

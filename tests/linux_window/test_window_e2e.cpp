@@ -7,7 +7,7 @@
 
 #include "tests/harness/run_process.h"
 #include "tests/linux_window/window_test.h"
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 // The vexel binary in a real window on the private X server: real keys,
 // clicks and wheel turns sent with xdotool must reach the main loop as the

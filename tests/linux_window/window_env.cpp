@@ -9,7 +9,7 @@
 #include "core/register_core_types.h"
 #include "platform/linux/os_linux.h"
 #include "tests/linux_window/window_test.h"
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 static OS_Linux *os_instance = nullptr;
 static XServer *x_server = nullptr;

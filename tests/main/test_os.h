@@ -9,18 +9,21 @@
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
-#include "servers/visual_server.h"
+#include "servers/visual/rasterizer_dummy.h"
+#include "servers/visual/visual_server_raster.h"
 
 // The platform OS with a clock the test drives: get_ticks_usec answers
 // `now`, and delay_usec records each sleep and moves `now` on by it. Its
 // servers count the calls the frame loop makes.
-struct CountingVisualServer : public VisualServer {
+struct CountingVisualServer : public VisualServerRaster {
 	int draws = 0;
 	int syncs = 0;
 	bool changed = false;
 	void draw() override { draws++; }
 	void sync() override { syncs++; }
 	bool has_changed() const override { return changed; }
+	CountingVisualServer() :
+			VisualServerRaster(memnew(RasterizerDummy)) {}
 };
 
 struct CountingPhysicsServer : public PhysicsServer {

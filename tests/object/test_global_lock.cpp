@@ -8,12 +8,6 @@
 #include "core/global_lock.h"
 #include "core/object.h"
 
-#if defined(__linux__)
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 // The global lock: recursive for its owner, exclusive between threads, and
 // it wakes threads that went to sleep waiting for it.
 
@@ -38,22 +32,7 @@ TEST(GlobalLock, NotHeldByOtherThreads) {
 	EXPECT_FALSE(seen);
 }
 
-// The first thread to lock (the main thread) holds the bias where the
-// platform can force barriers on all threads; other threads' claims must
-// still exclude it, before and after the bias is dropped.
-
 namespace {
-
-// Whether this system can force a memory barrier on every thread of the
-// process, which the bias needs.
-bool process_barrier_available() {
-#if defined(__linux__) && defined(__NR_membarrier)
-	long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-	return cmds > 0 && (cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-#else
-	return false;
-#endif
-}
 
 struct Contention {
 	int64_t counter = 0; // plain: exact only if the lock excludes
@@ -74,27 +53,8 @@ struct Contention {
 
 } // namespace
 
-// Dropping the bias lasts for the process: these checks need a process in
-// which no earlier test dropped it (ctest runs each test on its own).
-#define SKIP_IF_BIAS_DROPPED()                                             \
-	if (_global_lock_bias_dropped())                                       \
-		GTEST_SKIP() << "an earlier test in this process dropped the bias"
-
-TEST(GlobalLock, TheFirstThreadHoldsTheBias) {
-	SKIP_IF_BIAS_DROPPED();
-	EXPECT_EQ(_global_lock_is_biased_to_this_thread(), process_barrier_available());
-	bool other = true;
-	std::thread t([&]() {
-		_GLOBAL_LOCK_
-		other = _global_lock_is_biased_to_this_thread();
-	});
-	t.join();
-	EXPECT_FALSE(other);
-}
-
-TEST(GlobalLock, TheBiasedThreadAndAClaimingThreadExcludeEachOther) {
-	// fewer claims than it takes to drop the bias
-	SKIP_IF_BIAS_DROPPED();
+TEST(GlobalLock, TheMainThreadAndAnotherThreadExcludeEachOther) {
+	// the main thread locking all the time, another one now and then
 	Contention c;
 	const int claims = 300;
 	std::atomic<bool> done{ false };
@@ -114,7 +74,6 @@ TEST(GlobalLock, TheBiasedThreadAndAClaimingThreadExcludeEachOther) {
 	worker.join();
 	EXPECT_FALSE(c.overlap.load());
 	EXPECT_EQ(c.counter, mine + claims);
-	EXPECT_EQ(_global_lock_is_biased_to_this_thread(), process_barrier_available());
 	EXPECT_FALSE(_global_lock_is_held());
 }
 
@@ -211,10 +170,10 @@ TEST(GlobalLock, ObjectsFromManyThreadsGetDistinctIds) {
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
 }
 
-TEST(GlobalLock, FrequentClaimsDropTheBiasAndStillExclude) {
+TEST(GlobalLock, ManyThreadsClaimingOftenStillExclude) {
 	Contention c;
 	const int threads = 3;
-	const int rounds = 2000; // more claims than the bias survives
+	const int rounds = 2000;
 	std::atomic<int> finished{ 0 };
 	std::vector<std::thread> pool;
 	for (int t = 0; t < threads; t++) {
@@ -233,8 +192,6 @@ TEST(GlobalLock, FrequentClaimsDropTheBiasAndStillExclude) {
 		t.join();
 	EXPECT_FALSE(c.overlap.load());
 	EXPECT_EQ(c.counter, mine + (int64_t)threads * rounds);
-	EXPECT_FALSE(_global_lock_is_biased_to_this_thread());
-	EXPECT_EQ(_global_lock_bias_dropped(), process_barrier_available());
 	// still recursive for its owner
 	_global_lock();
 	_global_lock();
@@ -242,4 +199,31 @@ TEST(GlobalLock, FrequentClaimsDropTheBiasAndStillExclude) {
 	_global_unlock();
 	_global_unlock();
 	EXPECT_FALSE(_global_lock_is_held());
+}
+
+TEST(GlobalLock, ManyHandOffsToSleepingWaitersAllComplete) {
+	// Holds now and then long enough that the waiters go to sleep, so that
+	// the lock often passes to a sleeper. The wait has no timeout: a release
+	// that missed a sleeper would leave it asleep and the test would not end.
+	const int threads = 4;
+	const int rounds = 3000;
+	int64_t counter = 0;
+	std::vector<std::thread> pool;
+	for (int t = 0; t < threads; t++) {
+		pool.emplace_back([&, t]() {
+			for (int i = 0; i < rounds; i++) {
+				_GLOBAL_LOCK_
+				counter++;
+				if ((i + t) % 64 == 0) {
+					// held long enough for the others to give up spinning
+					for (int k = 0; k < 300; k++)
+						std::this_thread::yield();
+				}
+			}
+		});
+	}
+	for (std::thread &t : pool)
+		t.join();
+	EXPECT_EQ(counter, (int64_t)threads * rounds);
+	EXPECT_EQ(_global_lock_sleepers(), 0);
 }

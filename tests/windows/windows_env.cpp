@@ -5,6 +5,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
+#include "scene/register_scene_types.h"
 
 #include "tests/windows/windows_test.h"
 
@@ -63,6 +64,7 @@ public:
 		register_core_types();
 		ObjectTypeDB::register_type<RecordingLoop>();
 		globals = memnew(Globals);
+		register_scene_types(); // nodes, scenes and the image packers
 		input_map = memnew(InputMap);
 		message_queue = memnew(MessageQueue);
 		os_instance->initialize(OS::VideoMode(640, 480, false, true, false), 0, 0);
@@ -72,6 +74,7 @@ public:
 	void TearDown() override {
 		os_instance->finalize(); // deletes the main loop
 		loop_instance = nullptr;
+		unregister_scene_types();
 		memdelete(message_queue);
 		memdelete(input_map);
 		memdelete(globals);

@@ -1,4 +1,4 @@
-#include "tests/linux_window/x_tools.h"
+#include "tests/harness/x_tools.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -37,6 +37,7 @@ public:
 	// Waits up to p_ms for the exit; true when it exited (exit code in r_code, -1 for a signal).
 	bool wait_exit(int p_ms, int *r_code);
 	void kill_now();
+	int get_pid() const { return pid; }
 	std::string output() const;
 	// Waits up to p_ms until the output contains p_text at or after the
 	// byte offset p_from.

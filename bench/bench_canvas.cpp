@@ -1,0 +1,141 @@
+// Moving 32x32 textured sprites drawn by the real rendering server and GL
+// rasterizer in a 1024x768 window (vsync off): frames per second, draw
+// calls per frame, the CPU time of draw() on the calling thread and heap
+// allocations per frame. Needs a display (bench/canvas_vs_love.sh runs it
+// under Xvfb next to LOVE drawing the same sprites).
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include "core/globals.h"
+#include "core/input_map.h"
+#include "core/message_queue.h"
+#include "core/object_type_db.h"
+#include "core/os/memory.h"
+#include "core/register_core_types.h"
+#include "drivers/register_driver_types.h"
+#include "platform/linux/os_linux.h"
+#include "servers/visual_server.h"
+
+static double thread_cpu_seconds() {
+	timespec ts;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+class BenchOS : public OS_Linux {
+public:
+	void set_thread_model(int p_model) { _render_thread_mode = p_model; }
+};
+
+struct SpriteWorld {
+	BenchOS *os = nullptr;
+	Globals *globals = nullptr;
+	InputMap *input_map = nullptr;
+	MessageQueue *message_queue = nullptr;
+	VisualServer *vs = nullptr;
+	RID viewport, canvas, texture;
+	Vector<RID> items;
+	Vector<Vector2> pos, vel;
+
+	explicit SpriteWorld(int p_count) {
+		os = new BenchOS;
+		os->initialize_core();
+		ObjectTypeDB::init();
+		register_core_types();
+		register_core_driver_types();
+		globals = memnew(Globals);
+		input_map = memnew(InputMap);
+		message_queue = memnew(MessageQueue);
+		const char *model = getenv("VEXEL_BENCH_THREAD_MODEL");
+		os->set_thread_model(model ? atoi(model) : 1);
+		os->set_use_vsync(false);
+		os->initialize(OS::VideoMode(1024, 768, false, false, false), 0, 0);
+		os->set_window_title("vexel-bench-canvas");
+		vs = VisualServer::get_singleton();
+		viewport = vs->viewport_create();
+		canvas = vs->canvas_create();
+		vs->viewport_attach_canvas(viewport, canvas);
+		vs->viewport_set_rect(viewport, VisualServer::ViewportRect(0, 0, 1024, 768));
+		vs->viewport_attach_to_screen(viewport, 0);
+		Image img(32, 32, false, Image::FORMAT_RGBA);
+		for (int y = 0; y < 32; y++)
+			for (int x = 0; x < 32; x++)
+				img.put_pixel(x, y, Color(x / 31.0, y / 31.0, 0.5, 1));
+		texture = vs->texture_create_from_image(img, VisualServer::TEXTURE_FLAG_FILTER);
+		srand(1);
+		for (int i = 0; i < p_count; i++) {
+			RID item = vs->canvas_item_create();
+			vs->canvas_item_set_parent(item, canvas);
+			vs->canvas_item_add_texture_rect(item, Rect2(0, 0, 32, 32), texture);
+			items.push_back(item);
+			pos.push_back(Vector2(rand() % 992, rand() % 736));
+			vel.push_back(Vector2(rand() % 200 - 100, rand() % 200 - 100) / 60.0);
+		}
+	}
+
+	void move() {
+		Vector2 *p = pos.ptrw();
+		Vector2 *v = vel.ptrw();
+		for (int i = 0; i < items.size(); i++) {
+			p[i] += v[i];
+			if (p[i].x < 0 || p[i].x > 992)
+				v[i].x = -v[i].x;
+			if (p[i].y < 0 || p[i].y > 736)
+				v[i].y = -v[i].y;
+			vs->canvas_item_set_transform(items[i], Matrix32(0, p[i]));
+		}
+	}
+
+	~SpriteWorld() {
+		for (int i = 0; i < items.size(); i++)
+			vs->free(items[i]);
+		vs->free(texture);
+		vs->free(canvas);
+		vs->free(viewport);
+		os->finalize();
+		memdelete(message_queue);
+		memdelete(input_map);
+		memdelete(globals);
+		unregister_core_driver_types();
+		unregister_core_types();
+		os->finalize_core();
+		delete os;
+	}
+};
+
+static void BM_MovingSprites(benchmark::State &state) {
+	SpriteWorld world((int)state.range(0));
+	if (!world.os->has_window()) {
+		state.SkipWithError("no display");
+		return;
+	}
+	for (int i = 0; i < 10; i++) {
+		world.move();
+		world.vs->sync();
+		world.vs->draw();
+	}
+	double draw_cpu = 0;
+	uint64_t allocs = 0;
+	int frames = 0;
+	for (auto _ : state) {
+		world.os->process_events();
+		world.move();
+		world.vs->sync();
+		uint64_t a = Memory::get_alloc_count();
+		double t = thread_cpu_seconds();
+		world.vs->draw();
+		draw_cpu += thread_cpu_seconds() - t;
+		allocs += Memory::get_alloc_count() - a;
+		frames++;
+	}
+	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+	state.counters["allocs_per_frame"] = double(allocs) / frames;
+	state.counters["draw_calls"] = world.vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
+	state.counters["items"] = world.vs->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
+}
+BENCHMARK(BM_MovingSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/canvas/canvas_env.h"
+#include "tests/harness/run_process.h"
+#include "tests/harness/x_tools.h"
+
+// The vexel binary in a window on the private X server: what a project
+// shows without any node (its clear colour through each stretch mode, its
+// boot splash), the CPU an idle window costs with vsync, and closing it.
+
+static std::string tool() {
+	return canvas_reference_tool();
+}
+
+struct Game {
+	std::string dir;
+	BackgroundProcess process;
+	unsigned long window = 0;
+
+	bool start(const std::string &p_title, const std::string &p_settings) {
+		dir = make_temp_dir("vexel-canvas-e2e");
+		std::string cfg = "[application]\n\nname=\"" + p_title + "\"\n\n" + p_settings;
+		if (dir.empty() || !write_file(dir + "/engine.cfg", cfg))
+			return false;
+		process.output_path = dir + "/output.txt";
+		setenv("XDG_DATA_HOME", dir.c_str(), 1);
+		bool ok = process.start(VEXEL_BINARY, { "-path", dir }, dir);
+		unsetenv("XDG_DATA_HOME");
+		if (!ok)
+			return false;
+		for (int i = 0; i < 500 && !window; i++) {
+			window = find_window_by_title(p_title);
+			if (!window)
+				sleep_ms(20);
+		}
+		return window != 0;
+	}
+	~Game() {
+		process.kill_now();
+		if (!dir.empty())
+			remove_tree(dir);
+	}
+};
+
+struct StretchCase {
+	const char *mode;
+	const char *aspect;
+};
+
+static void check_stretch(StretchCase c) {
+	ASSERT_TRUE(reference_tool_available());
+	std::string title = std::string("Vexel Stretch ") + c.mode + " " + c.aspect;
+	Game game;
+	ASSERT_TRUE(game.start(title,
+			"[display]\n\nwidth=160\nheight=120\ntest_width=320\ntest_height=180\n"
+			"stretch_mode=\"" + std::string(c.mode) + "\"\nstretch_aspect=\"" + c.aspect + "\"\n\n"
+			"[render]\n\ndefault_clear_color=Color( 0.2, 0.6, 0.9, 1 )\n"))
+			<< game.process.output();
+	sleep_ms(1500);
+	std::string shot = game.dir + "/shot.png", ref = game.dir + "/ref.png";
+	ASSERT_TRUE(capture_window(title, shot));
+	ProcessResult r = run_process("/usr/bin/python3", { tool(), "stretch", "320", "180", "160", "120", c.mode, c.aspect, "0.2", "0.6", "0.9", ref });
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	std::string report;
+	EXPECT_TRUE(reference_compare(shot, ref, &report)) << report << "\n"
+													   << game.process.output();
+}
+
+#define CANVAS_STRETCH_TEST(m_mode, m_aspect)                          \
+	TEST(CanvasStretch, Mode_##m_mode##_##m_aspect) { \
+		REQUIRE_CANVAS_X();                                            \
+		check_stretch(StretchCase{ #m_mode, #m_aspect });              \
+	}
+
+CANVAS_STRETCH_TEST(disabled, ignore)
+CANVAS_STRETCH_TEST(2d, keep)
+CANVAS_STRETCH_TEST(2d, ignore)
+CANVAS_STRETCH_TEST(viewport, keep)
+CANVAS_STRETCH_TEST(viewport, keep_width)
+
+static double cpu_seconds(int p_pid) {
+	std::ifstream in("/proc/" + std::to_string(p_pid) + "/stat");
+	std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	size_t close = stat.rfind(')');
+	if (close == std::string::npos)
+		return -1;
+	// After the name: state, then fields 4..; utime and stime are 14 and 15.
+	std::istringstream rest(stat.substr(close + 2));
+	std::string field;
+	long utime = 0, stime = 0;
+	for (int i = 3; i <= 15 && (rest >> field); i++) {
+		if (i == 14)
+			utime = atol(field.c_str());
+		if (i == 15)
+			stime = atol(field.c_str());
+	}
+	return double(utime + stime) / sysconf(_SC_CLK_TCK);
+}
+
+// A resource check, not a speed one: with vsync each frame waits for the
+// display, so an idle game stays far below a whole core.
+TEST(CanvasIdle, AnIdleWindowWithVsyncUsesLittleCpuAndClosingQuits) {
+	REQUIRE_CANVAS_X();
+	Game game;
+	ASSERT_TRUE(game.start("Vexel Idle", "[display]\n\nwidth=320\nheight=240\nuse_vsync=true\n")) << game.process.output();
+	sleep_ms(1000);
+	double before = cpu_seconds(game.process.get_pid());
+	sleep_ms(3000);
+	double after = cpu_seconds(game.process.get_pid());
+	ASSERT_GE(before, 0);
+	EXPECT_LT((after - before) / 3.0, 0.5) << "CPU seconds used in 3 s: " << (after - before);
+
+	ASSERT_TRUE(send_close_request(game.window));
+	int code = -1;
+	ASSERT_TRUE(game.process.wait_exit(10000, &code)) << game.process.output();
+	EXPECT_EQ(code, 0) << game.process.output();
+}
+
+TEST(CanvasBootSplash, AProjectSplashLoadsAndAMissingOneFallsBack) {
+	REQUIRE_CANVAS_X();
+	ASSERT_TRUE(reference_tool_available());
+	for (bool missing : { false, true }) {
+		Game game;
+		std::string dir = make_temp_dir("vexel-splash");
+		std::string png = dir + "/splash.png";
+		if (!missing) {
+			ProcessResult r = run_process("/usr/bin/python3", { "-c", "from PIL import Image; Image.new('RGB', (64, 32), (255, 128, 0)).save('" + png + "')" });
+			ASSERT_EQ(r.exit_code, 0) << r.err;
+		}
+		std::string title = missing ? "Vexel Splash Missing" : "Vexel Splash";
+		ASSERT_TRUE(game.start(title, "boot_splash=\"" + png + "\"\n\n[display]\n\nwidth=320\nheight=240\n")) << game.process.output();
+		ASSERT_TRUE(game.process.wait_output("Boot splash path: " + png, 10000)) << game.process.output();
+		sleep_ms(500);
+		std::string out = game.process.output();
+		if (missing)
+			EXPECT_NE(out.find("Non-existing or invalid boot splash at: " + png + ". Loading default splash."), std::string::npos) << out;
+		else
+			EXPECT_EQ(out.find("Non-existing or invalid boot splash"), std::string::npos) << out;
+		remove_tree(dir);
+	}
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "core/os/memory.h"
+#include "tests/canvas/canvas_env.h"
+#include "tests/harness/error_capture.h"
+
+// The rendering server's rules that need no pixels, in no-window mode (the
+// renderer that draws nothing), through the public server interface: what
+// it refuses, and that a steady frame allocates nothing.
+
+struct ServerFixture : public ::testing::Test {
+	CanvasEngine *engine = nullptr;
+	VisualServer *vs = nullptr;
+	RID viewport, canvas;
+	void SetUp() override {
+		engine = new CanvasEngine(320, 240, 0, false);
+		vs = engine->vs();
+		viewport = vs->viewport_create();
+		canvas = vs->canvas_create();
+		vs->viewport_attach_canvas(viewport, canvas);
+		vs->viewport_set_rect(viewport, VisualServer::ViewportRect(0, 0, 320, 240));
+		vs->viewport_attach_to_screen(viewport, 0);
+	}
+	void TearDown() override { delete engine; }
+};
+
+TEST_F(ServerFixture, TriangleArraysOutsideTheirArraysAreRefused) {
+	RID item = vs->canvas_item_create();
+	Vector<Point2> p4, p6;
+	for (int i = 0; i < 4; i++)
+		p4.push_back(Vector2(i, i));
+	for (int i = 0; i < 6; i++)
+		p6.push_back(Vector2(i, 0));
+	Vector<int> bad_index;
+	bad_index.push_back(0);
+	bad_index.push_back(1);
+	bad_index.push_back(7); // past the points
+	Vector<Color> two_colors;
+	two_colors.push_back(Color());
+	two_colors.push_back(Color());
+	struct Case {
+		const char *what;
+		Vector<int> indices;
+		Vector<Point2> points;
+		Vector<Color> colors;
+		int count;
+		const char *message; // empty: accepted
+	} cases[] = {
+		{ "4 points, no indices", Vector<int>(), p4, Vector<Color>(), -1, "ps % 3 != 0" },
+		{ "6 points, count -1", Vector<int>(), p6, Vector<Color>(), -1, "" },
+		{ "6 points, count 1", Vector<int>(), p6, Vector<Color>(), 1, "" },
+		{ "6 points, count 3 (past the points)", Vector<int>(), p6, Vector<Color>(), 3, "count > (indices.empty() ? ps : indices.size())" },
+		{ "an index past the points", bad_index, p6, Vector<Color>(), -1, "_indices_in_range" },
+		{ "two colours for six points", Vector<int>(), p6, two_colors, -1, "!p_colors.empty() && p_colors.size()!=ps && p_colors.size()!=1" },
+	};
+	for (const Case &c : cases) {
+		ErrorCapture errors;
+		vs->canvas_item_add_triangle_array(item, c.indices, c.points, c.colors, Vector<Point2>(), RID(), c.count);
+		if (c.message[0])
+			EXPECT_TRUE(errors.has(c.message)) << c.what << ": " << errors.last();
+		else
+			EXPECT_EQ(errors.count(), 0u) << c.what << ": " << errors.last();
+	}
+	{
+		ErrorCapture errors;
+		vs->canvas_item_add_triangle_array_ptr(item, 0, nullptr, p6.ptr(), nullptr);
+		EXPECT_TRUE(errors.has("p_count <= 0"));
+		errors.clear();
+		vs->canvas_item_add_triangle_array_ptr(item, 1, nullptr, nullptr, nullptr);
+		EXPECT_TRUE(errors.has("p_points == __null"));
+	}
+	vs->free(item);
+}
+
+TEST_F(ServerFixture, AnItemCannotBecomeTheChildOfItsDescendant) {
+	RID a = vs->canvas_item_create(), b = vs->canvas_item_create(), c = vs->canvas_item_create();
+	vs->canvas_item_set_parent(a, canvas);
+	vs->canvas_item_set_parent(b, a);
+	vs->canvas_item_set_parent(c, b);
+	for (RID target : { c, b, a }) {
+		ErrorCapture errors;
+		vs->canvas_item_set_parent(a, target);
+		EXPECT_TRUE(errors.has("_is_item_or_descendant")) << errors.last();
+		EXPECT_EQ(vs->canvas_item_get_parent(a), canvas);
+	}
+	vs->draw(); // and drawing still ends
+	vs->free(c);
+	vs->free(b);
+	vs->free(a);
+}
+
+TEST_F(ServerFixture, AViewportShownInsideItsOwnCanvasIsRefused) {
+	RID item = vs->canvas_item_create();
+	vs->canvas_item_set_parent(item, canvas);
+	vs->canvas_item_add_rect(item, Rect2(0, 0, 50, 50), Color(1, 1, 1));
+	vs->canvas_item_attach_viewport(item, viewport);
+	ErrorCapture errors;
+	vs->draw();
+	EXPECT_TRUE(errors.has("A viewport cannot be drawn inside its own canvas.")) << errors.last();
+	vs->free(item);
+}
+
+TEST_F(ServerFixture, ZOutsideTheRangeIsRefused) {
+	RID item = vs->canvas_item_create();
+	for (int z : { -4097, 4097 }) {
+		ErrorCapture errors;
+		vs->canvas_item_set_z(item, z);
+		EXPECT_EQ(errors.last(), "Condition ' p_z<CANVAS_ITEM_Z_MIN || p_z>CANVAS_ITEM_Z_MAX ' is true.");
+	}
+	ErrorCapture none;
+	vs->canvas_item_set_z(item, 4096);
+	vs->canvas_item_set_z(item, -4096);
+	EXPECT_EQ(none.count(), 0u);
+	vs->free(item);
+}
+
+TEST_F(ServerFixture, ARenderTargetInOnceModeDrawsOneFrameThenReportsDisabled) {
+	RID rt = vs->viewport_create();
+	vs->viewport_set_rect(rt, VisualServer::ViewportRect(0, 0, 64, 64));
+	vs->viewport_set_as_render_target(rt, true);
+	vs->viewport_set_render_target_update_mode(rt, VisualServer::RENDER_TARGET_UPDATE_ONCE);
+	EXPECT_EQ(vs->viewport_get_render_target_update_mode(rt), VisualServer::RENDER_TARGET_UPDATE_ONCE);
+	EXPECT_TRUE(vs->viewport_get_render_target_texture(rt).is_valid());
+	vs->draw();
+	EXPECT_EQ(vs->viewport_get_render_target_update_mode(rt), VisualServer::RENDER_TARGET_UPDATE_DISABLED);
+	vs->free(rt);
+}
+
+TEST_F(ServerFixture, TexturesKeepTheirSizeFormatFlagsAndPixels) {
+	Image img(8, 4, false, Image::FORMAT_RGBA);
+	img.put_pixel(3, 2, Color(1, 0, 0, 1));
+	RID tex = vs->texture_create_from_image(img, VisualServer::TEXTURE_FLAG_FILTER);
+	EXPECT_EQ(vs->texture_get_width(tex), 8);
+	EXPECT_EQ(vs->texture_get_height(tex), 4);
+	EXPECT_EQ(vs->texture_get_format(tex), Image::FORMAT_RGBA);
+	EXPECT_EQ(vs->texture_get_flags(tex), (uint32_t)VisualServer::TEXTURE_FLAG_FILTER);
+	Image patch(2, 2, false, Image::FORMAT_RGBA);
+	patch.put_pixel(1, 1, Color(0, 1, 0, 1));
+	vs->texture_set_data_partial(tex, patch, 0, 0, 2, 2, 6, 2);
+	Image back = vs->texture_get_data(tex);
+	EXPECT_EQ(back.get_pixel(3, 2), Color(1, 0, 0, 1));
+	EXPECT_EQ(back.get_pixel(7, 3), Color(0, 1, 0, 1));
+	ErrorCapture errors;
+	vs->texture_set_data_partial(tex, patch, 0, 0, 2, 2, 7, 3); // past the texture
+	EXPECT_EQ(errors.count(), 1u);
+	vs->free(tex);
+}
+
+TEST_F(ServerFixture, ASteadyFrameAllocatesNothing) {
+	const int count = 10000;
+	Vector<RID> items;
+	for (int i = 0; i < count; i++) {
+		RID item = vs->canvas_item_create();
+		vs->canvas_item_set_parent(item, canvas);
+		vs->canvas_item_add_rect(item, Rect2(0, 0, 32, 32), Color(1, 1, 1));
+		vs->canvas_item_set_z(item, i % 7 - 3);
+		items.push_back(item);
+	}
+	for (int i = 0; i < 3; i++)
+		vs->draw();
+	uint64_t before = Memory::get_alloc_count();
+	for (int i = 0; i < 10; i++) {
+		vs->canvas_item_set_transform(items[i], Matrix32(0, Vector2(i, i)));
+		vs->draw();
+	}
+	EXPECT_EQ(Memory::get_alloc_count() - before, 0u);
+	for (int i = 0; i < count; i++)
+		vs->free(items[i]);
+}
+
+// Thread model 2 hands out pre-made handles; when they run out, more are
+// made on the render thread while the caller waits.
+TEST(ServerThreads, HandlesStayValidWhenThePoolRunsDry) {
+	CanvasEngine engine(64, 64, 2, false);
+	VisualServer *vs = engine.vs();
+	Vector<RID> items;
+	for (int i = 0; i < 200; i++)
+		items.push_back(vs->canvas_item_create());
+	for (int i = 0; i < items.size(); i++) {
+		EXPECT_TRUE(items[i].is_valid());
+		for (int j = 0; j < i; j++)
+			ASSERT_NE(items[i], items[j]);
+	}
+	RID c = vs->canvas_create();
+	for (int i = 0; i < items.size(); i++)
+		vs->canvas_item_set_parent(items[i], c);
+	ErrorCapture errors;
+	vs->sync();
+	for (int i = 0; i < items.size(); i++)
+		EXPECT_EQ(vs->canvas_item_get_parent(items[i]), c);
+	EXPECT_EQ(errors.count(), 0u) << errors.last();
+	for (int i = 0; i < items.size(); i++)
+		vs->free(items[i]);
+	vs->free(c);
+	vs->sync();
+}
