@@ -47,6 +47,12 @@ static void _remove_temp() {
 std::string temp_dir() {
 	if (g_temp.empty()) {
 		std::filesystem::path base = std::filesystem::temp_directory_path();
+#ifdef _WIN32
+		// under wine: a folder the host's servers see under the same name
+		std::error_code tec;
+		if (std::filesystem::is_directory("Z:\\tmp", tec))
+			base = "Z:\\tmp";
+#endif
 		for (int i = 0; i < 1000; i++) {
 			std::filesystem::path p = base / ("vx_net_" + std::to_string(std::rand()) + "_" + std::to_string(now_msec() % 100000) + "_" + std::to_string(i));
 			std::error_code ec;

@@ -13,8 +13,17 @@ namespace net_test {
 // A free loopback port (bound, read back, released).
 int free_port();
 
+// A path as the servers (programs of the host system) see it: the same on
+// Linux; "Z:\\x\\y" becomes "/x/y" under wine.
+std::string host_path(const std::string &p_path);
+// Lets the servers' user read the directory.
+void allow_reading(const std::string &p_path);
+
+// A program of the host system, started with its output in a log file
+// (a path of ours) and ended by stop().
 class ChildProcess {
 	int pid = -1;
+	std::string pid_file; // where the host program's id is kept (wine)
 
 public:
 	bool start(const std::vector<std::string> &p_argv, const std::string &p_log);

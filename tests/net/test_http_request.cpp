@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/globals.h"
+#include "core/os/os.h"
 #include "core/io/stream_peer_ssl.h"
 #include "tests/harness/error_capture.h"
 #include "tests/net/net_servers.h"
@@ -128,7 +129,7 @@ TEST(HTTPRequestNode, RefusesBadRequests) {
 	// no path: "/"; the default headers
 	std::string req = srv.last_request;
 	EXPECT_EQ(req.compare(0, 16, "GET / HTTP/1.1\r\n"), 0) << req;
-	EXPECT_NE(req.find("\r\nUser-Agent: VexelEngine/" VERSION_MKSTRING " (Linux)\r\n"), std::string::npos) << req;
+	EXPECT_NE(req.find("\r\nUser-Agent: VexelEngine/" VERSION_MKSTRING " (" + s(OS::get_singleton()->get_name()) + ")\r\n"), std::string::npos) << req;
 	EXPECT_NE(req.find("\r\nAccept: */*\r\n"), std::string::npos) << req;
 
 	Vector<String> mine;
