@@ -122,12 +122,16 @@ static X509 *_make_cert(EVP_PKEY *p_key, const char *p_cn, const char *p_san, EV
 	return x;
 }
 
+// PEM text through a memory BIO (no C library FILE crosses into OpenSSL).
 static bool _write_pem(const std::string &p_path, X509 *p_cert, EVP_PKEY *p_key) {
-	FILE *f = fopen(p_path.c_str(), "wb");
-	if (!f)
+	BIO *mem = BIO_new(BIO_s_mem());
+	if (!mem)
 		return false;
-	bool ok = p_cert ? PEM_write_X509(f, p_cert) == 1 : PEM_write_PrivateKey(f, p_key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-	fclose(f);
+	bool ok = p_cert ? PEM_write_bio_X509(mem, p_cert) == 1 : PEM_write_bio_PrivateKey(mem, p_key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+	char *data = nullptr;
+	long len = BIO_get_mem_data(mem, &data);
+	ok = ok && len > 0 && write_text(p_path, std::string(data, len));
+	BIO_free(mem);
 	return ok;
 }
 

@@ -22,7 +22,7 @@ protected:
 			binary.push_back((char)((i * 7919) >> 3));
 		ASSERT_TRUE(write_text(nginx.www + "/plain.txt", plain));
 		ASSERT_TRUE(write_text(nginx.www + "/data.bin", binary));
-		ASSERT_TRUE(nginx.start()) << read_text(nginx.dir + "/error.log");
+		ASSERT_TRUE(nginx.start()) << nginx.dir << ": " << read_text(nginx.dir + "/error.log") << read_text(nginx.dir + "/stdout.log");
 	}
 };
 

@@ -1,11 +1,10 @@
 #include "tests/net/net_servers.h"
-
-#include <windows.h>
+#include "tests/net/net_test.h"
 
 #include <chrono>
 #include <thread>
 
-#include "tests/net/net_test.h"
+#include <windows.h>
 
 // Under wine a Windows program can start the host's own (Linux) programs:
 // the servers run natively, reached over the shared loopback. Each is
@@ -28,23 +27,37 @@ void allow_reading(const std::string &p_path) {
 	// the host's permissions apply; the directory is the test's own
 }
 
-// Runs the host shell with a command; its exit code (-1 when it did not
-// start or end in time).
+// Wine fills in no handles for a host program: only real ones are closed.
+static void _close_handles(PROCESS_INFORMATION &p_pi) {
+	if (p_pi.hThread)
+		CloseHandle(p_pi.hThread);
+	if (p_pi.hProcess)
+		CloseHandle(p_pi.hProcess);
+}
+
+// Runs the host shell with a command; its exit status, or -1 when it did
+// not start or end in time. Wine hands out no usable process handle for a
+// host program, so the shell writes its status to a file.
 static int _host_shell(const std::string &p_command, int p_timeout_ms) {
-	std::string cmd = "Z:\\bin\\sh -c \"" + p_command + "\"";
+	static int count = 0;
+	std::string result = host_path(temp_dir()) + "/shell_" + std::to_string(++count) + ".status";
+	std::string cmd = "Z:\\bin\\sh -c \"" + p_command + "; echo $? > " + result + ".tmp; mv " + result + ".tmp " + result + "\"";
 	STARTUPINFOA si;
 	memset(&si, 0, sizeof(si));
 	si.cb = sizeof(si);
 	PROCESS_INFORMATION pi;
-	std::string buf = cmd;
-	if (!CreateProcessA(nullptr, &buf[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+	memset(&pi, 0, sizeof(pi));
+	if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
 		return -1;
-	DWORD code = (DWORD)-1;
-	if (p_timeout_ms < 0 || WaitForSingleObject(pi.hProcess, p_timeout_ms) == WAIT_OBJECT_0)
-		GetExitCodeProcess(pi.hProcess, &code);
-	CloseHandle(pi.hThread);
-	CloseHandle(pi.hProcess);
-	return (int)code;
+	_close_handles(pi);
+	uint64_t end = now_msec() + p_timeout_ms;
+	while (now_msec() < end) {
+		std::string text = read_text("Z:" + result);
+		if (!text.empty())
+			return atoi(text.c_str());
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return -1;
 }
 
 bool have_program(const char *p_name) {
@@ -76,10 +89,10 @@ bool ChildProcess::start(const std::vector<std::string> &p_argv, const std::stri
 	memset(&si, 0, sizeof(si));
 	si.cb = sizeof(si);
 	PROCESS_INFORMATION pi;
+	memset(&pi, 0, sizeof(pi));
 	if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
 		return false;
-	CloseHandle(pi.hThread);
-	CloseHandle(pi.hProcess);
+	_close_handles(pi);
 	// the shell writes the id first thing
 	uint64_t end = now_msec() + 5000;
 	while (now_msec() < end) {
@@ -96,8 +109,13 @@ bool ChildProcess::start(const std::vector<std::string> &p_argv, const std::stri
 bool ChildProcess::running() {
 	if (pid <= 0)
 		return false;
-	if (_host_shell("kill -0 " + std::to_string(pid) + " 2>/dev/null", 5000) == 0)
-		return true;
+	// the host's process table, read without starting anything
+	if (GetFileAttributesA(("Z:\\proc\\" + std::to_string(pid) + "\\stat").c_str()) != INVALID_FILE_ATTRIBUTES) {
+		std::string stat = read_text("Z:/proc/" + std::to_string(pid) + "/stat");
+		size_t close_paren = stat.rfind(')');
+		if (close_paren != std::string::npos && close_paren + 2 < stat.size() && stat[close_paren + 2] != 'Z')
+			return true;
+	}
 	pid = -1;
 	return false;
 }
