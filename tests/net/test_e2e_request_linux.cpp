@@ -49,6 +49,7 @@ TEST(HTTPRequestEndToEnd, TheEngineDownloadsAFileFromASceneOfItsOwn) {
 		ProcessOptions options;
 		options.timeout_ms = 60000;
 		options.signal_on_output = "FPS: "; // a second of frames has run
+		options.env_set.push_back("XDG_DATA_HOME=" + project + "/data"); // the user data folder
 		ProcessResult r = run_vexel({ "-v", "-nowindow", "-path", project }, options);
 		ASSERT_TRUE(r.started);
 		EXPECT_FALSE(r.timed_out);
