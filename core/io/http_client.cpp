@@ -419,16 +419,6 @@ int64_t HTTPClient::get_response_body_length() const {
 	return body_size;
 }
 
-static int _hex_value(uint8_t c) {
-	if (c >= '0' && c <= '9')
-		return c - '0';
-	if (c >= 'a' && c <= 'f')
-		return c - 'a' + 10;
-	if (c >= 'A' && c <= 'F')
-		return c - 'A' + 10;
-	return -1;
-}
-
 DVector<uint8_t> HTTPClient::_read_chunked() {
 	DVector<uint8_t> ret;
 	while (true) {
@@ -468,21 +458,17 @@ DVector<uint8_t> HTTPClient::_read_chunked() {
 			}
 			if (!line_end)
 				continue;
-			int len = 0;
-			for (int i = 0; i < cs - 2; i++) {
-				int v = _hex_value(chunk[i]);
-				if (v < 0 || cs == 2) {
-					_fail_transfer(ERR_INVALID_DATA, "HTTP Chunk len not in hex!!");
-					return ret;
-				}
-				len = len * 16 + v;
-				if (len > MAX_CHUNK_SIZE) {
-					_fail_transfer(ERR_INVALID_DATA, "HTTP Chunk too big!! >16mb");
-					return ret;
-				}
-			}
-			if (cs == 2) {
+			String size_text = String::utf8((const char *)chunk.ptr(), cs - 2);
+			if (size_text.empty() || size_text[0] == '+' || size_text[0] == '-' || !size_text.is_valid_hex_number(false)) {
 				_fail_transfer(ERR_INVALID_DATA, "HTTP Chunk len not in hex!!");
+				return ret;
+			}
+			int first = 0; // leading zeros do not count
+			while (first < size_text.length() - 1 && size_text[first] == '0')
+				first++;
+			int len = size_text.length() - first <= 7 ? size_text.hex_to_int(false) : MAX_CHUNK_SIZE + 1;
+			if (len > MAX_CHUNK_SIZE) {
+				_fail_transfer(ERR_INVALID_DATA, "HTTP Chunk too big!! >16mb");
 				return ret;
 			}
 			if (len == 0) {

@@ -54,6 +54,16 @@ IP_Address IP::resolve_hostname(const String &p_hostname, IP_Address::AddrType p
 	return res;
 }
 
+Error IP::address_for_host(const String &p_host, IP_Address::AddrType p_type, IP_Address *r_ip) {
+	if (p_host.is_valid_ip_address()) {
+		*r_ip = IP_Address(p_host);
+		return OK;
+	}
+	ERR_FAIL_COND_V(!singleton, ERR_UNCONFIGURED);
+	*r_ip = p_host.empty() ? IP_Address() : singleton->resolve_hostname(p_host, p_type);
+	return r_ip->is_valid() ? OK : ERR_CANT_RESOLVE;
+}
+
 IP::ResolverID IP::resolve_hostname_queue_item(const String &p_hostname, IP_Address::AddrType p_type) {
 	ResolverID id;
 	{

@@ -48,6 +48,9 @@ protected:
 
 public:
 	IP_Address resolve_hostname(const String &p_hostname, IP_Address::AddrType p_type = IP_Address::TYPE_ANY);
+	// An address text as it is, anything else resolved (through the
+	// singleton): ERR_CANT_RESOLVE when there is no address for it.
+	static Error address_for_host(const String &p_host, IP_Address::AddrType p_type, IP_Address *r_ip);
 	// A queue slot for the name (RESOLVER_INVALID_ID when all are taken).
 	ResolverID resolve_hostname_queue_item(const String &p_hostname, IP_Address::AddrType p_type = IP_Address::TYPE_ANY);
 

@@ -31,7 +31,8 @@ Array StreamPeer::_put_partial_data(const DVector<uint8_t> &p_data) {
 	return ret;
 }
 
-Array StreamPeer::_get_data(int p_bytes) {
+// [error, bytes] for the script forms: all of them, or what has arrived.
+static Array _get_bytes(StreamPeer *p_peer, int p_bytes, bool p_partial) {
 	Array ret;
 	DVector<uint8_t> data;
 	if (p_bytes < 0 || data.resize(p_bytes) != OK) {
@@ -39,37 +40,27 @@ Array StreamPeer::_get_data(int p_bytes) {
 		ret.push_back(DVector<uint8_t>());
 		return ret;
 	}
+	int received = p_bytes;
 	Error err = OK;
 	if (p_bytes > 0) {
 		DVector<uint8_t>::Write w = data.write();
-		err = get_data(w.ptr(), p_bytes);
+		err = p_partial ? p_peer->get_partial_data(w.ptr(), p_bytes, received) : p_peer->get_data(w.ptr(), p_bytes);
 	}
-	ret.push_back(err);
-	ret.push_back(data);
-	return ret;
-}
-
-Array StreamPeer::_get_partial_data(int p_bytes) {
-	Array ret;
-	DVector<uint8_t> data;
-	if (p_bytes < 0 || data.resize(p_bytes) != OK) {
-		ret.push_back(p_bytes < 0 ? ERR_INVALID_PARAMETER : ERR_OUT_OF_MEMORY);
-		ret.push_back(DVector<uint8_t>());
-		return ret;
-	}
-	int received = 0;
-	Error err = OK;
-	if (p_bytes > 0) {
-		DVector<uint8_t>::Write w = data.write();
-		err = get_partial_data(w.ptr(), p_bytes, received);
-	}
-	if (err != OK)
+	if (p_partial && err != OK)
 		data = DVector<uint8_t>();
 	else if (received != data.size())
 		data.resize(received);
 	ret.push_back(err);
 	ret.push_back(data);
 	return ret;
+}
+
+Array StreamPeer::_get_data(int p_bytes) {
+	return _get_bytes(this, p_bytes, false);
+}
+
+Array StreamPeer::_get_partial_data(int p_bytes) {
+	return _get_bytes(this, p_bytes, true);
 }
 
 void StreamPeer::set_big_endian(bool p_enable) {

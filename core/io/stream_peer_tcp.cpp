@@ -8,14 +8,9 @@ StreamPeerTCP *(*StreamPeerTCP::_create)() = nullptr;
 Error StreamPeerTCP::_connect(const String &p_address, int p_port, IP_Address::AddrType p_type) {
 	ERR_FAIL_COND_V(p_port < 1 || p_port > 65535, ERR_INVALID_PARAMETER);
 	IP_Address ip;
-	if (p_address.is_valid_ip_address()) {
-		ip = IP_Address(p_address);
-	} else {
-		ERR_FAIL_COND_V(!IP::get_singleton(), ERR_UNCONFIGURED);
-		ip = IP::get_singleton()->resolve_hostname(p_address, p_type);
-		if (!ip.is_valid())
-			return ERR_CANT_RESOLVE;
-	}
+	Error err = IP::address_for_host(p_address, p_type, &ip);
+	if (err != OK)
+		return err;
 	return connect(ip, (uint16_t)p_port);
 }
 

@@ -23,11 +23,7 @@ bool TCP_Server::_set_accepted_hosts(const List<String> *p_accepted_hosts) {
 	for (const List<String>::Element *E = p_accepted_hosts->front(); E; E = E->next()) {
 		String host = E->get().strip_edges();
 		IP_Address ip;
-		if (host.is_valid_ip_address())
-			ip = IP_Address(host);
-		else if (IP::get_singleton() && host != String())
-			ip = IP::get_singleton()->resolve_hostname(host);
-		if (ip.is_valid())
+		if (IP::address_for_host(host, IP_Address::TYPE_ANY, &ip) == OK)
 			accepted.push_back(ip.unmapped());
 		else
 			WARN_PRINT(("Accepted host not found: " + host).utf8().get_data());

@@ -119,8 +119,8 @@ void StreamPeerTCPPosix::set_nodelay(bool p_enabled) {
 	NetSocket::set_nodelay(sock, p_enabled);
 }
 
-Error StreamPeerTCPPosix::_write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block) {
-	r_sent = 0;
+Error StreamPeerTCPPosix::_begin_transfer(bool p_block, bool *r_ready) {
+	*r_ready = false;
 	if (status == STATUS_CONNECTING) {
 		Error err = _poll_connection(p_block);
 		if (err == ERR_TIMEOUT) {
@@ -128,10 +128,39 @@ Error StreamPeerTCPPosix::_write(const uint8_t *p_data, int p_bytes, int &r_sent
 			return err;
 		}
 		if (status == STATUS_CONNECTING)
-			return OK; // nothing can be sent yet
+			return OK; // not connected yet: nothing moves
 	}
 	if (status != STATUS_CONNECTED)
 		return FAILED;
+	*r_ready = true;
+	return OK;
+}
+
+// A failed transfer ends the connection.
+Error StreamPeerTCPPosix::_transfer_failed(NetSocket::Result p_result, int p_events, bool p_block, bool *r_retry) {
+	*r_retry = false;
+	if (p_result == NetSocket::RESULT_WOULD_BLOCK) {
+		if (!p_block)
+			return OK;
+		Error err = _wait(p_events);
+		if (err == OK) {
+			*r_retry = true;
+			return OK;
+		}
+		disconnect();
+		return err;
+	}
+	disconnect();
+	ERR_PRINT("Server disconnected!\n");
+	return FAILED;
+}
+
+Error StreamPeerTCPPosix::_write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block) {
+	r_sent = 0;
+	bool ready = false;
+	Error err = _begin_transfer(p_block, &ready);
+	if (err != OK || !ready)
+		return err;
 	while (r_sent < p_bytes) {
 		int n = 0;
 		NetSocket::Result r = NetSocket::send(sock, p_data + r_sent, p_bytes - r_sent, &n);
@@ -139,35 +168,20 @@ Error StreamPeerTCPPosix::_write(const uint8_t *p_data, int p_bytes, int &r_sent
 			r_sent += n;
 			continue;
 		}
-		if (r == NetSocket::RESULT_WOULD_BLOCK) {
-			if (!p_block)
-				return OK;
-			Error err = _wait(NetSocket::WAIT_WRITE);
-			if (err == OK)
-				continue;
-			disconnect();
+		bool retry;
+		err = _transfer_failed(r, NetSocket::WAIT_WRITE, p_block, &retry);
+		if (!retry)
 			return err;
-		}
-		disconnect();
-		ERR_PRINT("Server disconnected!\n");
-		return FAILED;
 	}
 	return OK;
 }
 
 Error StreamPeerTCPPosix::_read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block) {
 	r_received = 0;
-	if (status == STATUS_CONNECTING) {
-		Error err = _poll_connection(p_block);
-		if (err == ERR_TIMEOUT) {
-			disconnect();
-			return err;
-		}
-		if (status == STATUS_CONNECTING)
-			return OK; // nothing has arrived yet
-	}
-	if (status != STATUS_CONNECTED)
-		return FAILED;
+	bool ready = false;
+	Error err = _begin_transfer(p_block, &ready);
+	if (err != OK || !ready)
+		return err;
 	while (r_received < p_bytes) {
 		int n = 0;
 		NetSocket::Result r = NetSocket::recv(sock, p_buffer + r_received, p_bytes - r_received, &n);
@@ -181,18 +195,10 @@ Error StreamPeerTCPPosix::_read(uint8_t *p_buffer, int p_bytes, int &r_received,
 				return OK; // what there was; the next call sees the rest
 			continue;
 		}
-		if (r == NetSocket::RESULT_WOULD_BLOCK) {
-			if (!p_block)
-				return OK;
-			Error err = _wait(NetSocket::WAIT_READ);
-			if (err == OK)
-				continue;
-			disconnect();
+		bool retry;
+		err = _transfer_failed(r, NetSocket::WAIT_READ, p_block, &retry);
+		if (!retry)
 			return err;
-		}
-		disconnect();
-		ERR_PRINT("Server disconnected!\n");
-		return FAILED;
 	}
 	return OK;
 }

@@ -21,6 +21,11 @@ class StreamPeerTCPPosix : public StreamPeerTCP {
 	// Waits for the socket within the blocking timeout (ERR_TIMEOUT on time
 	// out or interruption).
 	Error _wait(int p_events) const;
+	// Moves a connect in progress on; r_ready when bytes can move now.
+	Error _begin_transfer(bool p_block, bool *r_ready);
+	// After a send or receive that did not go: wait and retry (r_retry), end
+	// quietly (partial forms), or end the connection.
+	Error _transfer_failed(NetSocket::Result p_result, int p_events, bool p_block, bool *r_retry);
 	Error _write(const uint8_t *p_data, int p_bytes, int &r_sent, bool p_block);
 	Error _read(uint8_t *p_buffer, int p_bytes, int &r_received, bool p_block);
 

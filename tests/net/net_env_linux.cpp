@@ -1,44 +1,4 @@
-#include <gtest/gtest.h>
-
-#include "core/globals.h"
-#include "core/message_queue.h"
-#include "core/object_type_db.h"
-#include "core/register_core_types.h"
-#include "modules/openssl/register_types.h"
 #include "platform/linux/os_linux.h"
-#include "scene/register_scene_types.h"
-#include "tests/net/net_test.h"
+#include "tests/net/net_env.h"
 
-// The engine as the network tests need it: the Linux OS (its sockets and
-// resolver), the core and scene classes, the settings, the message queue
-// and TLS.
-class NetEnvironment : public ::testing::Environment {
-	OS_Linux *os = nullptr;
-	Globals *globals = nullptr;
-	MessageQueue *queue = nullptr;
-
-public:
-	void SetUp() override {
-		os = new OS_Linux;
-		os->initialize_core();
-		ObjectTypeDB::init();
-		register_core_types();
-		globals = memnew(Globals);
-		queue = memnew(MessageQueue);
-		register_scene_types();
-		register_openssl_types();
-		ObjectTypeDB::register_type<net_test::RequestReceiver>();
-		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
-	}
-	void TearDown() override {
-		unregister_openssl_types();
-		unregister_scene_types();
-		memdelete(queue);
-		memdelete(globals);
-		unregister_core_types();
-		os->finalize_core();
-		delete os;
-	}
-};
-
-static ::testing::Environment *const net_env = ::testing::AddGlobalTestEnvironment(new NetEnvironment);
+static ::testing::Environment *const net_env = ::testing::AddGlobalTestEnvironment(new NetEnvironment<OS_Linux>);

@@ -85,6 +85,19 @@ bool Nginx::start() {
 	return false;
 }
 
+void NginxFixture::serve(const std::string &p_plain, int p_binary_size) {
+	if (!have_program("nginx"))
+		GTEST_SKIP() << "nginx is not installed (scripts/setup-deps.sh installs it)";
+	nginx.prepare();
+	plain = p_plain;
+	binary.clear();
+	for (int i = 0; i < p_binary_size; i++)
+		binary.push_back((char)(i * 31 + (i >> 8)));
+	ASSERT_TRUE(write_text(nginx.www + "/plain.txt", plain));
+	ASSERT_TRUE(write_text(nginx.www + "/data.bin", binary));
+	ASSERT_TRUE(nginx.start()) << nginx.dir << ": " << read_text(nginx.dir + "/error.log") << read_text(nginx.dir + "/stdout.log");
+}
+
 // --- certificates ---------------------------------------------------------------
 
 static EVP_PKEY *_make_key() {

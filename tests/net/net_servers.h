@@ -1,6 +1,8 @@
 #ifndef VX_TESTS_NET_SERVERS_H
 #define VX_TESTS_NET_SERVERS_H
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,16 @@ public:
 	void prepare();
 	bool start();
 	void stop() { process.stop(); }
+};
+
+// Tests against nginx serving "plain.txt" (plain) and "data.bin" (binary,
+// made of the given size); skipped where nginx is not installed.
+class NginxFixture : public ::testing::Test {
+protected:
+	Nginx nginx;
+	std::string plain, binary;
+	void serve(const std::string &p_plain, int p_binary_size);
+	std::string url(const std::string &p_path) const { return "http://127.0.0.1:" + std::to_string(nginx.port) + p_path; }
 };
 
 // A test certificate authority and certificates signed by it (PEM files).

@@ -8,22 +8,9 @@
 using namespace net_test;
 
 // nginx on loopback serving a small text file and a 1 MiB binary one.
-class NginxTest : public ::testing::Test {
+class NginxTest : public NginxFixture {
 protected:
-	Nginx nginx;
-	std::string plain, binary;
-
-	void SetUp() override {
-		if (!have_program("nginx"))
-			GTEST_SKIP() << "nginx is not installed (scripts/setup-deps.sh installs it)";
-		nginx.prepare();
-		plain = "Hello from the loopback server.\n";
-		for (int i = 0; i < (1 << 20); i++)
-			binary.push_back((char)((i * 7919) >> 3));
-		ASSERT_TRUE(write_text(nginx.www + "/plain.txt", plain));
-		ASSERT_TRUE(write_text(nginx.www + "/data.bin", binary));
-		ASSERT_TRUE(nginx.start()) << nginx.dir << ": " << read_text(nginx.dir + "/error.log") << read_text(nginx.dir + "/stdout.log");
-	}
+	void SetUp() override { serve("Hello from the loopback server.\n", 1 << 20); }
 };
 
 TEST_F(NginxTest, PlainAndChunkedBodies) {

@@ -10,23 +10,9 @@
 
 using namespace net_test;
 
-class RequestNginxTest : public ::testing::Test {
+class RequestNginxTest : public NginxFixture {
 protected:
-	Nginx nginx;
-	std::string plain, binary;
-
-	void SetUp() override {
-		if (!have_program("nginx"))
-			GTEST_SKIP() << "nginx is not installed (scripts/setup-deps.sh installs it)";
-		nginx.prepare();
-		plain = "Plain text for the request node.\n";
-		for (int i = 0; i < 300000; i++)
-			binary.push_back((char)(i * 31 + (i >> 8)));
-		ASSERT_TRUE(write_text(nginx.www + "/plain.txt", plain));
-		ASSERT_TRUE(write_text(nginx.www + "/data.bin", binary));
-		ASSERT_TRUE(nginx.start()) << read_text(nginx.dir + "/error.log");
-	}
-	std::string url(const std::string &p_path) { return "http://127.0.0.1:" + std::to_string(nginx.port) + p_path; }
+	void SetUp() override { serve("Plain text for the request node.\n", 300000); }
 };
 
 TEST_F(RequestNginxTest, FetchesBodiesFilesAndRedirectsInBothModes) {

@@ -1,44 +1,5 @@
-#include <gtest/gtest.h>
+#include "tests/net/net_env.h"
 
-#include "core/globals.h"
-#include "core/message_queue.h"
-#include "core/object_type_db.h"
-#include "core/register_core_types.h"
-#include "modules/openssl/register_types.h"
 #include "platform/windows/os_windows.h"
-#include "scene/register_scene_types.h"
-#include "tests/net/net_test.h"
 
-// The network tests' engine in the Windows build: the Windows OS (Winsock
-// peers and the resolver), the core and scene classes, the settings, the
-// message queue and TLS. No window is made.
-class NetEnvironment : public ::testing::Environment {
-	OS_Windows *os = nullptr;
-	Globals *globals = nullptr;
-	MessageQueue *queue = nullptr;
-
-public:
-	void SetUp() override {
-		os = new OS_Windows;
-		os->initialize_core();
-		ObjectTypeDB::init();
-		register_core_types();
-		globals = memnew(Globals);
-		queue = memnew(MessageQueue);
-		register_scene_types();
-		register_openssl_types();
-		ObjectTypeDB::register_type<net_test::RequestReceiver>();
-		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
-	}
-	void TearDown() override {
-		unregister_openssl_types();
-		unregister_scene_types();
-		memdelete(queue);
-		memdelete(globals);
-		unregister_core_types();
-		os->finalize_core();
-		delete os;
-	}
-};
-
-static ::testing::Environment *const net_env = ::testing::AddGlobalTestEnvironment(new NetEnvironment);
+static ::testing::Environment *const net_env = ::testing::AddGlobalTestEnvironment(new NetEnvironment<OS_Windows>);

@@ -35,29 +35,18 @@ static void _close_handles(PROCESS_INFORMATION &p_pi) {
 		CloseHandle(p_pi.hProcess);
 }
 
-// Runs the host shell with a command; its exit status, or -1 when it did
-// not start or end in time. Wine hands out no usable process handle for a
-// host program, so the shell writes its status to a file.
-static int _host_shell(const std::string &p_command, int p_timeout_ms) {
-	static int count = 0;
-	std::string result = host_path(temp_dir()) + "/shell_" + std::to_string(++count) + ".status";
-	std::string cmd = "Z:\\bin\\sh -c \"" + p_command + "; echo $? > " + result + ".tmp; mv " + result + ".tmp " + result + "\"";
+// Starts the host shell on a command, not waiting for it.
+static bool _spawn_host_shell(const std::string &p_command) {
+	std::string line = "Z:\\bin\\sh -c \"" + p_command + "\"";
 	STARTUPINFOA si;
 	memset(&si, 0, sizeof(si));
 	si.cb = sizeof(si);
 	PROCESS_INFORMATION pi;
 	memset(&pi, 0, sizeof(pi));
-	if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-		return -1;
+	if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+		return false;
 	_close_handles(pi);
-	uint64_t end = now_msec() + p_timeout_ms;
-	while (now_msec() < end) {
-		std::string text = read_text("Z:" + result);
-		if (!text.empty())
-			return atoi(text.c_str());
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return -1;
+	return true;
 }
 
 bool have_program(const char *p_name) {
@@ -84,15 +73,8 @@ bool ChildProcess::start(const std::vector<std::string> &p_argv, const std::stri
 	for (size_t i = 1; i < p_argv.size(); i++)
 		cmd += " '" + p_argv[i] + "'";
 	cmd += " </dev/null >>" + host_path(p_log) + " 2>&1";
-	std::string line = "Z:\\bin\\sh -c \"" + cmd + "\"";
-	STARTUPINFOA si;
-	memset(&si, 0, sizeof(si));
-	si.cb = sizeof(si);
-	PROCESS_INFORMATION pi;
-	memset(&pi, 0, sizeof(pi));
-	if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+	if (!_spawn_host_shell(cmd))
 		return false;
-	_close_handles(pi);
 	// the shell writes the id first thing
 	uint64_t end = now_msec() + 5000;
 	while (now_msec() < end) {
@@ -124,8 +106,11 @@ void ChildProcess::stop() {
 	if (pid <= 0)
 		return;
 	std::string p = std::to_string(pid);
-	// asked first, then forced when it does not go within three seconds
-	_host_shell("kill " + p + " 2>/dev/null; i=0; while kill -0 " + p + " 2>/dev/null && [ $i -lt 60 ]; do sleep 0.05; i=$((i+1)); done; kill -9 " + p + " 2>/dev/null; true", 10000);
+	// asked first, forced when it has not gone within three seconds
+	_spawn_host_shell("kill " + p + " 2>/dev/null; sleep 3; kill -9 " + p + " 2>/dev/null");
+	uint64_t end = now_msec() + 5000;
+	while (running() && now_msec() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	pid = -1;
 }
 
