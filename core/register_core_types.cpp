@@ -9,6 +9,7 @@
 #include "core/io/stream_peer_ssl.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
+#include "core/io/config_file.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -39,6 +40,7 @@ void register_core_types() {
 	ObjectTypeDB::register_virtual_type<ResourceInteractiveLoader>();
 	ObjectTypeDB::register_virtual_type<Script>();
 	ObjectTypeDB::register_type<PathRemap>();
+	ObjectTypeDB::register_type<ConfigFile>();
 	ObjectTypeDB::register_virtual_type<_ResourceLoader>();
 	ObjectTypeDB::register_virtual_type<_ResourceSaver>();
 
