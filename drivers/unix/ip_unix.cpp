@@ -38,10 +38,20 @@ IP_Address IP_Unix::_resolve_hostname(const String &p_hostname, IP_Address::Addr
 	struct addrinfo *result = nullptr;
 	if (getaddrinfo(p_hostname.utf8().get_data(), nullptr, &hints, &result) != 0 || !result)
 		return IP_Address();
+	// For any type the first IPv4 address is taken when there is one: what
+	// listens on a name is most often there (and a dual-stack listener takes
+	// it too); otherwise the first address in the system's order.
 	IP_Address ip;
-	for (struct addrinfo *ai = result; ai && !ip.is_valid(); ai = ai->ai_next) {
-		if (ai->ai_addr)
-			ip = _sockaddr_to_ip(ai->ai_addr);
+	for (struct addrinfo *ai = result; ai; ai = ai->ai_next) {
+		if (!ai->ai_addr)
+			continue;
+		IP_Address a = _sockaddr_to_ip(ai->ai_addr);
+		if (!ip.is_valid())
+			ip = a;
+		if (a.type == IP_Address::TYPE_IPV4) {
+			ip = a;
+			break;
+		}
 	}
 	freeaddrinfo(result);
 	return ip;

@@ -110,6 +110,8 @@ Error HTTPRequest::request(const String &p_url, const Vector<String> &p_custom_h
 
 	requesting = true;
 	started_msec = OS::get_singleton()->get_ticks_msec();
+	// no single wait (a TLS handshake, a blocking read) outlasts the timeout
+	client->set_blocking_timeout(timeout > 0 ? MAX(1, (int)(timeout * 1000)) : StreamPeerTCP::DEFAULT_BLOCKING_TIMEOUT_MSEC);
 
 	if (use_threads) {
 		thread_done = false;

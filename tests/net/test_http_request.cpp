@@ -171,6 +171,23 @@ TEST(HTTPRequestNode, SlowAndSilentServersEndInTime) {
 		EXPECT_EQ(t.receiver->result, HTTPRequest::RESULT_TIMEOUT);
 	}
 
+	// a TLS server that never answers the handshake, which blocks even a
+	// polling request: the timeout bounds it too
+	ScriptedServer mute;
+	ASSERT_TRUE(mute.start([](ScriptedServer &s, Ref<StreamPeerTCP> peer) { s.pause(20000); }));
+	if (StreamPeerSSL::is_available()) {
+		for (bool threads : { false, true }) {
+			RequestTree t;
+			t.request->set_use_threads(threads);
+			t.request->set_timeout(0.5f);
+			ErrorCapture errors;
+			uint64_t before = now_msec();
+			ASSERT_TRUE(t.fetch("https://127.0.0.1:" + std::to_string(mute.port) + "/", 10000));
+			EXPECT_LT(now_msec() - before, 5000u);
+			EXPECT_TRUE(t.receiver->result == HTTPRequest::RESULT_TIMEOUT || t.receiver->result == HTTPRequest::RESULT_SSL_HANDSHAKE_ERROR) << t.receiver->result;
+		}
+	}
+
 	// a worker blocked on a server that never answers is cancelled at once
 	ScriptedServer silent;
 	ASSERT_TRUE(silent.start([](ScriptedServer &s, Ref<StreamPeerTCP> peer) {
