@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/io/packet_peer.h"
+#include "core/object_type_db.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/io/tcp_server.h"
@@ -257,4 +258,22 @@ TEST(PacketPeerUDP, SendsAndReceivesDatagrams) {
 	EXPECT_EQ(server->get_packet(&data, size), ERR_UNAVAILABLE);
 	server->close();
 	EXPECT_FALSE(server->is_listening());
+}
+
+TEST(NetClasses, ScriptsCreateThePlatformPeers) {
+	const char *classes[] = { "StreamPeerTCP", "TCP_Server", "PacketPeerUDP", "StreamPeerBuffer", "PacketPeerStream", "HTTPClient" };
+	for (const char *name : classes) {
+		Object *o = ObjectTypeDB::instance(name);
+		ASSERT_NE(o, nullptr) << name;
+		EXPECT_TRUE(o->is_type(name)) << name;
+		Ref<Reference> keep(Object::cast_to<Reference>(o)); // freed with the reference
+	}
+	Object *tcp = ObjectTypeDB::instance("StreamPeerTCP");
+	EXPECT_NE(s(String(tcp->get_type())), "StreamPeerTCP"); // the platform's own class
+	Ref<Reference> keep(Object::cast_to<Reference>(tcp));
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("StreamPeerTCP", "STATUS_CONNECTED"), 2);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("IP", "RESOLVER_MAX_QUERIES"), 32);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("HTTPClient", "RESPONSE_NOT_FOUND"), 404);
+	EXPECT_EQ(ObjectTypeDB::get_integer_constant("HTTPRequest", "RESULT_REDIRECT_LIMIT_REACHED"), 11);
+	EXPECT_TRUE(ObjectTypeDB::has_signal("HTTPRequest", "request_completed"));
 }
