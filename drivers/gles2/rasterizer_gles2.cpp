@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -287,6 +288,8 @@ void RasterizerGLES2::_free_texture(Texture *t, RID p_rid) {
 		canvas.bound_texture = 0;
 		canvas.bound_texture_rec = nullptr;
 	}
+	canvas.lookup_rid = RID();
+	canvas.lookup_texture = nullptr;
 	if (t->tex_id)
 		glDeleteTextures(1, &t->tex_id);
 	texture_memory -= t->memory;
@@ -652,6 +655,9 @@ void RasterizerGLES2::init() {
 	canvas.bound_texture = white_tex;
 	canvas.bound_texture_rec = nullptr;
 
+	glGenBuffers(1, &batch_vertex_buffer);
+	glGenBuffers(1, &batch_index_buffer);
+
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_FALSE);
 	frame_start_usec = OS::get_singleton()->get_ticks_usec();
@@ -674,6 +680,11 @@ void RasterizerGLES2::finish() {
 	if (screen_copy_tex)
 		glDeleteTextures(1, &screen_copy_tex);
 	screen_copy_tex = 0;
+	if (batch_vertex_buffer)
+		glDeleteBuffers(1, &batch_vertex_buffer);
+	if (batch_index_buffer)
+		glDeleteBuffers(1, &batch_index_buffer);
+	batch_vertex_buffer = batch_index_buffer = 0;
 	canvas_shader.finish();
 	canvas_shadow_shader.finish();
 	batch_vertices.reset();
@@ -983,7 +994,14 @@ void RasterizerGLES2::canvas_set_transform(const Matrix32 &p_transform) {
 }
 
 RasterizerGLES2::Texture *RasterizerGLES2::_bind_canvas_texture(const RID &p_texture) {
-	Texture *t = p_texture.is_valid() ? texture_owner.getornull(p_texture) : nullptr;
+	Texture *t;
+	if (p_texture == canvas.lookup_rid) {
+		t = canvas.lookup_texture;
+	} else {
+		t = p_texture.is_valid() ? texture_owner.getornull(p_texture) : nullptr;
+		canvas.lookup_rid = p_texture;
+		canvas.lookup_texture = t;
+	}
 	if (t && !t->active)
 		t = nullptr;
 	if (t && t->render_target && current_rt && texture_owner.getornull(current_rt->texture) == t)
@@ -1032,17 +1050,27 @@ void RasterizerGLES2::_flush_batch() {
 		batch_vertices.clear();
 		return;
 	}
-	const BatchVertex *v = batch_vertices.ptr();
+	// One upload per batch: each glBufferData hands the driver a fresh
+	// store (the previous one may still be read by the last draw), and the
+	// vertex range is known, so the driver need not scan the indices.
+	int nv = batch_vertices.size();
+	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	glBufferData(GL_ARRAY_BUFFER, sizeof(BatchVertex) * nv, batch_vertices.ptr(), GL_STREAM_DRAW);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint32_t) * idx, batch_indices.ptr(), GL_STREAM_DRAW);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_VERTEX);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_UV);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_COLOR);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->x);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->u);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->r);
-	glDrawElements(GL_TRIANGLES, idx, GL_UNSIGNED_INT, batch_indices.ptr());
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, x));
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, u));
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, r));
+	glDrawRangeElements(GL_TRIANGLES, 0, nv - 1, idx, GL_UNSIGNED_INT, nullptr);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_VERTEX);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_UV);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_COLOR);
+	// The other draws use client memory.
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	frame_info[VisualServer::INFO_DRAW_CALLS_IN_FRAME]++;
 	frame_info[VisualServer::INFO_VERTICES_IN_FRAME] += batch_vertices.size();
 	batch_vertices.clear();

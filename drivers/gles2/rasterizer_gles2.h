@@ -74,6 +74,9 @@ class RasterizerGLES2 : public Rasterizer {
 	float time_rollback = 300;
 	float time_scale = 1;
 	GLuint white_tex = 0;
+	// The stream buffers each batch is uploaded into (orphaned per flush).
+	GLuint batch_vertex_buffer = 0;
+	GLuint batch_index_buffer = 0;
 	GLuint screen_copy_tex = 0;
 	int screen_copy_w = 0, screen_copy_h = 0;
 	bool screen_copied = false;
@@ -99,6 +102,10 @@ class RasterizerGLES2 : public Rasterizer {
 		bool blend_enabled = true;
 		GLuint bound_texture = 0;
 		Texture *bound_texture_rec = nullptr;
+		// The last texture handle looked up, so that runs of commands on one
+		// texture skip the owner table (cleared when a texture is freed).
+		RID lookup_rid;
+		Texture *lookup_texture = nullptr;
 		Color modulate = Color(1, 1, 1, 1);
 		bool uniforms_dirty = true;
 		bool scissor = false;
