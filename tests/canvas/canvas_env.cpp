@@ -111,7 +111,7 @@ bool reference_tool_available() {
 	return r.exit_code == 0;
 }
 
-static bool _run_tool(const std::vector<std::string> &p_args, std::string *r_report) {
+bool reference_run(const std::vector<std::string> &p_args, std::string *r_report) {
 	std::vector<std::string> args = { canvas_reference_tool() };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	ProcessOptions opt;
@@ -123,11 +123,11 @@ static bool _run_tool(const std::vector<std::string> &p_args, std::string *r_rep
 }
 
 bool reference_render(const std::string &p_scene, const std::string &p_png, std::string *r_report) {
-	return _run_tool({ "render", p_scene, p_png }, r_report);
+	return reference_run({ "render", p_scene, p_png }, r_report);
 }
 
 bool reference_compare(const std::string &p_shot, const std::string &p_ref, std::string *r_report) {
-	return _run_tool({ "compare", p_shot, p_ref, p_shot + ".diff.png" }, r_report);
+	return reference_run({ "compare", p_shot, p_ref, p_shot + ".diff.png" }, r_report);
 }
 
 std::string canvas_fixture(const std::string &p_name) {

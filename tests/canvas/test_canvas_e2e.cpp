@@ -147,3 +147,17 @@ TEST(CanvasBootSplash, AProjectSplashLoadsAndAMissingOneFallsBack) {
 		remove_tree(dir);
 	}
 }
+
+// The window carries the engine's built-in icon (main/boot_images/icon.png,
+// 64 x 64) as its window-manager icon.
+TEST(CanvasIcon, TheWindowCarriesTheBuiltInIcon) {
+	REQUIRE_CANVAS_X();
+	Game game;
+	ASSERT_TRUE(game.start("Vexel Icon", "[display]\n\nwidth=320\nheight=240\n")) << game.process.output();
+	std::string props;
+	for (int i = 0; i < 100 && props.find("Icon (") == std::string::npos; i++) {
+		props = x_tool("xprop", { "-id", std::to_string(game.window), "_NET_WM_ICON" });
+		sleep_ms(20);
+	}
+	EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props.substr(0, 200);
+}
