@@ -403,6 +403,8 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 		co->vertex_id = 0;
 		co->index_id = 0;
 		co->len = 0;
+		vertex_memory -= co->memory;
+		co->memory = 0;
 	}
 	if (segments == 0)
 		return;
@@ -437,6 +439,9 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 	memfree(vertices);
 	memfree(indices);
 	co->len = p_lines.size();
+	vertex_memory -= co->memory;
+	co->memory = (int)(sizeof(float) * 12 + sizeof(uint32_t) * 6) * segments;
+	vertex_memory += co->memory;
 }
 
 RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
@@ -585,6 +590,7 @@ bool RasterizerGLES2::free(RID p_rid) {
 			glDeleteBuffers(1, &co->vertex_id);
 		if (co->index_id)
 			glDeleteBuffers(1, &co->index_id);
+		vertex_memory -= co->memory;
 		canvas_occluder_owner.free(p_rid);
 		memdelete(co);
 	} else if (ShadowBuffer *sb = shadow_buffer_owner.getornull(p_rid)) {
@@ -685,6 +691,8 @@ void RasterizerGLES2::finish() {
 	if (batch_index_buffer)
 		glDeleteBuffers(1, &batch_index_buffer);
 	batch_vertex_buffer = batch_index_buffer = 0;
+	vertex_memory -= batch_vertex_bytes + batch_index_bytes;
+	batch_vertex_bytes = batch_index_bytes = 0;
 	canvas_shader.finish();
 	canvas_shadow_shader.finish();
 	batch_vertices.reset();
@@ -794,12 +802,13 @@ void RasterizerGLES2::capture_viewport(Image *r_capture) {
 int RasterizerGLES2::get_render_info(VisualServer::RenderInfo p_info) {
 	switch (p_info) {
 		case VisualServer::INFO_TEXTURE_MEM_USED:
-		case VisualServer::INFO_VIDEO_MEM_USED:
 			return texture_memory;
+		case VisualServer::INFO_VIDEO_MEM_USED:
+			return texture_memory + vertex_memory;
 		case VisualServer::INFO_USAGE_VIDEO_MEM_TOTAL:
 			return 0;
 		case VisualServer::INFO_VERTEX_MEM_USED:
-			return 0;
+			return vertex_memory;
 		default:
 			ERR_FAIL_INDEX_V(p_info, VisualServer::INFO_MAX, 0);
 			return info[p_info];
@@ -1054,10 +1063,14 @@ void RasterizerGLES2::_flush_batch() {
 	// store (the previous one may still be read by the last draw), and the
 	// vertex range is known, so the driver need not scan the indices.
 	int nv = batch_vertices.size();
+	int vbytes = (int)sizeof(BatchVertex) * nv, ibytes = (int)sizeof(uint32_t) * idx;
 	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
-	glBufferData(GL_ARRAY_BUFFER, sizeof(BatchVertex) * nv, batch_vertices.ptr(), GL_STREAM_DRAW);
+	glBufferData(GL_ARRAY_BUFFER, vbytes, batch_vertices.ptr(), GL_STREAM_DRAW);
 	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
-	glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(uint32_t) * idx, batch_indices.ptr(), GL_STREAM_DRAW);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, batch_indices.ptr(), GL_STREAM_DRAW);
+	vertex_memory += vbytes + ibytes - batch_vertex_bytes - batch_index_bytes;
+	batch_vertex_bytes = vbytes;
+	batch_index_bytes = ibytes;
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_VERTEX);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_UV);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_COLOR);

@@ -43,6 +43,7 @@ class RasterizerGLES2 : public Rasterizer {
 		GLuint vertex_id = 0;
 		GLuint index_id = 0;
 		int len = 0;
+		int memory = 0; // bytes in its two buffers
 	};
 
 	struct ShadowBuffer : public RID_Data {
@@ -120,6 +121,8 @@ class RasterizerGLES2 : public Rasterizer {
 	int info[VisualServer::INFO_MAX] = {};
 	int frame_info[VisualServer::INFO_MAX] = {};
 	int texture_memory = 0;
+	int vertex_memory = 0; // occluder buffers and the batch stream buffers
+	int batch_vertex_bytes = 0, batch_index_bytes = 0;
 
 	Texture *_bind_canvas_texture(const RID &p_texture);
 	void _set_texture_wrap(Texture *p_texture, bool p_repeat);
