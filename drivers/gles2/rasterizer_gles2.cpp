@@ -309,6 +309,13 @@ RID RasterizerGLES2::render_target_create() {
 	return render_target_owner.make_rid(rt);
 }
 
+// Without framebuffer objects the entry points are null: there is only the
+// window's framebuffer, which is always bound.
+void RasterizerGLES2::_bind_framebuffer(GLuint p_fbo) {
+	if (use_framebuffers)
+		glBindFramebuffer(GL_FRAMEBUFFER, p_fbo);
+}
+
 void RasterizerGLES2::_free_render_target(RenderTarget *rt) {
 	if (rt->fbo) {
 		glDeleteFramebuffers(1, &rt->fbo);
@@ -344,7 +351,7 @@ void RasterizerGLES2::_allocate_render_target(RenderTarget *rt) {
 	_apply_texture_flags(t);
 
 	glGenFramebuffers(1, &rt->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	_bind_framebuffer(rt->fbo);
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex_id, 0);
 	glGenRenderbuffers(1, &rt->depth);
 	glBindRenderbuffer(GL_RENDERBUFFER, rt->depth);
@@ -352,7 +359,7 @@ void RasterizerGLES2::_allocate_render_target(RenderTarget *rt) {
 	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt->depth);
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	rt->complete = status == GL_FRAMEBUFFER_COMPLETE;
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	if (!rt->complete) {
 		_free_render_target(rt);
 		ERR_EXPLAIN(("The render target's framebuffer is incomplete (status " + itos(status) + ").").utf8().get_data());
@@ -460,7 +467,7 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 
 	_flush_batch();
 	glGenFramebuffers(1, &sb->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, sb->fbo);
+	_bind_framebuffer(sb->fbo);
 	glGenRenderbuffers(1, &sb->depth);
 	glBindRenderbuffer(GL_RENDERBUFFER, sb->depth);
 	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sb->size, sb->size);
@@ -475,7 +482,7 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sb->rgba, 0);
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	sb->complete = status == GL_FRAMEBUFFER_COMPLETE;
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	canvas.bound_texture = 0;
 	canvas.bound_texture_rec = nullptr;
 	if (!sb->complete) {
@@ -504,7 +511,7 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 		return;
 	_flush_batch();
 
-	glBindFramebuffer(GL_FRAMEBUFFER, sb->fbo);
+	_bind_framebuffer(sb->fbo);
 	glDisable(GL_BLEND);
 	glDisable(GL_SCISSOR_TEST);
 	glDisable(GL_DITHER);
@@ -566,7 +573,7 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_FALSE);
 	canvas_shadow_shader.unbind();
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	canvas.uniforms_dirty = true;
 }
 
@@ -578,7 +585,7 @@ bool RasterizerGLES2::free(RID p_rid) {
 		_flush_batch();
 		if (current_rt == rt) {
 			current_rt = nullptr;
-			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			_bind_framebuffer(0);
 		}
 		_free_render_target(rt);
 		if (Texture *tex = texture_owner.getornull(rt->texture))
@@ -709,7 +716,7 @@ void RasterizerGLES2::begin_frame() {
 	target_w = (int)ws.x;
 	target_h = (int)ws.y;
 	current_rt = nullptr;
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	_bind_framebuffer(0);
 	canvas.uniforms_dirty = true;
 }
 
@@ -739,7 +746,7 @@ void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_
 	_flush_batch();
 	if (!p_render_target.is_valid()) {
 		current_rt = nullptr;
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		_bind_framebuffer(0);
 		Size2 ws = OS::get_singleton()->get_window_size();
 		target_w = (int)ws.x;
 		target_h = (int)ws.y;
@@ -756,7 +763,7 @@ void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_
 	target_h = rt->height;
 	// An incomplete target draws nowhere: its draws go to a framebuffer
 	// that exists (the screen's is overdrawn by the screen viewports).
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->complete ? rt->fbo : 0);
+	_bind_framebuffer(rt->complete ? rt->fbo : 0);
 	canvas.uniforms_dirty = true;
 }
 

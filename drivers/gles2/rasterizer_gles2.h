@@ -139,6 +139,7 @@ class RasterizerGLES2 : public Rasterizer {
 	void _canvas_apply_blend(VisualServer::MaterialBlendMode p_mode);
 	void _set_scissor(bool p_enable, const Rect2 &p_rect);
 
+	void _bind_framebuffer(GLuint p_fbo);
 	_FORCE_INLINE_ BatchVertex *_batch_alloc(int p_vertices, int p_indices, uint32_t &r_base);
 	void _flush_batch();
 	void _batch_quad(const Point2 *p_points, const Point2 *p_uvs, const Color &p_color);

@@ -279,6 +279,22 @@ bool SceneDriver::load(const std::string &p_path, std::string *r_error) {
 						per_point.push_back(colors[0]);
 					vs->canvas_item_add_primitive(item, points, per_point, Vector<Point2>(), RID());
 				}
+			} else if (c == "ptrtris") {
+				// Recorded from arrays the caller owns, which it then changes
+				// and frees: the item must draw what it was given.
+				std::vector<Point2> points;
+				for (size_t i = 6; i + 1 < p.size(); i += 2)
+					points.push_back(Vector2(f(i), f(i + 1)));
+				std::vector<Color> colors(points.size(), _color(p, 2));
+				std::vector<int> indices(points.size());
+				for (size_t i = 0; i < indices.size(); i++)
+					indices[i] = (int)i;
+				vs->canvas_item_add_triangle_array_ptr(item, (int)indices.size() / 3, indices.data(), points.data(), colors.data());
+				for (size_t i = 0; i < points.size(); i++) {
+					points[i] = Vector2(points[i].y, points[i].x + 40);
+					colors[i] = Color(1 - colors[i].r, 1 - colors[i].g, 1 - colors[i].b, 1);
+					indices[i] = 0;
+				}
 			} else if (c == "texrect") {
 				bool tile = p.size() > 7 && p[7] == "tile";
 				vs->canvas_item_add_texture_rect(item, Rect2(f(2), f(3), f(4), f(5)), textures[p[6]], tile);

@@ -76,6 +76,9 @@ class Scene:
 
     def command(self, p):
         c, a = p[0], p[1:]
+        if c == "ptrtris":
+            # Triangles recorded from borrowed arrays: they draw as recorded.
+            c = p[0] = "tris"
         f = lambda i: float(a[i])
         if c == "size":
             self.w, self.h = int(a[0]), int(a[1])
