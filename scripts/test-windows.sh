@@ -303,6 +303,59 @@ else
 	echo "test-windows: the canvas screenshots skip: ImageMagick's import or numpy and Pillow for /usr/bin/python3 are missing" >&2
 fi
 
+# The 2D node fixtures (tests/fixtures/nodes2d): each scene shown by
+# vexel.exe in a window must match the reference that
+# tests/nodes2d/nodes2d_reference.py computes, as the Linux build's does.
+cat >"$PREFIX/shot.sh" <<'SHOT'
+set -u
+"$WINE" "$EXE" -path "$PROJECT" >"$LOG" 2>&1 &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --name "$TITLE" | head -1)"
+if [ -z "$wid" ]; then
+	echo "no window appeared" >&2
+	kill "$pid" 2>/dev/null
+	exit 1
+fi
+sleep 3
+import -window "$wid" "$SHOT"
+code=$?
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit $code
+SHOT
+if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 2>/dev/null; then
+	for fixture in "$ROOT"/tests/fixtures/nodes2d/*/; do
+		name="$(basename "$fixture")"
+		# A second try when wine could not make the window or its GL
+		# context on a fresh display.
+		for attempt in 1 2; do
+			shot_code=0
+			WINE="$WINE" EXE="$BUILD/platform/vexel.exe" LOG="$PREFIX/nodes2d-$name.txt" SHOT="$PREFIX/nodes2d-$name.png" \
+				TITLE="Nodes2D $name" PROJECT="Z:${fixture//\//\\}" \
+				timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/shot.sh" || shot_code=$?
+			[ "$shot_code" -ne 0 ] || break
+			end_session
+		done
+		if [ "$shot_code" -ne 0 ]; then
+			echo "test-windows: nodes2d fixture $name: no screenshot (exit $shot_code)" >&2
+			tr -d '\r' <"$PREFIX/nodes2d-$name.txt" | head -20 >&2 || true
+			failed=$((failed + 1))
+		else
+			/usr/bin/python3 "$ROOT/tests/nodes2d/nodes2d_reference.py" render "$name" "$PREFIX/nodes2d-$name-ref.png"
+			if ! report="$(/usr/bin/python3 "$ROOT/tests/nodes2d/nodes2d_reference.py" compare "$PREFIX/nodes2d-$name.png" "$PREFIX/nodes2d-$name-ref.png")"; then
+				echo "test-windows: nodes2d fixture $name differs from its reference: $report" >&2
+				[ -z "${VEXEL_KEEP_SHOTS:-}" ] || cp "$PREFIX/nodes2d-$name.png" "$VEXEL_KEEP_SHOTS/"
+				failed=$((failed + 1))
+			else
+				echo "test-windows: nodes2d fixture $name matches its reference ($report)"
+			fi
+		fi
+		end_session
+	done
+else
+	echo "test-windows: ImageMagick or numpy/Pillow missing: the nodes2d pixel checks skip" >&2
+fi
+
 if [ "$failed" -ne 0 ]; then
 	echo "$log" | head -40 >&2
 	echo "test-windows: $failed check(s) did not succeed" >&2

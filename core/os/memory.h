@@ -52,7 +52,7 @@ _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
 #define memrealloc(m_mem, m_size) Memory::realloc_static(m_mem, m_size)
 #define memfree(m_mem) Memory::free_static(m_mem)
 
-#define memnew(m_class) _post_initialize(new (MemoryTag()) m_class)
+#define memnew(m_class) _post_initialize(new (MemoryTag{}) m_class)
 #define memnew_placement(m_placement, m_class) _post_initialize(new (m_placement) m_class)
 
 template <class T>
