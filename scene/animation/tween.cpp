@@ -149,11 +149,13 @@ float Tween::run_equation(TransitionType p_trans, EaseType p_ease, float p_t) {
 
 void Tween::_split_path(const NodePath &p_path, StringName &r_key, Vector<Variant> &r_subkeys) {
 	// "position:x" or "position" (the path has no node names here).
-	Vector<StringName> chain = p_path.get_subnames();
+	Vector<StringName> chain;
+	for (int i = 0; i < p_path.get_name_count(); i++)
+		chain.push_back(p_path.get_name(i));
+	for (int i = 0; i < p_path.get_subname_count(); i++)
+		chain.push_back(p_path.get_subname(i));
 	if (p_path.get_property() != StringName())
 		chain.push_back(p_path.get_property());
-	if (chain.empty() && p_path.get_name_count() == 1)
-		chain.push_back(p_path.get_name(0));
 	r_subkeys.clear();
 	r_key = chain.size() ? chain[0] : StringName();
 	for (int i = 1; i < chain.size(); i++)
