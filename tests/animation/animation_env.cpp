@@ -4,8 +4,11 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
+#include "drivers/register_driver_types.h"
 #include "platform/linux/os_linux.h"
 #include "scene/register_scene_types.h"
+#include "servers/visual/rasterizer_dummy.h"
+#include "servers/visual/visual_server_raster.h"
 #include "tests/animation/animation_test.h"
 #include "tests/harness/run_process.h"
 
@@ -84,6 +87,7 @@ class AnimationEnvironment : public ::testing::Environment {
 	OS_Linux *os = nullptr;
 	Globals *globals = nullptr;
 	MessageQueue *queue = nullptr;
+	VisualServer *server = nullptr; // canvas items need one
 
 public:
 	void SetUp() override {
@@ -96,6 +100,10 @@ public:
 		globals = memnew(Globals);
 		ASSERT_EQ(globals->setup(g_res_dir.c_str(), ""), OK);
 		queue = memnew(MessageQueue);
+		server = memnew(VisualServerRaster(memnew(RasterizerDummy)));
+		server->init();
+		register_core_driver_types();
+		register_driver_types();
 		register_scene_types();
 		ObjectTypeDB::register_type<AnimData>();
 		ObjectTypeDB::register_type<AnimTarget>();
@@ -103,6 +111,10 @@ public:
 	}
 	void TearDown() override {
 		unregister_scene_types();
+		unregister_driver_types();
+		unregister_core_driver_types();
+		server->finish();
+		memdelete(server);
 		memdelete(queue);
 		memdelete(globals);
 		unregister_core_types();

@@ -3,6 +3,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/message_queue.h"
+#include "scene/2d/node_2d.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/tween.h"
 #include "scene/main/scene_main_loop.h"
@@ -486,4 +487,34 @@ TEST(Tween, FollowsAMovingTarget) {
 	other->value = 20;
 	s.tree->idle(0.25);
 	EXPECT_FLOAT_EQ(s.target->value, 15);
+}
+
+// --- 2D nodes -----------------------------------------------------------------
+
+TEST(AnimationPlayer, DrivesNode2DPositionXAndCanvasItemModulate) {
+	Stage s;
+	Node2D *sprite = memnew(Node2D);
+	sprite->set_name("Sprite");
+	sprite->set_position(Vector2(5, 9));
+	s.scene->add_child(sprite);
+	Ref<Animation> a = ramp("Sprite:position:x", 0, 100);
+	int t = a->add_track(Animation::TYPE_VALUE);
+	a->track_set_path(t, NodePath("Sprite:modulate"));
+	a->track_insert_key(t, 0, Color(1, 1, 1, 1));
+	a->track_insert_key(t, 1, Color(1, 0, 0, 0));
+	s.player->add_animation("move", a);
+	s.player->play("move");
+	s.step(0.25);
+	EXPECT_FLOAT_EQ(sprite->get_position().x, 25);
+	EXPECT_FLOAT_EQ(sprite->get_position().y, 9);
+	EXPECT_NEAR(sprite->get_modulate().g, 0.75, 1e-6);
+	EXPECT_NEAR(sprite->get_modulate().a, 0.75, 1e-6);
+
+	Tween *tween = memnew(Tween);
+	s.scene->add_child(tween);
+	s.player->stop();
+	tween->interpolate_property(sprite, NodePath("position:y"), 0.0, 10.0, 1.0, Tween::TRANS_SINE, Tween::EASE_IN_OUT);
+	tween->start();
+	s.tree->idle(0.5);
+	EXPECT_NEAR(sprite->get_position().y, 5, 1e-5);
 }
