@@ -2,6 +2,8 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
 #include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
@@ -18,6 +20,7 @@
 #include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
@@ -96,6 +99,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
 	ObjectTypeDB::register_type<DynamicFont>();
+	ObjectTypeDB::register_type<Animation>();
+	ObjectTypeDB::register_type<AnimationPlayer>();
+	ObjectTypeDB::register_type<Tween>();
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }
