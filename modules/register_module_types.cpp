@@ -1,5 +1,7 @@
 #include "modules/register_module_types.h"
 
+#include "modules/openssl/register_types.h"
+
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
 #include "modules/opus/audio_stream_opus.h"
@@ -15,6 +17,7 @@ static ResourceFormatLoaderAudioStreamFile *opus_stream_loader = nullptr;
 // The modules (script languages, media, transports) register here as they
 // are added to the engine.
 void register_module_types() {
+	register_openssl_types();
 #ifdef VEXEL_HAS_VORBIS
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackOGGVorbis>();
@@ -30,6 +33,7 @@ void register_module_types() {
 }
 
 void unregister_module_types() {
+	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS
 	if (vorbis_stream_loader) {
 		ResourceLoader::remove_resource_format_loader(vorbis_stream_loader);
