@@ -341,7 +341,7 @@ TEST_F(SoundEndToEnd, WithoutASoundServerTheEngineFallsBackToTheDummyDriverAndSa
 	o.env_set = env; // PULSE_SERVER names a socket nobody listens on
 	o.timeout_ms = 30000;
 	o.signal_on_output = "FPS: ";
-	ProcessResult r = run_vexel({ "-v", "-path", project }, o);
+	ProcessResult r = run_vexel({ "-v", "-ad", "RtAudio", "-path", project }, o);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.err;
 	EXPECT_NE(r.out.find("Audio driver \"RtAudio\" could not open an output device: using the \"Dummy\" driver (no sound is heard)."), std::string::npos) << r.out;

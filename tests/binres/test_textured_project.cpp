@@ -197,12 +197,11 @@ TEST(TexturedProject, MainSceneTextureComesBackFromTheZipPack) {
 
 // The real binary, without a window, on the project folder: it finds
 // data.zip there and runs the main scene from it until it is asked to stop.
-// (It makes no sound: no output device is tried.)
 TEST(TexturedProject, RunsFromTheZipPackEndToEnd) {
 	ProcessOptions options;
 	options.timeout_ms = 60000;
 	options.signal_on_output = "Sprite\n";
-	ProcessResult r = run_vexel({ "-nowindow", "-ad", "Dummy", "-path", project_dir() }, options);
+	ProcessResult r = run_vexel({ "-nowindow", "-path", project_dir() }, options);
 	ASSERT_TRUE(r.started);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.exit_code, 0) << r.err;

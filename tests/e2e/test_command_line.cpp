@@ -195,9 +195,8 @@ TEST_F(CommandLineTest, MainLoopTypeThatIsNotAMainLoopFailsAfterCleanup) {
 TEST_F(CommandLineTest, PathToAnExistingProjectRunsTheFrameLoopUntilTerminated) {
 	// "-v" prints the frame rate once a second; the first report shows the
 	// loop is running, and SIGTERM then ends it through the normal clean-up.
-	// (No output device is tried: "-ad Dummy".)
 	options.signal_on_output = "FPS: ";
-	ProcessResult r = run_vexel({ "-v", "-ad", "Dummy", "-path", fixture("main_loop") }, options);
+	ProcessResult r = run_vexel({ "-v", "-path", fixture("main_loop") }, options);
 	EXPECT_FALSE(r.timed_out);
 	EXPECT_EQ(r.term_signal, 0);
 	EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -36,7 +36,7 @@ TEST(SceneTreeEndToEnd, RunsFramesAndQuitsOnTheQuitRequest) {
 
 TEST(SceneTreeEndToEnd, TheSceneTreeCanBeNamedAsTheMainLoopType) {
 	std::string dir = make_temp_dir("vexel-scenetree");
-	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"Named Tree\"\nmain_loop_type=\"SceneTree\"\n\n[audio]\n\ndriver=\"Dummy\"\n"));
+	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"Named Tree\"\nmain_loop_type=\"SceneTree\"\n"));
 	ProcessOptions options;
 	options.timeout_ms = 60000;
 	options.signal_on_output = "FPS: ";

@@ -45,8 +45,7 @@ static ProcessResult run_project(const std::string &p_dir) {
 	ProcessOptions options;
 	options.timeout_ms = 60000;
 	options.signal_on_output = "\nThe \"End\"\n"; // the last line printed
-	// (The project makes no sound: no output device is tried.)
-	return run_vexel({ "-nowindow", "-ad", "Dummy", "-path", p_dir }, options);
+	return run_vexel({ "-nowindow", "-path", p_dir }, options);
 }
 
 static void copy_project_into_res() {
