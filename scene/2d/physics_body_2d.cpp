@@ -291,23 +291,23 @@ void RigidBody2D::_body_inout(int p_status, ObjectID p_instance, int p_body_shap
 }
 
 void RigidBody2D::_direct_state_changed(Object *p_state) {
-	ERR_FAIL_NULL(p_state);
+	Physics2DDirectBodyState *state = Object::cast_to<Physics2DDirectBodyState>(p_state);
+	ERR_FAIL_COND(!state);
 
-	// The state object's own accessors, through the class database.
-	Matrix32 xform = p_state->call("get_transform");
+	Matrix32 xform = state->get_transform();
 	if (mode != MODE_KINEMATIC) {
 		set_global_transform(xform);
 		_set_server_transform(get_global_transform());
 	}
-	linear_velocity = p_state->call("get_linear_velocity");
-	angular_velocity = p_state->call("get_angular_velocity");
-	bool state_sleeping = p_state->call("is_sleeping");
+	linear_velocity = state->get_linear_velocity();
+	angular_velocity = state->get_angular_velocity();
+	bool state_sleeping = state->is_sleeping();
 	if (sleeping != state_sleeping) {
 		sleeping = state_sleeping;
 		emit_signal("sleeping_state_changed");
 	}
 	if (get_script_instance())
-		get_script_instance()->call("_integrate_forces", p_state);
+		get_script_instance()->call("_integrate_forces", state);
 
 	if (!contact_monitor)
 		return;
@@ -324,11 +324,11 @@ void RigidBody2D::_direct_state_changed(Object *p_state) {
 		int local_shape;
 	};
 	Vector<Change> added;
-	int count = p_state->call("get_contact_count");
+	int count = state->get_contact_count();
 	for (int i = 0; i < count; i++) {
-		ObjectID obj = (int)p_state->call("get_contact_collider_id", i);
-		int local_shape = p_state->call("get_contact_local_shape", i);
-		int shape = p_state->call("get_contact_collider_shape", i);
+		ObjectID obj = state->get_contact_collider_id(i);
+		int local_shape = state->get_contact_local_shape(i);
+		int shape = state->get_contact_collider_shape(i);
 
 		Map<ObjectID, BodyState>::Element *E = contact_monitor->body_map.find(obj);
 		bool found = false;
