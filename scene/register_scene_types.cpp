@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/os/os.h"
 #include "scene/io/image_packers.h"
+#include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/area_2d.h"
@@ -85,6 +86,7 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+	ObjectTypeDB::register_type<HTTPRequest>();
 
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
