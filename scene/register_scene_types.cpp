@@ -12,6 +12,12 @@
 #include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joints_2d.h"
+#include "scene/2d/physics_body_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_layer.h"
@@ -102,6 +108,21 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<CapsuleShape2D>();
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
+
+	ObjectTypeDB::register_virtual_type<CollisionObject2D>();
+	ObjectTypeDB::register_type<CollisionShape2D>();
+	ObjectTypeDB::register_type<CollisionPolygon2D>();
+	ObjectTypeDB::register_virtual_type<PhysicsBody2D>();
+	ObjectTypeDB::register_type<StaticBody2D>();
+	ObjectTypeDB::register_type<RigidBody2D>();
+	ObjectTypeDB::register_type<KinematicBody2D>();
+	ObjectTypeDB::register_type<Physics2DTestMotionResult>();
+	ObjectTypeDB::register_type<Area2D>();
+	ObjectTypeDB::register_type<RayCast2D>();
+	ObjectTypeDB::register_virtual_type<Joint2D>();
+	ObjectTypeDB::register_type<PinJoint2D>();
+	ObjectTypeDB::register_type<GrooveJoint2D>();
+	ObjectTypeDB::register_type<DampedSpringJoint2D>();
 
 	ObjectTypeDB::register_type<Sample>();
 	Sample::register_custom_data_to_otdb();
