@@ -66,18 +66,15 @@ void Theme::_style_changed() {
 		p_list->push_back(names[i]);
 
 // Resources (icons, style boxes, fonts, shaders): "changed" of an item is
-// relayed as the theme's.
+// relayed as the theme's. One resource may be stored under several names,
+// so a removed item stays connected (a stray "changed" only redraws).
 #define THEME_RESOURCE_ITEM(m_kind, m_class, m_map, m_fallback)                                             \
 	void Theme::set_##m_kind(const StringName &p_name, const StringName &p_type, const Ref<m_class> &p_value) { \
 		bool existing = m_map[p_type].has(p_name);                                                          \
-		if (existing) {                                                                                     \
-			Ref<m_class> old = m_map[p_type][p_name];                                                       \
-			if (old.is_valid())                                                                             \
-				old->disconnect("changed", this, "_style_changed");                                         \
-		}                                                                                                   \
+		VX_UNUSED(existing);                                                                                \
 		m_map[p_type][p_name] = p_value;                                                                    \
 		Ref<m_class> added = p_value;                                                                       \
-		if (added.is_valid())                                                                               \
+		if (added.is_valid() && !added->is_connected("changed", this, "_style_changed"))                    \
 			added->connect("changed", this, "_style_changed");                                              \
 		emit_changed();                                                                                     \
 	}                                                                                                       \
@@ -92,9 +89,6 @@ void Theme::_style_changed() {
 	void Theme::clear_##m_kind(const StringName &p_name, const StringName &p_type) {                        \
 		if (!m_map.has(p_type) || !m_map[p_type].has(p_name))                                               \
 			return;                                                                                         \
-		Ref<m_class> old = m_map[p_type][p_name];                                                           \
-		if (old.is_valid())                                                                                 \
-			old->disconnect("changed", this, "_style_changed");                                             \
 		m_map[p_type].erase(p_name);                                                                        \
 		emit_changed();                                                                                     \
 	}                                                                                                       \
