@@ -2,7 +2,10 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
+#include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/camera_2d.h"
@@ -17,10 +20,12 @@
 #include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/resource_format_text.h"
+#include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
 #include "scene/gui/box_container.h"
@@ -110,11 +115,25 @@ void register_scene_types() {
 
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+	ObjectTypeDB::register_type<HTTPRequest>();
+
+	ObjectTypeDB::register_virtual_type<Shape2D>();
+	ObjectTypeDB::register_type<LineShape2D>();
+	ObjectTypeDB::register_type<RayShape2D>();
+	ObjectTypeDB::register_type<SegmentShape2D>();
+	ObjectTypeDB::register_type<CircleShape2D>();
+	ObjectTypeDB::register_type<RectangleShape2D>();
+	ObjectTypeDB::register_type<CapsuleShape2D>();
+	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
+	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 
 	ObjectTypeDB::register_virtual_type<Font>();
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
 	ObjectTypeDB::register_type<DynamicFont>();
+	ObjectTypeDB::register_type<Animation>();
+	ObjectTypeDB::register_type<AnimationPlayer>();
+	ObjectTypeDB::register_type<Tween>();
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }
