@@ -41,6 +41,18 @@
 #include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/viewport.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
+#include "scene/gui/container.h"
+#include "scene/gui/control.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/tooltip.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/theme.h"
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
@@ -95,6 +107,26 @@ void register_scene_types() {
 
 	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
+	ObjectTypeDB::register_type<Control>();
+	ObjectTypeDB::register_type<Container>();
+	ObjectTypeDB::register_virtual_type<BoxContainer>();
+	ObjectTypeDB::register_type<HBoxContainer>();
+	ObjectTypeDB::register_type<VBoxContainer>();
+	ObjectTypeDB::register_type<GridContainer>();
+	ObjectTypeDB::register_type<CenterContainer>();
+	ObjectTypeDB::register_type<MarginContainer>();
+	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<PanelContainer>();
+	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupPanel>();
+	ObjectTypeDB::register_type<TooltipPanel>();
+	ObjectTypeDB::register_type<TooltipLabel>();
+	ObjectTypeDB::register_virtual_type<StyleBox>();
+	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<StyleBoxTexture>();
+	ObjectTypeDB::register_type<StyleBoxFlat>();
+	ObjectTypeDB::register_type<Theme>();
+
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
 	ObjectTypeDB::register_type<HTTPRequest>();
@@ -148,6 +180,7 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	Theme::cleanup_defaults();
 	Font::clear_default();
 	if (resource_loader_dynamic_font) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
