@@ -535,7 +535,11 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 		// A 90-degree frustum looking from the light, one strip per direction.
 		CameraMatrix projection;
 		float hw = p_near * Math::tan(Math::deg2rad(45.0));
+		// Mirrored across: seen from the light, a side of a polygon wound
+		// clockwise on the canvas (y down) is front-facing when the light is
+		// outside the polygon.
 		projection.set_frustum(-hw, hw, -hw, hw, p_near, p_far);
+		projection.matrix[0][0] = -projection.matrix[0][0];
 		Vector3 cam_target = Matrix3(Vector3(0, 0, 1), Math_PI * 2 * (d / 4.0)).xform(Vector3(0, 1, 0));
 		projection = projection * CameraMatrix(Transform().looking_at(cam_target, Vector3(0, 0, -1)).affine_inverse());
 		glViewport(0, (sb->size / 4) * d, sb->size, sb->size / 4);

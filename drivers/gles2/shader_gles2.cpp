@@ -311,11 +311,13 @@ void main() {
 			sh = 0.5 + (1.0 / 8.0);
 			point = shadow_matrix * vec4(-light_vec, 0.0, 1.0);
 		} else if (angle_to_light > 0.0) {
+			// Left of the light: the strip of the view turned by 90 degrees,
+			// so the point turned back by 90 degrees meets the first view.
 			sh = 0.25 + (1.0 / 8.0);
-			point = shadow_matrix * vec4(-light_vec.y, light_vec.x, 0.0, 1.0);
+			point = shadow_matrix * vec4(light_vec.y, -light_vec.x, 0.0, 1.0);
 		} else {
 			sh = 0.75 + (1.0 / 8.0);
-			point = shadow_matrix * vec4(light_vec.y, -light_vec.x, 0.0, 1.0);
+			point = shadow_matrix * vec4(-light_vec.y, light_vec.x, 0.0, 1.0);
 		}
 		point.xyz /= point.w;
 		point.xyz = point.xyz * 0.5 + vec3(0.5);

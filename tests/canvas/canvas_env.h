@@ -70,6 +70,11 @@ class SceneDriver {
 	VisualServer *vs;
 	std::map<std::string, RID> textures;
 	std::map<std::string, RID> items;
+	std::map<std::string, RID> lights;
+	std::map<std::string, RID> occluders;
+	std::map<std::string, RID> occluder_polygons;
+	std::map<std::string, RID> materials;
+	std::map<std::string, RID> shaders;
 	RID viewport, canvas;
 	RID rt_viewport, rt_canvas;
 
