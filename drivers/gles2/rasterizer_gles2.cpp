@@ -451,16 +451,32 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 	vertex_memory += co->memory;
 }
 
+int RasterizerGLES2::clamp_shadow_buffer_size(int p_size, int p_max_texture, int p_max_renderbuffer, int p_max_viewport) {
+	// A limit of 0 or less is one the driver did not report.
+	int size = p_size;
+	const int limits[3] = { p_max_texture, p_max_renderbuffer, p_max_viewport };
+	for (int i = 0; i < 3; i++) {
+		if (limits[i] <= 0)
+			continue;
+		// The largest power of two within the limit: the strips stay whole.
+		int l = 1;
+		while (l * 2 <= limits[i])
+			l *= 2;
+		size = MIN(size, l);
+	}
+	return size;
+}
+
 RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 	ShadowBuffer *sb = memnew(ShadowBuffer);
-	// No larger than the driver's limits allow.
 	GLint max_rb = 0;
 	if (use_framebuffers)
 		glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_rb);
-	int limit = max_texture_size;
-	if (max_rb > 0)
-		limit = MIN(limit, max_rb);
-	sb->size = MIN(p_size, limit);
+	GLint max_vp[2] = { 0, 0 };
+	glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_vp);
+	sb->size = clamp_shadow_buffer_size(p_size, max_texture_size, max_rb, MIN(max_vp[0], max_vp[1]));
+	if (sb->size != p_size)
+		WARN_PRINT(("Shadow buffer size " + itos(p_size) + " is more than the driver allows; using " + itos(sb->size) + ".").utf8().get_data());
 	RID rid = shadow_buffer_owner.make_rid(sb);
 	if (!use_framebuffers)
 		return rid;
@@ -1583,7 +1599,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 					glUniform1f(loc, light->mode == VisualServer::CANVAS_LIGHT_MODE_MASK ? 1.0 : 0.0);
 				loc = canvas_shader.get_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE);
 				if (loc >= 0)
-					glUniform1f(loc, 1.0 / light->shadow_buffer_size);
+					glUniform1f(loc, 1.0 / (sb ? sb->size : light->shadow_buffer_size));
 				if (has_shadow) {
 					glActiveTexture(GL_TEXTURE0 + max_texture_units - 3);
 					glBindTexture(GL_TEXTURE_2D, sb->rgba);

@@ -170,6 +170,10 @@ public:
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) override;
 	RID canvas_light_shadow_buffer_create(int p_size) override;
+	// The size a shadow buffer gets: the requested one, but no larger than
+	// the driver's texture, renderbuffer and viewport limits (each as the
+	// largest power of two within it; limits of 0 or less are ignored).
+	static int clamp_shadow_buffer_size(int p_size, int p_max_texture, int p_max_renderbuffer, int p_max_viewport);
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 
 	bool free(RID p_rid) override;

@@ -1525,6 +1525,10 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 					continue;
 				Size2 tsize(rasterizer->texture_get_width(cl->texture), rasterizer->texture_get_height(cl->texture));
 				tsize *= cl->scale;
+				// A light of no size covers nothing (and its texture matrix
+				// would have no inverse).
+				if (tsize.x == 0 || tsize.y == 0)
+					continue;
 				Vector2 offset = tsize / 2.0;
 				cl->rect_cache = Rect2(-offset + cl->texture_offset, tsize);
 				cl->xform_cache = xf * cl->xform;
