@@ -1106,6 +1106,15 @@ void VisualServerRaster::canvas_occluder_polygon_set_cull_mode(RID p_polygon, Ca
 
 // --- Materials ------------------------------------------------------------------
 
+RID VisualServerRaster::canvas_item_shader_create() {
+	return rasterizer->canvas_item_shader_create();
+}
+
+void VisualServerRaster::canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) {
+	_changed();
+	rasterizer->canvas_item_shader_set_code(p_shader, p_fragment, p_light);
+}
+
 RID VisualServerRaster::canvas_item_material_create() {
 	return canvas_item_material_owner.make_rid(memnew(Rasterizer::CanvasItemMaterial));
 }

@@ -317,6 +317,28 @@ bool SceneDriver::load(const std::string &p_path, std::string *r_error) {
 			RID material = vs->canvas_item_material_create();
 			vs->canvas_item_material_set_shading_mode(material, p[2] == "unshaded" ? VisualServer::CANVAS_ITEM_SHADING_UNSHADED : p[2] == "lightonly" ? VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT : VisualServer::CANVAS_ITEM_SHADING_NORMAL);
 			materials[p[1]] = material;
+		} else if (c == "shader") {
+			// shader NAME fragment|light GLSL...: one more line of the snippet
+			if (!shaders.count(p[1]))
+				shaders[p[1]] = vs->canvas_item_shader_create();
+			std::string code;
+			size_t at = line.find(p[2]) + p[2].size() + 1;
+			code = at < line.size() ? line.substr(at) : "";
+			std::pair<std::string, std::string> &sc = shader_code[p[1]];
+			(p[2] == "light" ? sc.second : sc.first) += code + "\n";
+			vs->canvas_item_shader_set_code(shaders[p[1]], String::utf8(sc.first.c_str()), String::utf8(sc.second.c_str()));
+		} else if (c == "pyfrag" || c == "pylight") {
+			// The reference's own account of a shader: nothing to send.
+		} else if (c == "mset") {
+			// mset MATERIAL shader NAME | param NAME v1 [v2 [v3 [v4]]]
+			RID material = materials[p[1]];
+			if (p[2] == "shader") {
+				vs->canvas_item_material_set_shader(material, shaders[p[3]]);
+			} else {
+				size_t n = p.size() - 4;
+				Variant v = n == 1 ? Variant(f(4)) : n == 2 ? Variant(Vector2(f(4), f(5))) : n == 3 ? Variant(Vector3(f(4), f(5), f(6))) : Variant(_color(p, 4));
+				vs->canvas_item_material_set_shader_param(material, StringName(String::utf8(p[3].c_str())), v);
+			}
 		} else {
 			if (p.size() < 2 || !items.count(p[1])) {
 				*r_error = "unknown line: " + line;

@@ -75,6 +75,7 @@ class SceneDriver {
 	std::map<std::string, RID> occluder_polygons;
 	std::map<std::string, RID> materials;
 	std::map<std::string, RID> shaders;
+	std::map<std::string, std::pair<std::string, std::string>> shader_code;
 	RID viewport, canvas;
 	RID rt_viewport, rt_canvas;
 

@@ -89,6 +89,18 @@ class Occluder:
         self.cull, self.mask = cull, mask
 
 
+class Material:
+    """Shading mode and, for a custom shader, the numpy expressions that
+    stand for its snippets: the fragment one gives the new colour from c
+    (colours, N x 4), uv (N x 2) and p (parameters), the light one the new
+    light from c, light and p."""
+
+    def __init__(self, shading):
+        self.shading = shading
+        self.shader = None
+        self.params = {}
+
+
 def _rects_overlap(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
@@ -123,6 +135,7 @@ class Scene:
         self.lights = {}
         self.occluders = []
         self.materials = {}
+        self.shaders = {}
         for line in open(path):
             p = line.split()
             if not p or p[0].startswith("#"):
@@ -213,7 +226,20 @@ class Scene:
             self.occluders.append(Occluder(f(1), f(2), a[3], int(a[4]), a[5] == "1",
                                            [(q[i], q[i + 1]) for i in range(0, len(q), 2)]))
         elif c == "material":
-            self.materials[a[0]] = SHADING[a[1]]
+            self.materials[a[0]] = Material(SHADING[a[1]])
+        elif c == "shader":
+            pass  # GLSL for the engine; the reference follows pyfrag and pylight
+        elif c == "pyfrag":
+            self.shaders.setdefault(a[0], {})["fragment"] = " ".join(a[1:])
+        elif c == "pylight":
+            self.shaders.setdefault(a[0], {})["light"] = " ".join(a[1:])
+        elif c == "mset":
+            m = self.materials[a[0]]
+            if a[1] == "shader":
+                m.shader = self.shaders.setdefault(a[2], {})
+            else:
+                vals = [float(x) for x in a[3:]]
+                m.params[a[2]] = vals[0] if len(vals) == 1 else np.array(vals)
         elif c == "mirror":
             self.items[a[0]].mirror = (f(1), f(2))
         else:
@@ -336,11 +362,13 @@ class Scene:
                 lights.append(li)
         mask_lights = [li for li in lights if li.mode == 3]
         for lst in self.collect(self.roots["canvas"], None):
-            for it, xf, op, clip, z, gr, material in lst:
+            for it, xf, op, clip, z, gr, mat in lst:
+                material = mat.shading if mat is not None else 0
                 def touches(li):
                     return (it.light_mask & li.mask) and li.zrange[0] <= z <= li.zrange[1] and _rects_overlap(gr, li.rect())
                 masked = any(touches(li) for li in mask_lights)
                 unshaded = material == 1 or it.blend != 0
+                canvas.material = mat
                 if unshaded or (self.modulate[3] > 0.001 and material != 2 and not masked):
                     canvas.draw_item(it, xf, op, clip, modulate=self.modulate)
                 if it.blend == 0 and not unshaded:
@@ -391,6 +419,13 @@ class Canvas:
         ys, xs = np.mgrid[0:h, 0:w]
         self.px = xs + 0.5
         self.py = ys + 0.5
+        self.material = None
+
+    def shader_code(self, stage):
+        m = self.material
+        if m is None or not m.shader or stage not in m.shader:
+            return None
+        return m.shader[stage]
 
     def draw_item(self, it, xf, opacity, clip, modulate, light=None, shadowed=False):
         self.light = light
@@ -520,6 +555,10 @@ class Canvas:
             u = w0 * uvs[0][0] + w1 * uvs[1][0] + w2 * uvs[2][0]
             v = w0 * uvs[0][1] + w1 * uvs[1][1] + w2 * uvs[2][1]
             src *= sample(tex, u, v, texinfo[3] if texinfo else False)
+        frag = self.shader_code("fragment")
+        if frag is not None:
+            uv = np.stack([u / tex.w, v / tex.h], axis=-1) if tex is not None else np.zeros(px.shape + (2,))
+            src = np.array(eval(frag, {"np": np}, {"c": src, "uv": uv, "p": self.material.params}), dtype=np.float64) * np.ones(src.shape)
         src *= np.array(self.mod)
         if self.light is not None:
             self.apply_light(src, px, py)
@@ -537,6 +576,9 @@ class Canvas:
         inside = (u >= 0) & (u < 1) & (v >= 0) & (v < 1)
         lc = np.array([li.color[0] * li.energy, li.color[1] * li.energy, li.color[2] * li.energy, li.color[3]])
         lit = sample(li.tex, u * li.tex.w, v * li.tex.h, False) * lc
+        code = self.shader_code("light")
+        if code is not None:
+            lit = np.array(eval(code, {"np": np}, {"c": src, "light": lit, "p": self.material.params}), dtype=np.float64) * np.ones(lit.shape)
         if self.shadowed:
             sh = self.scene.in_shadow(li, px, py)
             lit[sh] = np.array(li.shadow_color)
