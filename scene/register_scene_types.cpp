@@ -2,7 +2,10 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
+#include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/camera_2d.h"
@@ -17,6 +20,7 @@
 #include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
@@ -80,6 +84,7 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+	ObjectTypeDB::register_type<HTTPRequest>();
 
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
@@ -95,6 +100,9 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
 	ObjectTypeDB::register_type<DynamicFont>();
+	ObjectTypeDB::register_type<Animation>();
+	ObjectTypeDB::register_type<AnimationPlayer>();
+	ObjectTypeDB::register_type<Tween>();
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }
