@@ -1088,7 +1088,7 @@ void RasterizerGLES2::_canvas_bind_shader() {
 		_flush_batch();
 		_canvas_send_uniforms();
 	}
-	if (canvas.material_dirty || changed) {
+	if ((canvas.material_dirty || changed) && canvas_shader.get_custom_code_id()) {
 		_flush_batch();
 		_canvas_material_setup(changed);
 	}
