@@ -434,7 +434,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	// stops with a script error instead of overflowing the native stack.
 	if (VX_UNLIKELY(call_depth >= max_depth)) {
 		VXScript *s = p_state ? p_state->_class : (p_instance ? p_instance->script.ptr() : _script);
-		String file = s ? s->path : String();
+		String file = s ? s->get_script_path() : String();
 		if (file == "")
 			file = "<built-in>";
 		err_text = "Stack overflow (stack size: " + itos(max_depth) + "). Check for infinite recursion in your script.";
@@ -1205,9 +1205,9 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 exit_error : {
 	if (err_text == "")
 		err_text = "Internal Script Error! - opcode #" + itos(last_opcode) + " (report please).";
-	String err_file = _class ? _class->path : String();
+	String err_file = _class ? _class->get_script_path() : String();
 	if (err_file == "" && _script)
-		err_file = _script->path;
+		err_file = _script->get_script_path();
 	if (err_file == "")
 		err_file = "<built-in>";
 	String err_func = name;

@@ -173,6 +173,8 @@ MethodInfo VXFunctions::get_info(Function p_func) {
 void VXFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	if (p_func < 0 || p_func >= FUNC_MAX) {
+		// no such function: the caller reports an invalid method
+		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 		ERR_FAIL();
 	}
 

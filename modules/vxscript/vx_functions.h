@@ -110,7 +110,8 @@ public:
 	// result; a wrong argument CALL_INVALID_ARGUMENT with its index and the
 	// type expected. Some failures also leave a message String in r_ret,
 	// which the caller may show. An index outside the table prints
-	// "Method/Function Failed." and leaves r_ret as it was.
+	// "Method/Function Failed.", gives CALL_INVALID_METHOD and leaves r_ret
+	// as it was.
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 

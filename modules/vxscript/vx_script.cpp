@@ -211,7 +211,7 @@ Error VXScript::_compile(const VXParser &p_parser, bool p_keep_state, const char
 		if (ScriptServer::is_scripting_enabled() || p_parser.is_tool_script()) {
 			if (ScriptDebugger::get_singleton())
 				VXScriptLanguage::get_singleton()->debug_break_parse(get_path(), compiler.get_error_line(), "Parser Error: " + compiler.get_error());
-			_err_print_error(p_function, _script_file(path).utf8().get_data(), compiler.get_error_line(), ("Compile Error: " + compiler.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
+			_err_print_error(p_function, _script_file(get_script_path()).utf8().get_data(), compiler.get_error_line(), ("Compile Error: " + compiler.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
 			ERR_FAIL_V(ERR_COMPILATION_FAILED);
 		}
 		return err;
@@ -286,7 +286,7 @@ Error VXScript::reload(bool p_keep_state) {
 	if (err) {
 		if (ScriptDebugger::get_singleton())
 			VXScriptLanguage::get_singleton()->debug_break_parse(get_path(), parser.get_error_line(), "Parser Error: " + parser.get_error());
-		_err_print_error("VXScript::reload", _script_file(path).utf8().get_data(), parser.get_error_line(), ("Parse Error: " + parser.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
+		_err_print_error("VXScript::reload", _script_file(get_script_path()).utf8().get_data(), parser.get_error_line(), ("Parse Error: " + parser.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
 		ERR_FAIL_V(ERR_PARSE_ERROR);
 	}
 	err = _compile(parser, p_keep_state, "VXScript::reload");
@@ -525,13 +525,13 @@ Error VXScript::load_byte_code(const String &p_path) {
 	VXParser parser;
 	Error err = parser.parse_bytecode(bytecode, basedir, get_path());
 	if (err) {
-		_err_print_error("VXScript::load_byte_code", _script_file(path).utf8().get_data(), parser.get_error_line(), ("Parse Error: " + parser.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
+		_err_print_error("VXScript::load_byte_code", _script_file(get_script_path()).utf8().get_data(), parser.get_error_line(), ("Parse Error: " + parser.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
 		ERR_FAIL_V(ERR_PARSE_ERROR);
 	}
 	VXCompiler compiler;
 	err = compiler.compile(&parser, this);
 	if (err) {
-		_err_print_error("VXScript::load_byte_code", _script_file(path).utf8().get_data(), compiler.get_error_line(), ("Compile Error: " + compiler.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
+		_err_print_error("VXScript::load_byte_code", _script_file(get_script_path()).utf8().get_data(), compiler.get_error_line(), ("Compile Error: " + compiler.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
 		ERR_FAIL_V(ERR_COMPILATION_FAILED);
 	}
 	valid = true;

@@ -95,7 +95,7 @@ public:
 	Ref<VXScript> get_base() const { return base; }
 	VXScript *get_owner_class() const { return _owner; }
 	StringName get_script_class_name() const { return name; }
-	String get_script_path() const { return path; }
+	String get_script_path() const { return path != "" ? path : get_path(); } // the file, or the resource path
 	uint32_t get_generation() const { return generation; }
 	VXFunction *find_function(const StringName &p_name) const; // this class and its bases
 
