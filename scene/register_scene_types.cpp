@@ -7,6 +7,7 @@
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/main/scene_main_loop.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 
 // The scene classes register here as they are added to the engine.
@@ -20,6 +21,7 @@ void register_scene_types() {
 
 	ObjectTypeDB::register_type<Node>();
 	ObjectTypeDB::register_type<InstancePlaceholder>();
+	ObjectTypeDB::register_type<Timer>();
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
