@@ -34,6 +34,11 @@ struct ActiveCall {
 thread_local ActiveCall *active_calls = nullptr;
 thread_local int call_depth = 0;
 
+const StringName &free_name_get() {
+	static const StaticStringName n("free");
+	return n.get();
+}
+
 // Frames up to these sizes live on the native stack, larger ones on the heap.
 const int MAX_INLINE_STACK = 24;
 const int MAX_INLINE_ARGS = 12;
@@ -109,6 +114,8 @@ Variant *VXFunction::_get_variant(int p_address, VXInstance *p_instance, bool p_
 				r_error = p_had_instance ? "Instance was freed during its own call." : "Cannot access self without instance.";
 				return nullptr;
 			}
+			if (p_self.get_type() == Variant::NIL)
+				p_self = Variant(p_instance->owner);
 			return &p_self;
 		case ADDR_TYPE_CLASS:
 			return &p_class->self_variant;
@@ -474,9 +481,8 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 				Reference *r = static_cast<Reference *>(p_instance->owner);
 				// a fresh counted object: the call holds it while it runs
 				self = Ref<Reference>(r);
-			} else {
-				self = Variant(p_instance->owner);
 			}
+			// a plain object's self is made when the code first uses it
 			_class = p_instance->script.ptr();
 		} else {
 			_class = _script;
@@ -496,6 +502,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	}
 
 	const int *_code_ptr = code.ptr();
+	const Variant *_constants_ptr = constants.ptr();
 	const StringName *_global_names_ptr = global_names.ptr();
 	Variant nil_value;
 
@@ -503,9 +510,20 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 // Resolves an address word to a Variant pointer, or leaves by the error exit.
 #define GET_VARIANT_PTR(m_v, m_code_ofs)                                      \
-	Variant *m_v = _get_variant(_code_ptr[ip + m_code_ofs], active.instance, had_instance, _class, self, stack, nil_value, err_text); \
-	if (VX_UNLIKELY(!m_v))                                                    \
-		ERROR_EXIT;
+	Variant *m_v;                                                             \
+	{                                                                         \
+		int _a = _code_ptr[ip + m_code_ofs];                                  \
+		unsigned int _k = (unsigned int)_a >> ADDR_BITS;                      \
+		if (VX_LIKELY(_k == ADDR_TYPE_STACK || _k == ADDR_TYPE_STACK_VARIABLE)) \
+			m_v = &stack[_a & ADDR_MASK];                                     \
+		else if (_k == ADDR_TYPE_LOCAL_CONSTANT)                              \
+			m_v = const_cast<Variant *>(&_constants_ptr[_a & ADDR_MASK]);     \
+		else {                                                                \
+			m_v = _get_variant(_a, active.instance, had_instance, _class, self, stack, nil_value, err_text); \
+			if (VX_UNLIKELY(!m_v))                                            \
+				ERROR_EXIT;                                                   \
+		}                                                                     \
+	}
 
 #ifdef VX_COMPUTED_GOTO
 	static const void *dispatch_table[OPCODE_MAX] = {
@@ -817,6 +835,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		GET_VARIANT_PTR(base, 2);
 		int nameg = _code_ptr[ip + 3];
 		const StringName &methodname = _global_names_ptr[nameg];
+		const StringName &free_name = free_name_get();
 		for (int i = 0; i < argc; i++) {
 			GET_VARIANT_PTR(v, i + 4);
 			call_args[i] = v;
@@ -826,6 +845,24 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		bool aliased = dst == base;
 		for (int i = 0; !aliased && i < argc; i++)
 			aliased = call_args[i] == dst;
+		// a script function of a script instance is called directly, as
+		// Object::call would find it first
+		if (base->get_type() == Variant::OBJECT && methodname != free_name) {
+			// self needs no look-up of the object: the running instance is it
+			bool on_self = ((unsigned int)_code_ptr[ip + 2] >> ADDR_BITS) == ADDR_TYPE_SELF && active.instance;
+			Object *obj = on_self ? active.instance->owner : VariantAccess::object(*base);
+			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+			if (si && si->get_language() == lang) {
+				VXInstance *vi = static_cast<VXInstance *>(si);
+				VXFunction *f = vi->script->find_function(methodname);
+				if (f) {
+					Variant r = f->call(vi, call_args, argc, err);
+					if (call_ret)
+						*dst = r;
+					goto call_done;
+				}
+			}
+		}
 		if (call_ret) {
 			if (VX_UNLIKELY(aliased)) {
 				Variant r;
@@ -837,6 +874,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		} else {
 			base->call_ptr(methodname, call_args, argc, nullptr, err);
 		}
+	call_done:
 		if (VX_UNLIKELY(err.error != CE::CALL_OK)) {
 			String methodstr = methodname;
 			String basestr = _get_var_type(base);
