@@ -5,6 +5,7 @@
 #include "core/dvector.h"
 #include "core/image.h"
 #include "core/io/marshalls.h"
+#include "core/io/variant_parser.h"
 #include "core/math/aabb.h"
 #include "core/math/color.h"
 #include "core/math/math_2d.h"
@@ -63,40 +64,9 @@ double _text_to_double(const String &p_text) {
 	return strtod(cs.get_data(), nullptr);
 }
 
-// The shortest decimal text that reads back as exactly p_value.
-String _double_text(double p_value) {
-	if (isnan(p_value))
-		return "nan";
-	if (isinf(p_value))
-		return p_value < 0 ? "-inf" : "inf";
-	char buf[64];
-	for (int prec = 15; prec <= 17; prec++) {
-		snprintf(buf, sizeof(buf), "%.*g", prec, p_value);
-		if (strtod(buf, nullptr) == p_value)
-			break;
-	}
-	return String(buf);
-}
-
-// The shortest decimal text that reads back (through a double) as exactly
-// the 32-bit value p_value.
-String _float_text(float p_value) {
-	if (isnan(p_value))
-		return "nan";
-	if (isinf(p_value))
-		return p_value < 0 ? "-inf" : "inf";
-	char buf[64];
-	for (int prec = 6; prec <= 9; prec++) {
-		snprintf(buf, sizeof(buf), "%.*g", prec, (double)p_value);
-		if ((float)strtod(buf, nullptr) == p_value)
-			break;
-	}
-	return String(buf);
-}
-
 // A real that reads back as a real: it always carries a ".".
 String _real_text(double p_value) {
-	String s = _double_text(p_value);
+	String s = rtos_shortest(p_value);
 	if (s == "nan" || s == "inf" || s == "-inf")
 		return s;
 	if (s.find(".") == -1) {
@@ -644,9 +614,75 @@ Variant _decode_value_unchecked(const String &value, int p_depth) {
 	return Variant();
 }
 
+// Texts of strings read through the value syntax also have the entities of
+// this file's own string form turned back into characters.
+Variant _unescape_strings(const Variant &p_value) {
+	switch (p_value.get_type()) {
+		case Variant::STRING:
+			return _xml_unescape(p_value);
+		case Variant::NODE_PATH:
+			return NodePath(_xml_unescape(String(p_value.operator NodePath())));
+		case Variant::STRING_ARRAY: {
+			DVector<String> a = p_value;
+			for (int i = 0; i < a.size(); i++)
+				a.set(i, _xml_unescape(a[i]));
+			return a;
+		}
+		case Variant::ARRAY: {
+			Array a = p_value;
+			Array out;
+			for (int i = 0; i < a.size(); i++)
+				out.push_back(_unescape_strings(a[i]));
+			return out;
+		}
+		case Variant::DICTIONARY: {
+			Dictionary d = p_value;
+			Dictionary out;
+			List<Variant> keys;
+			d.get_key_list(&keys);
+			for (List<Variant>::Element *E = keys.front(); E; E = E->next())
+				out[_unescape_strings(E->get())] = _unescape_strings(d[E->get()]);
+			return out;
+		}
+		default:
+			return p_value;
+	}
+}
+
+// A value text in the value syntax that the rest of the engine writes and
+// reads (the forms VariantWriter writes): true when p_text is one such value
+// and nothing else. The forms this file has always read in a way of its own
+// (numbers, case-free words, bare number lists, "img" images and the
+// old-style event forms) are left to the settings codec.
+bool _decode_with_value_syntax(const String &p_text, Variant &r_value) {
+	bool has_dot, has_exp;
+	if (p_text.empty() || _is_number(p_text, has_dot, has_exp))
+		return false;
+	static const char *own_forms[] = { "img", "key", "mbutton", "jbutton", "jaxis" };
+	for (const char *form : own_forms) {
+		if (p_text.begins_with(form))
+			return false;
+	}
+	VariantParser::StreamString ss(p_text);
+	String err_text;
+	int line = 1;
+	Variant value;
+	if (VariantParser::parse(&ss, value, err_text, line) != OK)
+		return false;
+	VariantParser::Token rest;
+	if (VariantParser::get_token(&ss, rest, line, err_text) != OK || rest.type != VariantParser::TK_EOF)
+		return false;
+	r_value = _unescape_strings(value);
+	return true;
+}
+
 Variant _decode_value(const String &p_text, int p_depth) {
 	ERR_FAIL_COND_V(p_depth > _MAX_VALUE_DEPTH, Variant());
-	return _decode_value_unchecked(p_text.strip_edges(), p_depth);
+	String text = p_text.strip_edges();
+	Variant value;
+	if (p_depth == 0 && _decode_with_value_syntax(text, value))
+		return value;
+	return _decode_value_unchecked(text, p_depth);
 }
 
 // The XML entities "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" and numeric
@@ -740,6 +776,10 @@ String _escape_string(const String &p_string) {
 			case '\r':
 				s += "&#13;";
 				break;
+			case '\\':
+				// read as an escape by the value syntax
+				s += "&#92;";
+				break;
 			default:
 				s += c;
 		}
@@ -760,7 +800,7 @@ String _encode_floats(const char *p_name, const float *p_values, int p_count) {
 	for (int i = 0; i < p_count; i++) {
 		if (i > 0)
 			s += ", ";
-		s += _float_text(p_values[i]);
+		s += rtos_shortest_float(p_values[i]);
 	}
 	return s + ")";
 }
@@ -779,61 +819,29 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			return "\"" + _escape_string(p_value) + "\"";
 		case Variant::VECTOR2: {
 			Vector2 v = p_value;
-			return "Vector2(" + _float_text(v.x) + ", " + _float_text(v.y) + ")";
+			return "Vector2(" + rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ")";
 		}
 		case Variant::VECTOR3: {
 			Vector3 v = p_value;
-			return "Vector3(" + _float_text(v.x) + ", " + _float_text(v.y) + ", " + _float_text(v.z) + ")";
+			return "Vector3(" + rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ", " + rtos_shortest_float(v.z) + ")";
 		}
-		case Variant::RECT2: {
-			Rect2 r = p_value;
-			float f[4] = { r.pos.x, r.pos.y, r.size.x, r.size.y };
-			return _encode_floats("Rect2", f, 4);
-		}
-		case Variant::PLANE: {
-			Plane p = p_value;
-			float f[4] = { p.normal.x, p.normal.y, p.normal.z, p.d };
-			return _encode_floats("Plane", f, 4);
-		}
-		case Variant::QUAT: {
-			Quat q = p_value;
-			float f[4] = { q.x, q.y, q.z, q.w };
-			return _encode_floats("Quat", f, 4);
-		}
-		case Variant::_AABB: {
-			AABB a = p_value;
-			float f[6] = { a.pos.x, a.pos.y, a.pos.z, a.size.x, a.size.y, a.size.z };
-			return _encode_floats("AABB", f, 6);
-		}
-		case Variant::MATRIX32: {
-			Matrix32 m = p_value;
-			float f[6];
-			for (int i = 0; i < 6; i++)
-				f[i] = m.elements[i / 2][i % 2];
-			return _encode_floats("Matrix32", f, 6);
-		}
-		case Variant::MATRIX3: {
-			Matrix3 m = p_value;
-			float f[9];
-			for (int i = 0; i < 9; i++)
-				f[i] = m.elements[i / 3][i % 3];
-			return _encode_floats("Matrix3", f, 9);
-		}
+		case Variant::RECT2:
+		case Variant::PLANE:
+		case Variant::QUAT:
+		case Variant::_AABB:
+		case Variant::MATRIX32:
+		case Variant::MATRIX3:
 		case Variant::TRANSFORM: {
-			Transform t = p_value;
 			float f[12];
-			for (int i = 0; i < 9; i++)
-				f[i] = t.basis.elements[i / 3][i % 3];
-			f[9] = t.origin.x;
-			f[10] = t.origin.y;
-			f[11] = t.origin.z;
-			return _encode_floats("Transform", f, 12);
+			int n = VariantWriter::get_reals(p_value, f);
+			return _encode_floats(Variant::get_type_name(p_value.get_type()).utf8().get_data(), f, n);
 		}
 		case Variant::COLOR: {
 			Color c = p_value;
 			if (!_color_is_8bit(c)) {
-				float f[4] = { c.r, c.g, c.b, c.a };
-				return _encode_floats("Color", f, 4);
+				float f[12];
+				int n = VariantWriter::get_reals(c, f);
+				return _encode_floats("Color", f, n);
 			}
 			static const char hex[] = "0123456789abcdef";
 			int bytes[4] = { _color_channel_byte(c.a), _color_channel_byte(c.r), _color_channel_byte(c.g), _color_channel_byte(c.b) };
@@ -934,7 +942,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
 					s += ", ";
-				String f = _float_text(a.get(i));
+				String f = rtos_shortest_float(a.get(i));
 				if (f.find(".") == -1 && f.find("n") == -1) {
 					int e = f.find("e");
 					f = e == -1 ? f + ".0" : f.substr(0, e) + ".0" + f.substr(e, f.length() - e);
@@ -959,7 +967,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 			for (int i = 0; i < a.size(); i++) {
 				if (i > 0)
 					s += ", ";
-				s += _float_text(a.get(i).x) + ", " + _float_text(a.get(i).y);
+				s += rtos_shortest_float(a.get(i).x) + ", " + rtos_shortest_float(a.get(i).y);
 			}
 			return s + ")";
 		}
@@ -970,7 +978,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 				if (i > 0)
 					s += ", ";
 				Vector3 v = a.get(i);
-				s += _float_text(v.x) + ", " + _float_text(v.y) + ", " + _float_text(v.z);
+				s += rtos_shortest_float(v.x) + ", " + rtos_shortest_float(v.y) + ", " + rtos_shortest_float(v.z);
 			}
 			return s + ")";
 		}
@@ -981,7 +989,7 @@ String _encode_value_unchecked(const Variant &p_value, int p_depth) {
 				if (i > 0)
 					s += ", ";
 				Color c = a.get(i);
-				s += _float_text(c.r) + ", " + _float_text(c.g) + ", " + _float_text(c.b) + ", " + _float_text(c.a);
+				s += rtos_shortest_float(c.r) + ", " + rtos_shortest_float(c.g) + ", " + rtos_shortest_float(c.b) + ", " + rtos_shortest_float(c.a);
 			}
 			return s + ")";
 		}
@@ -1459,22 +1467,22 @@ Error Globals::_load_settings(const String &p_path) {
 		if (line == "")
 			continue;
 
-		// comments: a ";" outside double quotes cuts the line
-		int from = 0;
-		while (true) {
-			int sc = line.find(";", from);
-			if (sc == -1)
+		// comments: a ";" outside double quotes cuts the line (inside a
+		// quoted text a backslash escapes the character after it)
+		bool in_string = false;
+		for (int i = 0; i < line.length(); i++) {
+			CharType c = line[i];
+			if (in_string) {
+				if (c == '\\')
+					i++;
+				else if (c == '"')
+					in_string = false;
+			} else if (c == '"') {
+				in_string = true;
+			} else if (c == ';') {
+				line = line.substr(0, i).strip_edges();
 				break;
-			int quotes = 0;
-			for (int i = 0; i < sc; i++) {
-				if (line[i] == '"')
-					quotes++;
 			}
-			if ((quotes & 1) == 0) {
-				line = line.substr(0, sc).strip_edges();
-				break;
-			}
-			from = sc + 1;
 		}
 		if (line == "")
 			continue;
@@ -1604,61 +1612,6 @@ Error Globals::_save_custom_bind(const String &p_file) {
 	return save_custom(p_file);
 }
 
-namespace {
-
-// Writes through a temporary file next to the target, moved over it only
-// once everything was written, so a failed save leaves the old file intact.
-struct _SafeWriter {
-	String path;
-	String tmp_path;
-	FileAccess *f = nullptr;
-
-	Error open(const String &p_path) {
-		path = p_path;
-		tmp_path = p_path + ".tmp";
-		Error err;
-		f = FileAccess::open(tmp_path, FileAccess::WRITE, &err);
-		if (!f)
-			return err == OK ? ERR_CANT_OPEN : err;
-		return OK;
-	}
-
-	void abort() {
-		if (f) {
-			memdelete(f);
-			f = nullptr;
-		}
-		DirAccess *da = DirAccess::create_for_path(tmp_path);
-		if (da) {
-			da->remove(tmp_path);
-			memdelete(da);
-		}
-	}
-
-	Error commit() {
-		Error ferr = f->get_error();
-		memdelete(f);
-		f = nullptr;
-		if (ferr != OK && ferr != ERR_FILE_EOF) {
-			abort();
-			return ERR_FILE_CANT_WRITE;
-		}
-		DirAccess *da = DirAccess::create_for_path(path);
-		if (!da) {
-			abort();
-			return ERR_CANT_CREATE;
-		}
-		Error err = da->rename(tmp_path, path);
-		memdelete(da);
-		if (err != OK) {
-			abort();
-			return err;
-		}
-		return OK;
-	}
-};
-
-} // namespace
 
 Error Globals::_save_settings_text(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom) {
 	// check every name first: one the text form cannot carry fails the save
@@ -1670,10 +1623,10 @@ Error Globals::_save_settings_text(const String &p_file, const Map<String, List<
 		}
 	}
 
-	_SafeWriter w;
+	FileAccessSafeWriter w;
 	Error err = w.open(p_file);
 	ERR_FAIL_COND_V(err, err);
-	FileAccess *file = w.f;
+	FileAccess *file = w.file();
 
 	bool first = true;
 	// Names without a category, and those of the "global" category (which
@@ -1709,10 +1662,10 @@ Error Globals::_save_settings_text(const String &p_file, const Map<String, List<
 }
 
 Error Globals::_save_settings_binary(const String &p_file, const Map<String, List<String> > &p_props, const CustomMap &p_custom) {
-	_SafeWriter w;
+	FileAccessSafeWriter w;
 	Error err = w.open(p_file);
 	ERR_FAIL_COND_V(err, err);
-	FileAccess *file = w.f;
+	FileAccess *file = w.file();
 
 	uint8_t hdr[4] = { 'E', 'C', 'F', 'G' };
 	file->store_buffer(hdr, 4);

@@ -1,6 +1,7 @@
 #include "core/register_core_types.h"
 
 #include "core/func_ref.h"
+#include "core/io/config_file.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -30,6 +31,7 @@ void register_core_types() {
 	ObjectTypeDB::register_virtual_type<ResourceInteractiveLoader>();
 	ObjectTypeDB::register_virtual_type<Script>();
 	ObjectTypeDB::register_type<PathRemap>();
+	ObjectTypeDB::register_type<ConfigFile>();
 	ObjectTypeDB::register_virtual_type<_ResourceLoader>();
 	ObjectTypeDB::register_virtual_type<_ResourceSaver>();
 

@@ -279,6 +279,14 @@ String operator+(const CharType *p_chr, const String &p_str);
 String itos(int64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val); // scientific form
+// The shortest decimal text that reads back as exactly p_val ("nan", "inf"
+// and "-inf" for the values without digits); the float form reads back
+// through a double to the same 32-bit value.
+String rtos_shortest(double p_val);
+String rtos_shortest_float(float p_val);
+// The same text into r_buf (at least 64 bytes, terminated); returns its
+// length. p_single: as a 32-bit float.
+int rtos_shortest_chars(double p_val, bool p_single, char *r_buf);
 
 struct NoCaseComparator {
 	bool operator()(const String &p_a, const String &p_b) const { return p_a.nocasecmp_to(p_b) < 0; }

@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <charconv>
+#include <stdio.h>
+#include <stdlib.h>
 
 // Number formatting and parsing. Nothing here goes through the C locale:
 // conversions use the locale-independent <charconv> routines, so a decimal
@@ -111,6 +113,102 @@ String rtos(double p_val) {
 
 String rtoss(double p_val) {
 	return String::num_scientific(p_val);
+}
+
+// The text with the fewest significant digits that reads back as p_value
+// (the closest one when several do), laid out as "%.Pg" lays out its
+// digits, P being that digit count but at least p_min_digits (so values of
+// ordinary size keep the plain decimal form).
+template <class T>
+static int _shortest_chars(T p_value, int p_min_digits, char *r_out) {
+	if (isnan(p_value)) {
+		memcpy(r_out, "nan", 4);
+		return 3;
+	}
+	if (isinf(p_value)) {
+		const char *text = p_value < 0 ? "-inf" : "inf";
+		int len = (int)strlen(text);
+		memcpy(r_out, text, len + 1);
+		return len;
+	}
+
+	char sci[64];
+	std::to_chars_result r = std::to_chars(sci, sci + sizeof(sci) - 1, p_value, std::chars_format::scientific);
+	*r.ptr = 0;
+
+	// [-]d[.ddd]e(+|-)xx
+	const char *c = sci;
+	bool neg = *c == '-';
+	if (neg)
+		c++;
+	char digits[32];
+	int ndigits = 0;
+	while (*c && *c != 'e') {
+		if (*c != '.' && ndigits < (int)sizeof(digits))
+			digits[ndigits++] = *c;
+		c++;
+	}
+	int exp = 0;
+	if (*c == 'e') {
+		c++;
+		bool exp_neg = *c == '-';
+		if (*c == '-' || *c == '+')
+			c++;
+		while (*c >= '0' && *c <= '9')
+			exp = exp * 10 + (*c++ - '0');
+		if (exp_neg)
+			exp = -exp;
+	}
+
+	char *out = r_out;
+	int n = 0;
+	if (neg)
+		out[n++] = '-';
+	int precision = ndigits > p_min_digits ? ndigits : p_min_digits;
+	if (exp < -4 || exp >= precision) {
+		out[n++] = digits[0];
+		if (ndigits > 1) {
+			out[n++] = '.';
+			for (int i = 1; i < ndigits; i++)
+				out[n++] = digits[i];
+		}
+		n += snprintf(out + n, 16, "e%c%02d", exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+	} else if (exp >= 0) {
+		for (int i = 0; i <= exp; i++)
+			out[n++] = i < ndigits ? digits[i] : '0';
+		if (ndigits > exp + 1) {
+			out[n++] = '.';
+			for (int i = exp + 1; i < ndigits; i++)
+				out[n++] = digits[i];
+		}
+	} else {
+		out[n++] = '0';
+		out[n++] = '.';
+		for (int i = 0; i < -exp - 1; i++)
+			out[n++] = '0';
+		for (int i = 0; i < ndigits; i++)
+			out[n++] = digits[i];
+	}
+	out[n] = 0;
+	return n;
+}
+
+int rtos_shortest_chars(double p_val, bool p_single, char *r_buf) {
+	if (p_single)
+		return _shortest_chars<float>((float)p_val, 6, r_buf);
+	return _shortest_chars<double>(p_val, 15, r_buf);
+}
+
+String rtos_shortest(double p_val) {
+	char buf[64];
+	int len = rtos_shortest_chars(p_val, false, buf);
+	return String(buf, len);
+}
+
+String rtos_shortest_float(float p_val) {
+	char buf[64];
+	int len = rtos_shortest_chars(p_val, true, buf);
+	return String(buf, len);
 }
 
 /* Parsing */

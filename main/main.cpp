@@ -22,7 +22,9 @@
 #include "core/rid.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "drivers/png/image_loader_png.h"
 #include "drivers/register_driver_types.h"
+#include "main/boot_images.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
@@ -711,10 +713,16 @@ Error Main::setup2() {
 			Color boot_bg = GLOBAL_DEF("application/boot_bg_color", clear);
 			VisualServer::get_singleton()->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
 		} else {
-			// The engine has no built-in splash or icon image yet: the
-			// splash colour stands alone.
+			// The built-in splash, at its own size on its own background.
+			Image splash;
+			ImageLoaderPNG::load_from_buffer(boot_splash_png, boot_splash_png_size, &splash);
 			VisualServer::get_singleton()->set_default_clear_color(boot_splash_bg_color);
+			VisualServer::get_singleton()->set_boot_image(splash, boot_splash_bg_color, false);
 		}
+
+		Image icon;
+		if (ImageLoaderPNG::load_from_buffer(app_icon_png, app_icon_png_size, &icon) == OK)
+			OS::get_singleton()->set_icon(icon);
 	}
 
 	Color clear = GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3, 1.0));

@@ -3,12 +3,33 @@
 #include "core/globals.h"
 #include "core/os/os.h"
 #include "scene/io/image_packers.h"
+#include "scene/io/resource_format_image.h"
+#include "scene/2d/animated_sprite.h"
+#include "scene/2d/camera_2d.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_layer.h"
+#include "scene/2d/light_2d.h"
+#include "scene/2d/misc_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/sprite.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/dynamic_font.h"
+#include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/resource_format_text.h"
+#include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+
+static ResourceFormatLoaderText *resource_loader_text = nullptr;
+static ResourceFormatSaverText *resource_saver_text = nullptr;
+static ResourceFormatLoaderImageTexture *image_texture_loader = nullptr;
+static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -25,12 +46,81 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
+
+	// Text resources and scenes: the text loader is asked first.
+	resource_loader_text = memnew(ResourceFormatLoaderText);
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	resource_saver_text = memnew(ResourceFormatSaverText);
+	ResourceSaver::add_resource_format_saver(resource_saver_text);
 	ImagePackers::install();
 	ObjectTypeDB::register_type<Viewport>();
+
+	ObjectTypeDB::register_virtual_type<Texture>();
+	ObjectTypeDB::register_type<ImageTexture>();
+	ObjectTypeDB::register_type<AtlasTexture>();
+	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<CanvasItemMaterial>();
+	ObjectTypeDB::register_virtual_type<CanvasItem>();
+	ObjectTypeDB::register_type<Node2D>();
+	ObjectTypeDB::register_type<CanvasLayer>();
+	ObjectTypeDB::register_type<Sprite>();
+	ObjectTypeDB::register_type<Camera2D>();
+	ObjectTypeDB::register_type<SpriteFrames>();
+	ObjectTypeDB::register_type<AnimatedSprite>();
+	ObjectTypeDB::register_type<ParallaxBackground>();
+	ObjectTypeDB::register_type<ParallaxLayer>();
+	ObjectTypeDB::register_type<Position2D>();
+	ObjectTypeDB::register_type<YSort>();
+	ObjectTypeDB::register_type<Polygon2D>();
+	ObjectTypeDB::register_type<VisibilityNotifier2D>();
+	ObjectTypeDB::register_type<Light2D>();
+	ObjectTypeDB::register_type<OccluderPolygon2D>();
+	ObjectTypeDB::register_type<LightOccluder2D>();
+
+	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
+	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+
+	ObjectTypeDB::register_virtual_type<Shape2D>();
+	ObjectTypeDB::register_type<LineShape2D>();
+	ObjectTypeDB::register_type<RayShape2D>();
+	ObjectTypeDB::register_type<SegmentShape2D>();
+	ObjectTypeDB::register_type<CircleShape2D>();
+	ObjectTypeDB::register_type<RectangleShape2D>();
+	ObjectTypeDB::register_type<CapsuleShape2D>();
+	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
+	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
+
+	ObjectTypeDB::register_virtual_type<Font>();
+	ObjectTypeDB::register_type<BitmapFont>();
+	ObjectTypeDB::register_type<DynamicFontData>();
+	ObjectTypeDB::register_type<DynamicFont>();
+	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }
 
 void unregister_scene_types() {
+	Font::clear_default();
+	if (resource_loader_dynamic_font) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+		memdelete(resource_loader_dynamic_font);
+		resource_loader_dynamic_font = nullptr;
+	}
 	ImagePackers::uninstall();
+	if (resource_loader_text) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_text);
+		memdelete(resource_loader_text);
+		resource_loader_text = nullptr;
+	}
+	if (resource_saver_text) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_text);
+		memdelete(resource_saver_text);
+		resource_saver_text = nullptr;
+	}
+	if (image_texture_loader) {
+		ResourceLoader::remove_resource_format_loader(image_texture_loader);
+		memdelete(image_texture_loader);
+		image_texture_loader = nullptr;
+	}
 }

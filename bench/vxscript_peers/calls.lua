@@ -1,7 +1,10 @@
-local Counter = {}
-Counter.__index = Counter
-function Counter.new() return setmetatable({total = 0}, Counter) end
-function Counter:add(v) self.total = self.total + v end
-local c = Counter.new()
-for i = 0, 10000000 - 1 do c:add(1) end
-print(c.total)
+local Acc = {}
+Acc.__index = Acc
+function Acc.new() return setmetatable({ total = 0 }, Acc) end
+function Acc:add(x) self.total = self.total + x end
+
+local acc = Acc.new()
+for i = 0, 10000000 - 1 do
+	acc:add(i & 7)
+end
+print("calls " .. acc.total)

@@ -1,9 +1,16 @@
-class Counter:
+class Acc:
     def __init__(self):
         self.total = 0
-    def add(self, v):
-        self.total += v
-c = Counter()
-for i in range(10000000):
-    c.add(1)
-print(c.total)
+
+    def add(self, x):
+        self.total += x
+
+
+def main():
+    acc = Acc()
+    for i in range(10000000):
+        acc.add(i & 7)
+    print("calls %d" % acc.total)
+
+
+main()

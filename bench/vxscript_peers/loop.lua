@@ -1,5 +1,7 @@
 local s = 0
-for i = 0, 10000000 - 1 do
-  s = (s + i * 7) % 1000003
+local i = 0
+while i < 10000000 do
+	s = (s * 31 + i) % 1000003
+	i = i + 1
 end
-print(s)
+print("loop " .. s)

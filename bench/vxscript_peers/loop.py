@@ -1,4 +1,10 @@
-s = 0
-for i in range(10000000):
-    s = (s + i * 7) % 1000003
-print(s)
+def main():
+    s = 0
+    i = 0
+    while i < 10000000:
+        s = (s * 31 + i) % 1000003
+        i += 1
+    print("loop %d" % s)
+
+
+main()

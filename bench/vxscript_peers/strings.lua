@@ -1,9 +1,12 @@
 local total = 0
-for r = 1, 10 do
-  local parts = {}
-  for i = 0, 99999 do parts[#parts + 1] = "item" .. tostring(i) .. ";" end
-  local n = 0
-  for _, p in ipairs(parts) do n = n + #p end
-  total = total + n
+local hits = 0
+local chunk = ""
+for i = 0, 500000 - 1 do
+	chunk = chunk .. "item" .. tostring(i) .. ","
+	if i % 100 == 99 then
+		total = total + #chunk
+		if string.find(chunk, "77,", 1, true) then hits = hits + 1 end
+		chunk = string.sub(string.upper(chunk), 1, 0)
+	end
 end
-print(total)
+print("strings " .. total .. " " .. hits)

@@ -1,10 +1,15 @@
-total = 0
-for r in range(10):
-    parts = []
-    for i in range(100000):
-        parts.append("item" + str(i) + ";")
-    n = 0
-    for p in parts:
-        n += len(p)
-    total += n
-print(total)
+def main():
+    total = 0
+    hits = 0
+    chunk = ""
+    for i in range(500000):
+        chunk += "item" + str(i) + ","
+        if i % 100 == 99:
+            total += len(chunk)
+            if chunk.find("77,") >= 0:
+                hits += 1
+            chunk = chunk.upper()[0:0]
+    print("strings %d %d" % (total, hits))
+
+
+main()

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/io/crypto_core.h"
 #include "core/io/file_access_pack.h"
+#include "core/os/dir_access.h"
 #include "core/os/os.h"
 
 FileAccess::CreateFunc FileAccess::create_func[ACCESS_MAX] = { nullptr, nullptr, nullptr };
@@ -445,4 +446,62 @@ String FileAccess::get_md5(const String &p_file) {
 
 String FileAccess::get_sha256(const String &p_file) {
 	return _file_digest<CryptoCore::SHA256Context, 32>(p_file);
+}
+
+// ---------------------------------------------------------------------------
+// Safe writing
+
+Error FileAccessSafeWriter::open(const String &p_path) {
+	if (f)
+		abort();
+	path = p_path;
+	tmp_path = p_path + ".tmp";
+	Error err;
+	f = FileAccess::open(tmp_path, FileAccess::WRITE, &err);
+	if (!f)
+		return err == OK ? ERR_CANT_OPEN : err;
+	return OK;
+}
+
+void FileAccessSafeWriter::abort() {
+	if (f) {
+		memdelete(f);
+		f = nullptr;
+	}
+	if (tmp_path.empty())
+		return;
+	DirAccess *da = DirAccess::create_for_path(tmp_path);
+	if (da) {
+		da->remove(tmp_path);
+		memdelete(da);
+	}
+}
+
+Error FileAccessSafeWriter::commit() {
+	ERR_FAIL_COND_V(!f, ERR_UNCONFIGURED);
+	Error ferr = f->get_error();
+	memdelete(f);
+	f = nullptr;
+	if (ferr != OK && ferr != ERR_FILE_EOF) {
+		abort();
+		return ERR_FILE_CANT_WRITE;
+	}
+	DirAccess *da = DirAccess::create_for_path(path);
+	if (!da) {
+		abort();
+		return ERR_CANT_CREATE;
+	}
+	Error err = da->rename(tmp_path, path);
+	memdelete(da);
+	if (err != OK) {
+		abort();
+		return err;
+	}
+	tmp_path = String();
+	return OK;
+}
+
+FileAccessSafeWriter::~FileAccessSafeWriter() {
+	if (f)
+		abort();
 }

@@ -142,6 +142,31 @@ public:
 	FileAccess() {}
 };
 
+// Writes a file through a temporary one next to it (path + ".tmp"), moved
+// over the target only once everything was written, so that a failed save
+// leaves the old file as it was. Dropped without commit() it removes the
+// temporary file.
+class FileAccessSafeWriter {
+	String path;
+	String tmp_path;
+	FileAccess *f = nullptr;
+
+public:
+	Error open(const String &p_path);
+	// The temporary file, while open.
+	FileAccess *file() const { return f; }
+	// Closes and removes the temporary file; the target stays untouched.
+	void abort();
+	// Closes the temporary file and moves it over the target:
+	// ERR_FILE_CANT_WRITE when a write failed (the target stays untouched).
+	Error commit();
+
+	FileAccessSafeWriter() {}
+	~FileAccessSafeWriter();
+	FileAccessSafeWriter(const FileAccessSafeWriter &) = delete;
+	FileAccessSafeWriter &operator=(const FileAccessSafeWriter &) = delete;
+};
+
 // Closes and deletes a FileAccess when it goes out of scope.
 struct FileAccessRef {
 	FileAccess *f;

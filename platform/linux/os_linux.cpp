@@ -17,7 +17,7 @@
 #include "core/print_string.h"
 #include "main/main.h"
 #include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
+#include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
@@ -93,7 +93,7 @@ void OS_Linux::create_servers() {
 	if (thread_model == RENDER_SEPARATE_THREAD || thread_model == RENDER_THREAD_SAFE)
 		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
-	physics_2d_server = memnew(Physics2DServer);
+	physics_2d_server = Physics2DServerWrapMT::create_server();
 	audio_server = memnew(AudioServer);
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_2d_server = memnew(SpatialSound2DServer);

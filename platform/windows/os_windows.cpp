@@ -17,7 +17,7 @@
 #include "platform/windows/locale_table_windows.h"
 #include "servers/server_lifetime.h"
 #include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
+#include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_server.h"
 #include "servers/spatial_sound_2d_server.h"
 #include "servers/spatial_sound_server.h"
@@ -318,7 +318,7 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
 	physics_server->init();
-	physics_2d_server = memnew(Physics2DServer);
+	physics_2d_server = Physics2DServerWrapMT::create_server();
 	physics_2d_server->init();
 
 	if (hWnd && !is_no_window_mode_enabled()) {

@@ -14,6 +14,7 @@ void Viewport::_update_server_rect() {
 	Matrix32 xf;
 	if (size_override && size_override_stretch && size_override_size.x > 0 && size_override_size.y > 0)
 		xf.scale(Size2(rect.size.x / size_override_size.x, rect.size.y / size_override_size.y));
+	global_canvas_transform = xf;
 	vs->viewport_set_global_canvas_transform(viewport, xf);
 	if (render_target_to_screen)
 		vs->viewport_set_render_target_to_screen_rect(viewport, render_target_to_screen_rect);
@@ -57,6 +58,41 @@ void Viewport::set_render_target_update_mode(RenderTargetUpdateMode p_mode) {
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs && viewport.is_valid())
 		vs->viewport_set_render_target_update_mode(viewport, (VisualServer::RenderTargetUpdateMode)p_mode);
+}
+
+void Viewport::set_world_2d(const Ref<World2D> &p_world) {
+	Ref<World2D> w = p_world;
+	if (w.is_null())
+		w = Ref<World2D>(memnew(World2D));
+	if (w == world_2d)
+		return;
+	// The 2D nodes under this viewport move to the new world's canvas.
+	Node *tree_root = is_inside_tree() ? this : nullptr;
+	Vector<Node *> moved;
+	if (tree_root) {
+		for (int i = 0; i < get_child_count(); i++)
+			moved.push_back(get_child(i));
+		for (int i = moved.size() - 1; i >= 0; i--)
+			remove_child(moved[i]);
+	}
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid() && canvas.is_valid())
+		vs->viewport_remove_canvas(viewport, canvas);
+	world_2d = w;
+	canvas = world_2d->get_canvas();
+	if (vs && viewport.is_valid() && canvas.is_valid()) {
+		vs->viewport_attach_canvas(viewport, canvas);
+		vs->viewport_set_canvas_transform(viewport, canvas, canvas_transform);
+	}
+	for (int i = 0; i < moved.size(); i++)
+		add_child(moved[i]);
+}
+
+void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
+	canvas_transform = p_transform;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid() && canvas.is_valid())
+		vs->viewport_set_canvas_transform(viewport, canvas, canvas_transform);
 }
 
 void Viewport::set_rect(const Rect2 &p_rect) {
@@ -208,6 +244,12 @@ void Viewport::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_render_target_to_screen_rect", "rect"), &Viewport::set_render_target_to_screen_rect);
 	ObjectTypeDB::bind_method(_MD("get_viewport_rid"), &Viewport::get_viewport_rid);
 	ObjectTypeDB::bind_method(_MD("get_canvas"), &Viewport::get_canvas);
+	ObjectTypeDB::bind_method(_MD("set_world_2d", "world_2d:World2D"), &Viewport::set_world_2d);
+	ObjectTypeDB::bind_method(_MD("get_world_2d:World2D"), &Viewport::get_world_2d);
+	ObjectTypeDB::bind_method(_MD("find_world_2d:World2D"), &Viewport::find_world_2d);
+	ObjectTypeDB::bind_method(_MD("set_canvas_transform", "xform"), &Viewport::set_canvas_transform);
+	ObjectTypeDB::bind_method(_MD("get_canvas_transform"), &Viewport::get_canvas_transform);
+	ObjectTypeDB::bind_method(_MD("get_global_canvas_transform"), &Viewport::get_global_canvas_transform);
 	ObjectTypeDB::bind_method(_MD("get_render_target_texture"), &Viewport::get_render_target_texture);
 	ObjectTypeDB::bind_method(_MD("set_render_target_update_mode", "mode"), &Viewport::set_render_target_update_mode);
 	ObjectTypeDB::bind_method(_MD("get_render_target_update_mode"), &Viewport::get_render_target_update_mode);
@@ -235,16 +277,17 @@ Viewport::Viewport() {
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs) {
 		viewport = vs->viewport_create();
-		canvas = vs->canvas_create();
-		vs->viewport_attach_canvas(viewport, canvas);
 		vs->viewport_set_render_target_update_mode(viewport, (VisualServer::RenderTargetUpdateMode)render_target_update_mode);
 	}
+	camera_group = "_cameras_" + itos(get_instance_ID());
+	set_world_2d(Ref<World2D>());
 }
 
 Viewport::~Viewport() {
 	VisualServer *vs = VisualServer::get_singleton();
 	if (vs) {
-		vs->free(canvas);
+		if (canvas.is_valid())
+			vs->viewport_remove_canvas(viewport, canvas);
 		vs->free(viewport);
 	}
 }

@@ -5,6 +5,7 @@
 #include "core/math/math_2d.h"
 #include "core/os/input_event.h"
 #include "scene/main/node.h"
+#include "scene/resources/world_2d.h"
 
 // A node that shows the world of its subtree in a rectangle of the screen
 // (or of a render target) and delivers input to the nodes under it: first
@@ -32,7 +33,11 @@ private:
 	// The rendering server's viewport and the canvas of this viewport's 2D
 	// world (none without a rendering server).
 	RID viewport;
-	RID canvas;
+	Ref<World2D> world_2d;
+	RID canvas; // the canvas of world_2d, attached to the server viewport
+	Matrix32 canvas_transform;
+	Matrix32 global_canvas_transform;
+	StringName camera_group;
 	bool attached_to_screen = false;
 
 	bool size_override = false;
@@ -82,6 +87,19 @@ public:
 	// items under this viewport draw on.
 	RID get_viewport_rid() const { return viewport; }
 	RID get_canvas() const { return canvas; }
+
+	// The 2D world drawn and simulated here (its own unless one is set to
+	// share another viewport's).
+	void set_world_2d(const Ref<World2D> &p_world);
+	Ref<World2D> get_world_2d() const { return world_2d; }
+	Ref<World2D> find_world_2d() const { return world_2d; }
+	// Where the 2D world's canvas shows (the current Camera2D sets it).
+	void set_canvas_transform(const Matrix32 &p_transform);
+	Matrix32 get_canvas_transform() const { return canvas_transform; }
+	// The stretch of the whole viewport's drawing (size override).
+	Matrix32 get_global_canvas_transform() const { return global_canvas_transform; }
+	// The group of the 2D cameras (and camera followers) of this viewport.
+	StringName get_camera_group() const { return camera_group; }
 	// The texture this viewport renders into while it is a render target.
 	RID get_render_target_texture() const;
 

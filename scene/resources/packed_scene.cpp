@@ -895,57 +895,86 @@ int SceneState::_node_ref_ok(int p_ref, int p_before) const {
 	return p_ref < p_before;
 }
 
+// The messages are made only for the fault found.
 bool SceneState::_validate() const {
 	int nc = nodes.size();
 	int sc = names.size();
 	int vc = variants.size();
 
-	ERR_EXPLAIN("Scene: the base scene is not in the value table");
-	ERR_FAIL_COND_V(base_scene_idx<-1 || base_scene_idx>=vc, false);
+	if (base_scene_idx<-1 || base_scene_idx>=vc) {
+		ERR_EXPLAIN("Scene: the base scene is not in the value table");
+		ERR_FAIL_COND_V(base_scene_idx<-1 || base_scene_idx>=vc, false);
+	}
 
 	for (int i = 0; i < nc; i++) {
 		const NodeData &n = nodes[i];
 		if (i == 0) {
-			ERR_EXPLAIN("Scene: the root has a parent");
-			ERR_FAIL_COND_V(n.parent!=-1, false);
-			ERR_EXPLAIN("Scene: the root has an owner");
-			ERR_FAIL_COND_V(n.owner!=-1, false);
-			ERR_EXPLAIN("Scene: the root is not made by this scene");
-			ERR_FAIL_COND_V(n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0, false);
+			if (n.parent!=-1) {
+				ERR_EXPLAIN("Scene: the root has a parent");
+				ERR_FAIL_COND_V(n.parent!=-1, false);
+			}
+			if (n.owner!=-1) {
+				ERR_EXPLAIN("Scene: the root has an owner");
+				ERR_FAIL_COND_V(n.owner!=-1, false);
+			}
+			if (n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0) {
+				ERR_EXPLAIN("Scene: the root is not made by this scene");
+				ERR_FAIL_COND_V(n.type==TYPE_INSTANCED && n.instance<0 && base_scene_idx<0, false);
+			}
 		} else {
 			// A parent comes before its children.
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad parent").utf8().get_data());
-			ERR_FAIL_COND_V(!_node_ref_ok(n.parent, i), false);
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad owner").utf8().get_data());
-			ERR_FAIL_COND_V(n.owner!=-1 && !_node_ref_ok(n.owner, i), false);
+			if (!_node_ref_ok(n.parent, i)) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad parent").utf8().get_data());
+				ERR_FAIL_COND_V(!_node_ref_ok(n.parent, i), false);
+			}
+			if (n.owner!=-1 && !_node_ref_ok(n.owner, i)) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad owner").utf8().get_data());
+				ERR_FAIL_COND_V(n.owner!=-1 && !_node_ref_ok(n.owner, i), false);
+			}
 		}
-		ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad name").utf8().get_data());
-		ERR_FAIL_COND_V(n.name<0 || n.name>=sc, false);
-		ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad type").utf8().get_data());
-		ERR_FAIL_COND_V(n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc), false);
+		if (n.name<0 || n.name>=sc) {
+			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad name").utf8().get_data());
+			ERR_FAIL_COND_V(n.name<0 || n.name>=sc, false);
+		}
+		if (n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc)) {
+			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad type").utf8().get_data());
+			ERR_FAIL_COND_V(n.type!=TYPE_INSTANCED && (n.type<0 || n.type>=sc), false);
+		}
 		if (n.instance != -1) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad instance").utf8().get_data());
-			ERR_FAIL_COND_V(n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc, false);
+			if (n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad instance").utf8().get_data());
+				ERR_FAIL_COND_V(n.instance<0 || (n.instance&~FLAG_INSTANCE_IS_PLACEHOLDER)>=vc, false);
+			}
 		}
 		for (int j = 0; j < n.properties.size(); j++) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad property").utf8().get_data());
-			ERR_FAIL_COND_V(n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc, false);
+			if (n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad property").utf8().get_data());
+				ERR_FAIL_COND_V(n.properties[j].name<0 || n.properties[j].name>=sc || n.properties[j].value<0 || n.properties[j].value>=vc, false);
+			}
 		}
 		for (int j = 0; j < n.groups.size(); j++) {
-			ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad group").utf8().get_data());
-			ERR_FAIL_COND_V(n.groups[j]<0 || n.groups[j]>=sc, false);
+			if (n.groups[j]<0 || n.groups[j]>=sc) {
+				ERR_EXPLAIN(("Scene: node " + itos(i) + " has a bad group").utf8().get_data());
+				ERR_FAIL_COND_V(n.groups[j]<0 || n.groups[j]>=sc, false);
+			}
 		}
 	}
 
 	for (int i = 0; i < connections.size(); i++) {
 		const ConnectionData &c = connections[i];
-		ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad end").utf8().get_data());
-		ERR_FAIL_COND_V(!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc), false);
-		ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad name").utf8().get_data());
-		ERR_FAIL_COND_V(c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc, false);
+		if (!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc)) {
+			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad end").utf8().get_data());
+			ERR_FAIL_COND_V(!_node_ref_ok(c.from, nc) || !_node_ref_ok(c.to, nc), false);
+		}
+		if (c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc) {
+			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad name").utf8().get_data());
+			ERR_FAIL_COND_V(c.signal<0 || c.signal>=sc || c.method<0 || c.method>=sc, false);
+		}
 		for (int j = 0; j < c.binds.size(); j++) {
-			ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad bound value").utf8().get_data());
-			ERR_FAIL_COND_V(c.binds[j]<0 || c.binds[j]>=vc, false);
+			if (c.binds[j]<0 || c.binds[j]>=vc) {
+				ERR_EXPLAIN(("Scene: connection " + itos(i) + " has a bad bound value").utf8().get_data());
+				ERR_FAIL_COND_V(c.binds[j]<0 || c.binds[j]>=vc, false);
+			}
 		}
 	}
 	return true;
@@ -1237,7 +1266,9 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 		return NodePath(".");
 	}
 
-	Vector<StringName> sub_path;
+	// Names from the node up to the root (or to a stored path), reversed
+	// below.
+	Vector<StringName> up;
 	NodePath base_path;
 	int nidx = p_idx;
 	// Parents come before their children, so the walk ends; the step limit
@@ -1245,12 +1276,12 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 	int steps = 0;
 	while (true) {
 		if (nodes[nidx].parent == NO_PARENT_SAVED || nodes[nidx].parent < 0) {
-			sub_path.insert(0, ".");
+			up.push_back(".");
 			break;
 		}
 
 		if (!p_for_parent || p_idx != nidx)
-			sub_path.insert(0, names[nodes[nidx].name]);
+			up.push_back(names[nodes[nidx].name]);
 
 		if (nodes[nidx].parent & FLAG_ID_IS_PATH) {
 			int pidx = nodes[nidx].parent & FLAG_MASK;
@@ -1264,13 +1295,27 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 		nidx = next;
 	}
 
-	for (int i = base_path.get_name_count() - 1; i >= 0; i--)
-		sub_path.insert(0, base_path.get_name(i));
+	Vector<StringName> sub_path;
+	sub_path.resize(base_path.get_name_count() + up.size());
+	StringName *w = sub_path.ptrw();
+	int n = 0;
+	for (int i = 0; i < base_path.get_name_count(); i++)
+		w[n++] = base_path.get_name(i);
+	for (int i = up.size() - 1; i >= 0; i--)
+		w[n++] = up[i];
 
 	if (sub_path.empty())
 		return NodePath(".");
 
 	return NodePath(sub_path, false);
+}
+
+int SceneState::get_node_parent(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, nodes.size(), -1);
+	int parent = nodes[p_idx].parent;
+	if (parent < 0 || parent == NO_PARENT_SAVED || (parent & FLAG_ID_IS_PATH))
+		return -1;
+	return parent & FLAG_MASK;
 }
 
 NodePath SceneState::get_node_owner_path(int p_idx) const {
@@ -1347,6 +1392,71 @@ Vector<NodePath> SceneState::get_editable_instances() const {
 void SceneState::set_base_scene(int p_idx) {
 	ERR_FAIL_INDEX(p_idx, variants.size());
 	base_scene_idx = p_idx;
+}
+
+// ---------------------------------------------------------------------------
+// Building entry by entry
+
+int SceneState::add_name(const StringName &p_name) {
+	names.push_back(p_name);
+	return names.size() - 1;
+}
+
+int SceneState::add_value(const Variant &p_value) {
+	variants.push_back(p_value);
+	return variants.size() - 1;
+}
+
+int SceneState::add_node_path(const NodePath &p_path) {
+	node_paths.push_back(p_path);
+	return (node_paths.size() - 1) | FLAG_ID_IS_PATH;
+}
+
+int SceneState::add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance) {
+	NodeData nd;
+	nd.parent = p_parent;
+	nd.owner = p_owner;
+	nd.type = p_type;
+	nd.name = p_name;
+	nd.instance = p_instance;
+	nodes.push_back(nd);
+	return nodes.size() - 1;
+}
+
+void SceneState::add_node_property(int p_node, int p_name, int p_value) {
+	ERR_FAIL_INDEX(p_node, nodes.size());
+	ERR_FAIL_INDEX(p_name, names.size());
+	ERR_FAIL_INDEX(p_value, variants.size());
+	NodeData::Property prop;
+	prop.name = p_name;
+	prop.value = p_value;
+	nodes.ptrw()[p_node].properties.push_back(prop);
+}
+
+void SceneState::add_node_group(int p_node, int p_group) {
+	ERR_FAIL_INDEX(p_node, nodes.size());
+	ERR_FAIL_INDEX(p_group, names.size());
+	nodes.ptrw()[p_node].groups.push_back(p_group);
+}
+
+void SceneState::add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds) {
+	ERR_FAIL_INDEX(p_signal, names.size());
+	ERR_FAIL_INDEX(p_method, names.size());
+	for (int i = 0; i < p_binds.size(); i++) {
+		ERR_FAIL_INDEX(p_binds[i], variants.size());
+	}
+	ConnectionData c;
+	c.from = p_from;
+	c.to = p_to;
+	c.signal = p_signal;
+	c.method = p_method;
+	c.flags = p_flags;
+	c.binds = p_binds;
+	connections.push_back(c);
+}
+
+void SceneState::add_editable_instance(const NodePath &p_path) {
+	editable_instances.push_back(p_path);
 }
 
 void SceneState::_bind_methods() {

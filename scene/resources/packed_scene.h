@@ -122,6 +122,9 @@ public:
 	StringName get_node_name(int p_idx) const;
 	NodePath get_node_path(int p_idx, bool p_for_parent = false) const;
 	NodePath get_node_owner_path(int p_idx) const;
+	// The index of the node's parent when the parent is a node of this
+	// state; -1 for the root and for a parent named by a path.
+	int get_node_parent(int p_idx) const;
 	Ref<class PackedScene> get_node_instance(int p_idx) const;
 	String get_node_instance_placeholder(int p_idx) const;
 	bool is_node_instance_placeholder(int p_idx) const;
@@ -143,6 +146,22 @@ public:
 
 	void set_base_scene(int p_idx);
 	int get_base_scene_idx() const { return base_scene_idx; }
+
+	// Building a state entry by entry (as the text format reads it). Each
+	// returns the index of what it appended; equal entries are not merged.
+	// Bad indices are reported and nothing is added. A state built this way
+	// is checked with is_valid() before it is instanced.
+	int add_name(const StringName &p_name);
+	int add_value(const Variant &p_value);
+	// Stored with the node-reference-is-path flag set.
+	int add_node_path(const NodePath &p_path);
+	int add_node(int p_parent, int p_owner, int p_type, int p_name, int p_instance);
+	void add_node_property(int p_node, int p_name, int p_value);
+	void add_node_group(int p_node, int p_group);
+	void add_connection(int p_from, int p_to, int p_signal, int p_method, int p_flags, const Vector<int> &p_binds);
+	void add_editable_instance(const NodePath &p_path);
+	// Whether every index of the tables is in range (reports the first fault).
+	bool is_valid() const { return _validate(); }
 
 	SceneState() {}
 };

@@ -7,7 +7,7 @@
 #include "core/os/main_loop.h"
 #include "platform/linux/os_linux.h"
 #include "servers/audio_server.h"
-#include "servers/physics_2d_server.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_server.h"
 #include "servers/visual/rasterizer_dummy.h"
 #include "servers/visual/visual_server_raster.h"
@@ -34,11 +34,17 @@ struct CountingPhysicsServer : public PhysicsServer {
 	void step(float p_step) override;
 };
 
-struct CountingPhysics2DServer : public Physics2DServer {
+struct CountingPhysics2DServer : public Physics2DServerSW {
 	int steps = 0;
 	int end_syncs = 0;
-	void step(float p_step) override { steps++; }
-	void end_sync() override { end_syncs++; }
+	void step(float p_step) override {
+		steps++;
+		Physics2DServerSW::step(p_step);
+	}
+	void end_sync() override {
+		end_syncs++;
+		Physics2DServerSW::end_sync();
+	}
 };
 
 struct CountingAudioServer : public AudioServer {

@@ -495,7 +495,7 @@ TEST(VariantValue, ConstructStrings) {
 		{ Variant(Matrix32()), "Matrix32( 1, 0, 0, 1, 0, 0 )" },
 		{ Variant(Color(1, 0.5, 0, 1)), "Color( 1, 0.5, 0, 1 )" },
 		{ Variant(NodePath("a/b")), "NodePath(\"a/b\")" },
-		{ Variant(RID()), "" },
+		{ Variant(RID()), "null" }, // a handle is never written as text
 		{ Variant(Image()), "Image()" },
 		{ Variant(key), "InputEvent(KEY,65,AS)" },
 		{ Variant(InputEvent()), "InputEvent(NONE)" },

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Reference pictures of the 2D node fixture scenes, computed from their
+geometry with numpy (independently of the engine), and the comparison of a
+screenshot with one.
+
+  nodes2d_reference.py render SCENE OUT.png
+  nodes2d_reference.py compare SHOT.png REF.png
+"""
+import sys
+
+import numpy as np
+from PIL import Image
+
+# The fixture textures: blocks of 4x4 pixels in two colours of a palette.
+PALETTES = {
+    1: ((230, 40, 40), (250, 220, 30)),
+    2: ((30, 200, 60), (20, 40, 160)),
+    3: ((240, 240, 240), (200, 60, 200)),
+    4: ((255, 0, 0), (255, 0, 0)),
+    5: ((0, 255, 0), (0, 255, 0)),
+    6: ((0, 0, 255), (0, 0, 255)),
+    7: ((60, 160, 220), (20, 90, 140)),
+    8: ((120, 80, 40), (90, 200, 90)),
+}
+CLEAR = (0.1, 0.1, 0.1)
+W, H = 160, 120
+
+
+def texture(k, w, h):
+    a, b = PALETTES[k]
+    t = np.zeros((h, w, 3), dtype=np.uint8)
+    for y in range(h):
+        for x in range(w):
+            t[y, x] = a if ((x // 4) + (y // 4)) % 2 == 0 else b
+            if k == 7 and x < 6:
+                t[y, x] = (250, 250, 250)  # marks where each repetition starts
+    return t
+
+
+def blit(img, tex, x0, y0, sx, sy, flip_h=False):
+    """Nearest sampling of tex drawn with its top-left at (x0, y0) and each
+    texel sx by sy pixels; pixel centres decide coverage."""
+    th, tw = tex.shape[:2]
+    for py in range(H):
+        v = (py + 0.5 - y0) / sy
+        if v < 0 or v >= th:
+            continue
+        for px in range(W):
+            u = (px + 0.5 - x0) / sx
+            if u < 0 or u >= tw:
+                continue
+            ui = int(u)
+            if flip_h:
+                ui = tw - 1 - ui
+            img[py, px] = tex[int(v), ui]
+
+
+def scene_camera_sprites():
+    img = np.zeros((H, W, 3), dtype=np.uint8)
+    img[:, :] = [round(c * 255) for c in CLEAR]
+    # The camera sits on the player at (70, 60): the world moves by the
+    # screen centre minus that.
+    cam = (W / 2 - 70, H / 2 - 60)
+
+    def world(x, y):
+        return x + cam[0], y + cam[1]
+
+    # Sprite A: 16x8 texture 1, centred at (60, 50), scale 2.
+    x, y = world(60 - 16, 50 - 8)
+    blit(img, texture(1, 16, 8), x, y, 2, 2)
+    # Sprite B: region (4, 0, 8, 8) of 16x16 texture 2, flipped, top-left at (100, 70).
+    x, y = world(100, 70)
+    blit(img, texture(2, 16, 16)[0:8, 4:12], x, y, 1, 1, flip_h=True)
+    # Sprite C: frame 3 of a 2x2 sheet of 16x16 texture 3, top-left at (30, 90), scale 3.
+    x, y = world(10, 80)
+    blit(img, texture(3, 16, 16)[8:16, 8:16], x, y, 3, 3)
+    # AnimatedSprites: one played to its last frame (blue), one stopped on
+    # frame 1 (green), 8x8 each.
+    x, y = world(110, 10)
+    blit(img, texture(6, 8, 8), x, y, 1, 1)
+    x, y = world(125, 10)
+    blit(img, texture(5, 8, 8), x, y, 1, 1)
+    # HUD on a canvas layer, not moved by the camera.
+    blit(img, texture(1, 16, 8), 2, 2, 1, 1)
+    return img
+
+
+def scene_parallax():
+    img = np.zeros((H, W, 3), dtype=np.uint8)
+    img[:, :] = [round(c * 255) for c in CLEAR]
+    cam_x = 200 - W / 2  # the camera's left edge in the world
+    # Far layer: motion scale 0.5, a 160x32 strip of texture 7 at y 10,
+    # repeated every 160 pixels.
+    far = texture(7, 160, 32)
+    shift = -cam_x * 0.5
+    x = (shift % 160) - 160
+    while x < W:
+        blit(img, far, x, 10, 1, 1)
+        x += 160
+    # Near layer: motion scale 1, texture 8 of 32x16 at (150, 80) of the world.
+    blit(img, texture(8, 32, 16), 150 - cam_x, 80, 1, 1)
+    return img
+
+
+SCENES = {"camera_sprites": scene_camera_sprites, "parallax": scene_parallax}
+
+
+def main():
+    if sys.argv[1] == "render":
+        Image.fromarray(SCENES[sys.argv[2]](), "RGB").save(sys.argv[3])
+        return 0
+    if sys.argv[1] == "compare":
+        shot = np.asarray(Image.open(sys.argv[2]).convert("RGB")).astype(int)
+        ref = np.asarray(Image.open(sys.argv[3]).convert("RGB")).astype(int)
+        if shot.shape != ref.shape:
+            print("size %s != %s" % (shot.shape, ref.shape))
+            return 1
+        bad = np.abs(shot - ref).max(axis=2) > 24
+        # Edges may fall a pixel either way: a pixel counts as wrong only
+        # when no neighbour of the reference matches it.
+        really_bad = bad.copy()
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                shifted = np.roll(np.roll(ref, dy, axis=0), dx, axis=1)
+                really_bad &= np.abs(shot - shifted).max(axis=2) > 24
+        print("mismatched=%d differing=%d" % (really_bad.sum(), bad.sum()))
+        return 0 if really_bad.sum() <= 4 and bad.sum() < 0.03 * bad.size else 1
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
