@@ -2,6 +2,8 @@
 #define VX_COMPILER_H
 
 #include "core/hash_map.h"
+
+#include <string.h>
 #include "modules/vxscript/vx_parser.h"
 #include "modules/vxscript/vx_script.h"
 
@@ -11,8 +13,15 @@ class VXCompiler {
 	struct ConstantKey {
 		Variant value;
 		bool operator==(const ConstantKey &p_other) const {
-			// 1 and 1.0 compare equal as values but are different constants
-			return value.get_type() == p_other.value.get_type() && value == p_other.value;
+			// 1 and 1.0, or 0.0 and -0.0, compare equal as values but are
+			// different constants
+			if (value.get_type() != p_other.value.get_type())
+				return false;
+			if (value.get_type() == Variant::REAL) {
+				double a = value, b = p_other.value;
+				return memcmp(&a, &b, sizeof(double)) == 0;
+			}
+			return value == p_other.value;
 		}
 		uint32_t hash() const { return value.hash(); }
 	};
