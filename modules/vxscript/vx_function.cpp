@@ -9,6 +9,12 @@
 
 #include <stdint.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define VX_COMPUTED_GOTO
 #define VX_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -33,6 +39,38 @@ struct ActiveCall {
 
 thread_local ActiveCall *active_calls = nullptr;
 thread_local int call_depth = 0;
+
+// The lowest address this thread's script calls may reach: the bottom of the
+// native stack plus room for the error report and the native code a call
+// makes. Found once per thread; 0 when the stack cannot be measured.
+thread_local uintptr_t stack_floor = 1;
+const uintptr_t STACK_MARGIN = 256 * 1024;
+
+uintptr_t _find_stack_floor() {
+	uintptr_t bottom = 0;
+#ifdef _WIN32
+	MEMORY_BASIC_INFORMATION mbi;
+	if (VirtualQuery(&mbi, &mbi, sizeof(mbi)))
+		bottom = (uintptr_t)mbi.AllocationBase;
+#else
+	pthread_attr_t attr;
+	if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+		void *addr = nullptr;
+		size_t size = 0;
+		if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+			bottom = (uintptr_t)addr;
+		pthread_attr_destroy(&attr);
+	}
+#endif
+	return bottom ? bottom + STACK_MARGIN : 0;
+}
+
+// True while the native stack still has room for one more script call.
+inline bool _stack_has_room() {
+	if (VX_UNLIKELY(stack_floor == 1))
+		stack_floor = _find_stack_floor();
+	return (uintptr_t)__builtin_frame_address(0) > stack_floor;
+}
 
 const StringName &free_name_get() {
 	static const StaticStringName n("free");
@@ -439,12 +477,13 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	// The call depth is counted on every call: past the limit the call
 	// stops with a script error instead of overflowing the native stack.
-	if (VX_UNLIKELY(call_depth >= max_depth)) {
+	// (and the native stack must hold the call, whatever the limit says)
+	if (VX_UNLIKELY(call_depth >= max_depth || !_stack_has_room())) {
 		VXScript *s = p_state ? p_state->_class : (p_instance ? p_instance->script.ptr() : _script);
 		String file = s ? s->get_script_path() : String();
 		if (file == "")
 			file = "<built-in>";
-		err_text = "Stack overflow (stack size: " + itos(max_depth) + "). Check for infinite recursion in your script.";
+		err_text = "Stack overflow (stack size: " + itos(call_depth >= max_depth ? max_depth : call_depth) + "). Check for infinite recursion in your script.";
 		if (!lang || !lang->debug_break(err_text, false))
 			_err_print_error(String(name).utf8().get_data(), file.utf8().get_data(), line, err_text, ERR_HANDLER_SCRIPT);
 		return Variant();
@@ -563,12 +602,14 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	};
 	// Code was checked when the function was built: every position reached
 	// holds a known opcode.
-#define VM_DISPATCH()                            \
-	do {                                         \
-		last_opcode = _code_ptr[ip];             \
-		goto *dispatch_table[last_opcode];       \
-	} while (0)
-#define VM_LOOP VM_DISPATCH();
+	// Every instruction ends with a plain goto back to the one indirect jump:
+	// leaving a block by a plain goto runs the destructors of its locals, an
+	// indirect jump out of it would not.
+#define VM_DISPATCH() goto vm_dispatch
+#define VM_LOOP             \
+	vm_dispatch:            \
+	last_opcode = _code_ptr[ip]; \
+	goto *dispatch_table[last_opcode];
 #define VM_CASE(m) L_##m:
 #define VM_NEXT VM_DISPATCH()
 #define VM_LOOP_END

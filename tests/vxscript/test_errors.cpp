@@ -140,7 +140,7 @@ TEST(VXFaults, RunawayRecursionStopsWithStackOverflow) {
 	ErrorCapture ec;
 	Variant r = run_value(tabs("func f(n):\n    return f(n + 1)\nfunc run():\n    f(0)\n    return \"after\"\n"));
 	EXPECT_EQ(to_std(String(r)), "after");
-	EXPECT_TRUE(ec.has("Stack overflow (stack size: 1024)"));
+	EXPECT_TRUE(ec.has("Stack overflow (stack size: "));
 	EXPECT_EQ(VXFunction::get_call_depth(), 0);
 }
 
