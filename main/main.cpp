@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include "core/globals.h"
+#include "core/io/ip.h"
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/input.h"
@@ -661,11 +662,13 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 }
 
 // The script-visible core singletons, in their order. Of the script-facing
-// wrappers ("IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS",
+// wrappers ("Geometry", "ResourceLoader", "ResourceSaver", "OS",
 // "Marshalls") none is part of the engine yet, so only the objects that
 // exist are registered.
 static void _register_core_singletons() {
 	globals->add_singleton(Globals::Singleton("Globals", globals));
+	if (IP::get_singleton())
+		globals->add_singleton(Globals::Singleton("IP", IP::get_singleton()));
 	globals->add_singleton(Globals::Singleton("PathRemap", path_remap));
 	globals->add_singleton(Globals::Singleton("TranslationServer", translation_server));
 	globals->add_singleton(Globals::Singleton("TS", translation_server));

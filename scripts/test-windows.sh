@@ -6,7 +6,9 @@
 # with xdotool, whose input events must arrive and whose window must close on
 # request; and vexel.exe on the project packed in a ZIP archive, whose output
 # must be the Linux build's; vexel.exe's window screenshot against the numpy
-# references of the Linux canvas tests (stretch modes, boot splash).
+# references of the Linux canvas tests (stretch modes, boot splash); and the
+# network tests (tests/net built for Windows) against nginx and openssl
+# servers of this machine.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -38,7 +40,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
-ninja -C "$BUILD" -j "$JOBS" vexel test_windows
+ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
 TLS_PID=""
@@ -87,6 +89,18 @@ else
 fi
 
 stop_tls
+end_session
+
+# The network tests: Winsock peers on the loopback against this machine's
+# nginx and openssl servers, which the tests start themselves.
+OUT="$PREFIX/net.txt"
+if timeout 600 "$WINE" "$BUILD/tests/windows/test_net_windows.exe" >"$OUT" 2>&1; then
+	tr -d '\r' <"$OUT" | grep -E '^\[  (PASSED|FAILED|SKIPPED)' || true
+else
+	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
+	echo "test-windows: network tests failed" >&2
+	failed=$((failed + 1))
+fi
 end_session
 
 # End to end: type into the window, then close it with Alt+F4.
