@@ -172,8 +172,10 @@ void NetworkedMultiplayerENet::poll() {
 					int id = (int)event.data;
 					// The id must be a client's: neither unset, nor the
 					// server's, nor another client's.
+					// The refused client is told at once (it would otherwise
+					// believe itself connected until its link times out).
 					if (refuse_connections || id < 2 || peer_map.has(id)) {
-						enet_peer_reset(event.peer);
+						enet_peer_disconnect_now(event.peer, 0);
 						break;
 					}
 
