@@ -4,8 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "modules/enet/networked_multiplayer_enet.h"
 #include "tests/multiplayer/mp_test.h"
+// After the engine's headers: ENet brings the system's.
+#include "modules/enet/networked_multiplayer_enet.h"
 
 namespace mp_test {
 

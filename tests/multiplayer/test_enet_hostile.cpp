@@ -3,11 +3,11 @@
 // sender field and the flags, sends unknown path numbers, truncated packets
 // and oversized strings. None of it may run a call, least of all with a
 // wrong sender, and the server keeps serving.
-#include <enet/enet.h>
-
 #include "core/os/os.h"
 #include "tests/harness/error_capture.h"
 #include "tests/multiplayer/enet_net.h"
+
+#include <enet/enet.h> // after the engine: it brings the system's headers
 
 using namespace mp_test;
 
