@@ -126,7 +126,7 @@ std::string on(const std::string &p_what, int p_tree, int p_from) {
 
 // What the server prints, given the client ids sorted.
 std::vector<std::string> expected_server(int p_port, const std::vector<int> &p_ids) {
-	std::vector<std::string> want = { "port " + std::to_string(p_port) };
+	std::vector<std::string> want = { "server on Linux", "port " + std::to_string(p_port) };
 	for (int id : p_ids) {
 		std::string s = std::to_string(id);
 		want.push_back("peer connected " + s + " on 1");
@@ -146,10 +146,11 @@ std::vector<std::string> expected_server(int p_port, const std::vector<int> &p_i
 }
 
 // What client p_rank (in the order of the ids) prints.
-std::vector<std::string> expected_client(const std::vector<int> &p_ids, int p_rank) {
+std::vector<std::string> expected_client(const std::vector<int> &p_ids, int p_rank, bool p_windows) {
 	int me = p_ids[p_rank];
 	std::string m = std::to_string(me);
 	std::vector<std::string> want = {
+		p_windows ? "client on Windows" : "client on Linux",
 		"peer connected 1 on " + m,
 		"connected to server as " + m,
 		on("start", me, 1),
@@ -219,8 +220,10 @@ void run_exchange(int p_wine_clients, int p_limit_ms) {
 	ASSERT_GT(port, 0) << "no port from the server: " << server.out() << server.err();
 
 	Child clients[CLIENTS];
+	bool windows[CLIENTS];
 	for (int i = 0; i < CLIENTS; i++) {
 		bool under_wine = i >= CLIENTS - p_wine_clients;
+		windows[i] = under_wine;
 		std::vector<std::string> cargv;
 		if (under_wine) {
 			std::string win_project = "Z:" + project;
@@ -274,13 +277,13 @@ void run_exchange(int p_wine_clients, int p_limit_ms) {
 
 	std::vector<std::string> server_lines = split_lines(server.out());
 	EXPECT_EQ(sorted(server_lines), sorted(expected_server(port, ids))) << report;
-	// The port comes first; the clients start only once all three are in.
-	ASSERT_FALSE(server_lines.empty());
-	EXPECT_EQ(server_lines[0], "port " + std::to_string(port));
+	// The port comes first.
+	ASSERT_GE(server_lines.size(), 2u);
+	EXPECT_EQ(server_lines[1], "port " + std::to_string(port));
 	for (int r = 0; r < CLIENTS; r++) {
 		SCOPED_TRACE(testing::Message() << "client " << ids[r]);
 		std::vector<std::string> lines = split_lines(clients[process_of_id[ids[r]]].out());
-		EXPECT_EQ(sorted(lines), sorted(expected_client(ids, r))) << report;
+		EXPECT_EQ(sorted(lines), sorted(expected_client(ids, r, windows[process_of_id[ids[r]]]))) << report;
 		std::string m = std::to_string(ids[r]);
 		// Order within one client: heard everything before it said so, the
 		// server's last calls before it was told to leave, leaving last.
