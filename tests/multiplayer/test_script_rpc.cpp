@@ -212,6 +212,25 @@ TEST(ScriptRpc, NeitherTheBaseScriptsNorTheNodesOwnMethodsAreOpenToPeers) {
 	EXPECT_EQ(log_of(f.node), "");
 }
 
+TEST(ScriptRpc, WithoutAScriptAnUnmarkedMethodIsRefusedAndReported) {
+	ScriptFixture f(5);
+	f.node->set_script(RefPtr());
+	ASSERT_EQ(f.node->get_script_instance(), nullptr);
+	std::string base = "[Node:" + std::to_string(f.node->get_instance_ID()) + "]";
+	ErrorCapture ec;
+	f.announce(7);
+	f.receive(7, call_body(12, "queue_free", {}));
+	ASSERT_EQ(ec.errors.size(), 1u);
+	EXPECT_EQ(ec.errors[0].error, "RPC on unauthorized method attempted: queue_free on base: " + base);
+	ec.clear();
+	f.receive(7, set_body(12, "name", String("taken")));
+	ASSERT_EQ(ec.errors.size(), 1u);
+	EXPECT_EQ(ec.errors[0].error, "RSET on unauthorized property attempted: name on base: " + base);
+	f.t.step();
+	ASSERT_NE(f.t.root->get_node(NodePath("game")), nullptr);
+	EXPECT_EQ(String(f.node->get_name()), String("game"));
+}
+
 TEST(ScriptRpc, AConfiguredModeOnTheNodeComesBeforeTheScripts) {
 	ScriptFixture f(5);
 	f.node->rpc_config("plain_fn", Node::RPC_MODE_REMOTE);
