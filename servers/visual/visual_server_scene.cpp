@@ -200,6 +200,7 @@ void VisualServerScene::portal_set_connect_range(RID p_portal, float p_range) {
 	Portal *portal = portal_owner.getornull(p_portal);
 	ERR_FAIL_COND(!portal);
 	portal->connect_range = p_range;
+	_queue_base_users(portal);
 	for (Set<Instance *>::Element *E = portal->instances.front(); E; E = E->next()) {
 		if (E->get()->portal_info) {
 			_portal_disconnect(E->get());
@@ -540,8 +541,13 @@ void VisualServerScene::_update_instance_aabb(Instance *p_instance) {
 				else
 					r.expand_to(portal->shape[i]);
 			}
-			if (portal->shape.size())
+			if (portal->shape.size()) {
 				new_aabb = AABB(Vector3(r.pos.x, r.pos.y, -PORTAL_DEPTH * 0.5f), Vector3(r.size.x, r.size.y, PORTAL_DEPTH));
+				// Grown by half the connect range: portals whose centres are
+				// within range overlap, so the octree pairs them.
+				if (portal->connect_range > 0)
+					new_aabb.grow_by(portal->connect_range * 0.5f);
+			}
 		} break;
 		default:
 			break;
