@@ -396,3 +396,47 @@ TEST(Cull3DRooms, PortalCyclesEndTheWalk) {
 	vs->free(A);
 	EXPECT_EQ(s.drawn(), rid_set(std::vector<RID>{ gB }));
 }
+
+// --- Monitors ----------------------------------------------------------------
+
+#include "main/performance.h"
+
+TEST(Cull3DMonitors, TheMonitorsCountTheLastFramesRenderLists) {
+	Scene3D s;
+	Performance *perf = memnew(Performance);
+	VS *vs = s.vs;
+	vs->camera_set_transform(s.camera, looking(Vector3(0, 0, 10), Vector3(0, 0, 0)));
+	RID omni = vs->light_create(VS::LIGHT_OMNI);
+	vs->light_set_param(omni, VS::LIGHT_PARAM_RANGE, 1.5f);
+	struct Step {
+		int boxes; // in view, in a row along x
+		int behind; // behind the camera
+		int lights; // at the first boxes
+		float culled, drawn, lights_in_frame, per_instance;
+	};
+	const Step steps[] = {
+		{ 4, 2, 0, 4, 4, 0, 0 },
+		{ 4, 0, 2, 6, 4, 2, 0.5f },
+		{ 0, 3, 1, 1, 0, 0, 0 }, // the light lights nothing drawn
+	};
+	for (const Step &st : steps) {
+		std::vector<RID> made;
+		for (int i = 0; i < st.boxes; i++)
+			made.push_back(s.add_mesh_instance(unit_box, at(i * 4 - 6, 0, 0)));
+		for (int i = 0; i < st.behind; i++)
+			made.push_back(s.add_mesh_instance(unit_box, at(i * 4, 0, 20)));
+		for (int i = 0; i < st.lights; i++) {
+			RID l = vs->instance_create2(omni, s.scenario);
+			vs->instance_set_transform(l, at(i * 4 - 6, 0, 0));
+			made.push_back(l);
+		}
+		s.frame();
+		EXPECT_EQ(perf->get_monitor(Performance::RENDER_3D_INSTANCES_CULLED_IN_FRAME), st.culled);
+		EXPECT_EQ(perf->get_monitor(Performance::RENDER_3D_INSTANCES_DRAWN_IN_FRAME), st.drawn);
+		EXPECT_EQ(perf->get_monitor(Performance::RENDER_3D_LIGHTS_IN_FRAME), st.lights_in_frame);
+		EXPECT_FLOAT_EQ(perf->get_monitor(Performance::RENDER_3D_LIGHTS_PER_INSTANCE), st.per_instance);
+		for (RID r : made)
+			vs->free(r);
+	}
+	memdelete(perf);
+}
