@@ -2,12 +2,22 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "core/io/resource_loader.h"
+#include "scene/audio/sample_player.h"
+#include "scene/audio/sample_player_2d.h"
+#include "scene/audio/stream_player.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
 #include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joints_2d.h"
+#include "scene/2d/physics_body_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_layer.h"
@@ -18,6 +28,9 @@
 #include "scene/2d/sprite.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
+#include "scene/io/resource_format_wav.h"
+#include "scene/resources/audio_stream.h"
+#include "scene/resources/sample.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/animation.h"
@@ -52,6 +65,7 @@ static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderImageTexture *image_texture_loader = nullptr;
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
+static ResourceFormatLoaderWAV *resource_loader_wav = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -80,6 +94,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ImageTexture>();
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<CanvasItemShader>();
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	ObjectTypeDB::register_type<Node2D>();
@@ -151,6 +166,33 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 
+	ObjectTypeDB::register_virtual_type<CollisionObject2D>();
+	ObjectTypeDB::register_type<CollisionShape2D>();
+	ObjectTypeDB::register_type<CollisionPolygon2D>();
+	ObjectTypeDB::register_virtual_type<PhysicsBody2D>();
+	ObjectTypeDB::register_type<StaticBody2D>();
+	ObjectTypeDB::register_type<RigidBody2D>();
+	ObjectTypeDB::register_type<KinematicBody2D>();
+	ObjectTypeDB::register_type<Physics2DTestMotionResult>();
+	ObjectTypeDB::register_type<Area2D>();
+	ObjectTypeDB::register_type<RayCast2D>();
+	ObjectTypeDB::register_virtual_type<Joint2D>();
+	ObjectTypeDB::register_type<PinJoint2D>();
+	ObjectTypeDB::register_type<GrooveJoint2D>();
+	ObjectTypeDB::register_type<DampedSpringJoint2D>();
+
+	ObjectTypeDB::register_type<Sample>();
+	Sample::register_custom_data_to_otdb();
+	ObjectTypeDB::register_virtual_type<AudioStream>();
+	ObjectTypeDB::register_virtual_type<AudioStreamPlayback>();
+	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackFile>();
+	ObjectTypeDB::register_virtual_type<AudioStreamFile>();
+	ObjectTypeDB::register_type<SamplePlayer>();
+	ObjectTypeDB::register_type<SamplePlayer2D>();
+	ObjectTypeDB::register_type<StreamPlayer>();
+	resource_loader_wav = memnew(ResourceFormatLoaderWAV);
+	ResourceLoader::add_resource_format_loader(resource_loader_wav);
+
 	ObjectTypeDB::register_virtual_type<Font>();
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
@@ -185,5 +227,10 @@ void unregister_scene_types() {
 		ResourceLoader::remove_resource_format_loader(image_texture_loader);
 		memdelete(image_texture_loader);
 		image_texture_loader = nullptr;
+	}
+	if (resource_loader_wav) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_wav);
+		memdelete(resource_loader_wav);
+		resource_loader_wav = nullptr;
 	}
 }

@@ -9,6 +9,7 @@
 #include "core/set.h"
 
 class Physics2DDirectSpaceState;
+class Physics2DDirectBodyState;
 
 // The parameters of a shape query made from a script: the query shape (by
 // handle or through a shape resource), where it stands, how it moves, its
@@ -54,6 +55,57 @@ public:
 	const Set<RID> &get_exclude_set() const { return exclude; }
 
 	Physics2DShapeQueryParameters() {}
+};
+
+// The state of one body as its force integration callback sees it: the
+// totals gathered from the areas, the velocities and transform (which may
+// be written), and the contacts of the last step.
+class Physics2DDirectBodyState : public Object {
+	OBJ_TYPE(Physics2DDirectBodyState, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	virtual Vector2 get_total_gravity() const = 0;
+	virtual float get_total_linear_damp() const = 0;
+	virtual float get_total_angular_damp() const = 0;
+
+	virtual float get_inverse_mass() const = 0;
+	virtual real_t get_inverse_inertia() const = 0;
+
+	virtual void set_linear_velocity(const Vector2 &p_velocity) = 0;
+	virtual Vector2 get_linear_velocity() const = 0;
+
+	virtual void set_angular_velocity(real_t p_velocity) = 0;
+	virtual real_t get_angular_velocity() const = 0;
+
+	virtual void set_transform(const Matrix32 &p_transform) = 0;
+	virtual Matrix32 get_transform() const = 0;
+
+	virtual void set_sleep_state(bool p_enable) = 0;
+	virtual bool is_sleeping() const = 0;
+
+	virtual int get_contact_count() const = 0;
+
+	virtual Vector2 get_contact_local_pos(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_local_normal(int p_contact_idx) const = 0;
+	virtual int get_contact_local_shape(int p_contact_idx) const = 0;
+
+	virtual RID get_contact_collider(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_collider_pos(int p_contact_idx) const = 0;
+	virtual ObjectID get_contact_collider_id(int p_contact_idx) const = 0;
+	virtual Object *get_contact_collider_object(int p_contact_idx) const;
+	virtual int get_contact_collider_shape(int p_contact_idx) const = 0;
+	virtual Variant get_contact_collider_shape_metadata(int p_contact_idx) const = 0;
+	virtual Vector2 get_contact_collider_velocity_at_pos(int p_contact_idx) const = 0;
+
+	virtual real_t get_step() const = 0;
+	virtual void integrate_forces();
+
+	virtual Physics2DDirectSpaceState *get_space_state() = 0;
+
+	Physics2DDirectBodyState() {}
 };
 
 // Queries on one space, valid while the space is not being stepped.

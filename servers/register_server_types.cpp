@@ -15,6 +15,7 @@ void register_server_types() {
 	ObjectTypeDB::register_virtual_type<PhysicsServer>();
 	ObjectTypeDB::register_virtual_type<Physics2DServer>();
 	ObjectTypeDB::register_virtual_type<Physics2DDirectSpaceState>();
+	ObjectTypeDB::register_virtual_type<Physics2DDirectBodyState>();
 	ObjectTypeDB::register_type<Physics2DShapeQueryParameters>();
 	ObjectTypeDB::register_virtual_type<SpatialSoundServer>();
 	ObjectTypeDB::register_virtual_type<SpatialSound2DServer>();

@@ -1,6 +1,7 @@
 #include "servers/physics_2d/body_2d_sw.h"
 
 #include "servers/physics_2d/constraint_2d_sw.h"
+#include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_2d/space_2d_sw.h"
 
 void Body2DSW::_update_inertia() {
@@ -23,7 +24,9 @@ void Body2DSW::update_inertias() {
 			for (int i = 0; i < get_shape_count(); i++) {
 				const Shape2DSW *shape = get_shape(i);
 				real_t area = get_shape_aabb(i).get_area();
-				real_t mass = total_area > 0 ? area * this->mass / total_area : 0;
+				// Shapes without area (segments, points) share the mass
+				// equally when no shape has any.
+				real_t mass = total_area > 0 ? area * this->mass / total_area : this->mass / get_shape_count();
 
 				Matrix32 mtx = get_shape_transform(i);
 				Vector2 scale = mtx.get_scale();
@@ -73,7 +76,12 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 		case Physics2DServer::BODY_PARAM_MASS: {
 			ERR_FAIL_COND(p_value <= 0);
 			mass = p_value;
-			_update_inertia();
+			// The inverse mass follows at once, also for a body whose
+			// inertia was set explicitly (it is not recomputed then).
+			if (mode == Physics2DServer::BODY_MODE_RIGID || mode == Physics2DServer::BODY_MODE_CHARACTER)
+				_inv_mass = 1.0 / mass;
+			if (!user_inertia)
+				_update_inertia();
 		} break;
 		case Physics2DServer::BODY_PARAM_INERTIA: {
 			if (p_value <= 0) {
@@ -81,7 +89,8 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 				_update_inertia();
 			} else {
 				user_inertia = true;
-				_inv_inertia = 1.0 / p_value;
+				if (mode == Physics2DServer::BODY_MODE_RIGID)
+					_inv_inertia = 1.0 / p_value;
 			}
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {
@@ -329,12 +338,101 @@ void Body2DSW::integrate_forces(real_t p_step) {
 		return;
 	}
 
-	// Rigid and character bodies: gravity, damping and applied forces are
-	// integrated here by the body solver.
+	Area2DSW *def_area = get_space()->get_default_area();
+	ERR_FAIL_COND(!def_area);
+
+	gravity = Vector2();
+	area_linear_damp = 0;
+	area_angular_damp = 0;
+
+	bool stopped = false;
+	int ac = areas.size();
+	if (ac) {
+		areas.sort();
+		const AreaCMP *aa = &areas[0];
+		for (int i = ac - 1; i >= 0 && !stopped; i--) {
+			Physics2DServer::AreaSpaceOverrideMode mode = aa[i].area->get_space_override_mode();
+			switch (mode) {
+				case Physics2DServer::AREA_SPACE_OVERRIDE_COMBINE:
+				case Physics2DServer::AREA_SPACE_OVERRIDE_COMBINE_REPLACE: {
+					_compute_area_gravity_and_dampenings(aa[i].area);
+					stopped = mode == Physics2DServer::AREA_SPACE_OVERRIDE_COMBINE_REPLACE;
+				} break;
+				case Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE:
+				case Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE_COMBINE: {
+					gravity = Vector2();
+					area_linear_damp = 0;
+					area_angular_damp = 0;
+					_compute_area_gravity_and_dampenings(aa[i].area);
+					stopped = mode == Physics2DServer::AREA_SPACE_OVERRIDE_REPLACE;
+				} break;
+				default: {
+				}
+			}
+		}
+	}
+	if (!stopped)
+		_compute_area_gravity_and_dampenings(def_area);
+
+	gravity *= gravity_scale;
+
+	// A body's own damping (0 or more) replaces the areas'.
+	if (angular_damp >= 0)
+		area_angular_damp = angular_damp;
+	if (linear_damp >= 0)
+		area_linear_damp = linear_damp;
+
+	Vector2 motion;
+	bool do_motion = false;
+
+	if (!omit_force_integration) {
+		Vector2 force = gravity * mass;
+		force += applied_force;
+		real_t torque = applied_torque;
+
+		real_t damp = 1.0 - p_step * area_linear_damp;
+		if (damp < 0)
+			damp = 0;
+		real_t angular_damp_new = 1.0 - p_step * area_angular_damp;
+		if (angular_damp_new < 0)
+			angular_damp_new = 0;
+
+		linear_velocity *= damp;
+		angular_velocity *= angular_damp_new;
+
+		linear_velocity += _inv_mass * force * p_step;
+		angular_velocity += _inv_inertia * torque * p_step;
+	}
+
+	if (continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED) {
+		motion = new_transform.get_origin() - get_transform().get_origin();
+		do_motion = true;
+	}
 
 	biased_angular_velocity = 0;
 	biased_linear_velocity = Vector2();
+
+	if (do_motion) // shapes moved in the last integration, boxes cover the way
+		_update_shapes_with_motion(motion);
+
 	contact_count = 0;
+}
+
+void Body2DSW::_compute_area_gravity_and_dampenings(const Area2DSW *p_area) {
+	if (p_area->is_gravity_point()) {
+		Vector2 v = p_area->get_transform().xform(p_area->get_gravity_vector()) - get_transform().get_origin();
+		if (p_area->get_gravity_distance_scale() > 0) {
+			real_t d = v.length() * p_area->get_gravity_distance_scale() + 1;
+			gravity += v.normalized() * (p_area->get_gravity() / (d * d));
+		} else {
+			gravity += v.normalized() * p_area->get_gravity();
+		}
+	} else {
+		gravity += p_area->get_gravity_vector() * p_area->get_gravity();
+	}
+
+	area_linear_damp += p_area->get_linear_damp();
+	area_angular_damp += p_area->get_angular_damp();
 }
 
 void Body2DSW::integrate_velocities(real_t p_step) {
@@ -352,8 +450,57 @@ void Body2DSW::integrate_velocities(real_t p_step) {
 		return;
 	}
 
-	// Rigid and character bodies: the body solver turns velocities into
-	// motion here.
+	Vector2 total_linear_velocity = linear_velocity + biased_linear_velocity;
+	real_t total_angular_velocity = angular_velocity + biased_angular_velocity;
+
+	real_t angle = get_transform().get_rotation() - total_angular_velocity * p_step;
+	Vector2 pos = get_transform().get_origin() + total_linear_velocity * p_step;
+
+	bool ccd = continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED;
+	_set_transform(Matrix32(angle, pos), !ccd);
+	_set_inv_transform(get_transform().inverse());
+
+	// With continuous detection the shapes (and their boxes, extended by the
+	// motion) are updated by the next integrate_forces.
+	if (ccd)
+		new_transform = get_transform();
+}
+
+void Body2DSW::add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, real_t p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos) {
+	int c_max = contacts.size();
+	if (c_max == 0)
+		return;
+
+	Contact *c = contacts.ptrw();
+	int idx = -1;
+
+	if (contact_count < c_max) {
+		idx = contact_count++;
+	} else {
+		real_t least_depth = 1e20;
+		int least_deep = -1;
+		for (int i = 0; i < c_max; i++) {
+			if (i == 0 || c[i].depth < least_depth) {
+				least_deep = i;
+				least_depth = c[i].depth;
+			}
+		}
+
+		if (least_deep >= 0 && least_depth < p_depth)
+			idx = least_deep;
+		if (idx == -1)
+			return; // shallower than every record
+	}
+
+	c[idx].local_pos = p_local_pos;
+	c[idx].local_normal = p_local_normal;
+	c[idx].depth = p_depth;
+	c[idx].local_shape = p_local_shape;
+	c[idx].collider_pos = p_collider_pos;
+	c[idx].collider_shape = p_collider_shape;
+	c[idx].collider_instance_id = p_collider_instance_id;
+	c[idx].collider = p_collider;
+	c[idx].collider_velocity_at_pos = p_collider_velocity_at_pos;
 }
 
 void Body2DSW::wakeup_neighbours() {
@@ -377,13 +524,45 @@ void Body2DSW::wakeup_neighbours() {
 
 void Body2DSW::call_queries() {
 	if (fi_callback) {
-		// Reporting the body state to the callback belongs to the body
-		// solver (with the direct body state); a deleted receiver is dropped.
+		Physics2DDirectBodyStateSW *dbs = Physics2DDirectBodyStateSW::singleton;
+		ERR_FAIL_COND(!dbs);
+		dbs->body = this;
+
+		Variant v = dbs;
+
 		Object *obj = ObjectDB::get_instance(fi_callback->id);
-		if (!obj)
+		if (!obj) {
+			// The receiver was deleted: the callback goes with it.
 			set_force_integration_callback(0, StringName());
+		} else {
+			const Variant *vp[2] = { &v, &fi_callback->udata };
+
+			Variant::CallError ce;
+			int argc = (fi_callback->udata.get_type() == Variant::NIL) ? 1 : 2;
+			obj->call(fi_callback->method, vp, argc, ce);
+		}
 	}
 }
+
+Variant Physics2DDirectBodyStateSW::get_contact_collider_shape_metadata(int p_contact_idx) const {
+	ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), Variant());
+	ERR_FAIL_COND_V(!body->get_space(), Variant());
+	Physics2DServerSW *server = body->get_space()->get_direct_state()->server;
+	ERR_FAIL_COND_V(!server, Variant());
+	const Body2DSW::Contact &c = body->get_contact(p_contact_idx);
+	if (!server->body_owner.owns(c.collider))
+		return Variant(); // the collider is gone
+	Body2DSW *other = server->body_owner.get(c.collider);
+	ERR_FAIL_INDEX_V(c.collider_shape, other->get_shape_count(), Variant());
+	return other->get_shape_metadata(c.collider_shape);
+}
+
+Physics2DDirectSpaceState *Physics2DDirectBodyStateSW::get_space_state() {
+	ERR_FAIL_COND_V(!body->get_space(), nullptr);
+	return body->get_space()->get_direct_state();
+}
+
+Physics2DDirectBodyStateSW *Physics2DDirectBodyStateSW::singleton = nullptr;
 
 bool Body2DSW::sleep_test(real_t p_step) {
 	if (mode == Physics2DServer::BODY_MODE_STATIC || mode == Physics2DServer::BODY_MODE_KINEMATIC)

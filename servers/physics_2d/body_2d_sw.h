@@ -58,6 +58,7 @@ class Body2DSW : public CollisionObject2DSW {
 	bool first_integration = false;
 	bool using_one_way_cache = false;
 	void _update_inertia();
+	void _compute_area_gravity_and_dampenings(const Area2DSW *p_area);
 	virtual void _shapes_changed() override;
 	Matrix32 new_transform;
 
@@ -83,6 +84,7 @@ class Body2DSW : public CollisionObject2DSW {
 
 	Vector<AreaCMP> areas; // ascending priority
 
+public:
 	struct Contact {
 		Vector2 local_pos;
 		Vector2 local_normal;
@@ -95,7 +97,9 @@ class Body2DSW : public CollisionObject2DSW {
 		Vector2 collider_velocity_at_pos;
 	};
 
-	Vector<Contact> contacts; // no contacts by default
+private:
+
+	Vector<Contact> contacts; // no contacts by default (capacity 0)
 	int contact_count = 0;
 	real_t contacts_reported_depth_treshold = 0;
 
@@ -128,6 +132,13 @@ public:
 	}
 	_FORCE_INLINE_ int get_max_contacts_reported() const { return contacts.size(); }
 	_FORCE_INLINE_ bool can_report_contacts() const { return !contacts.empty(); }
+	_FORCE_INLINE_ int get_contact_count() const { return contact_count; }
+	_FORCE_INLINE_ const Contact &get_contact(int p_idx) const { return contacts[p_idx]; }
+
+	// Records a contact of the step: appended while there is room, else it
+	// replaces the shallowest record when deeper. A capacity of 0 records
+	// nothing.
+	void add_contact(const Vector2 &p_local_pos, const Vector2 &p_local_normal, real_t p_depth, int p_local_shape, const Vector2 &p_collider_pos, int p_collider_shape, ObjectID p_collider_instance_id, const RID &p_collider, const Vector2 &p_collider_velocity_at_pos);
 
 	_FORCE_INLINE_ void set_contacts_reported_depth_treshold(real_t p_treshold) { contacts_reported_depth_treshold = p_treshold; }
 	_FORCE_INLINE_ real_t get_contacts_reported_depth_treshold() const { return contacts_reported_depth_treshold; }
@@ -261,6 +272,82 @@ public:
 
 	Body2DSW();
 	~Body2DSW();
+};
+
+// The direct state handed to force integration callbacks: one object of
+// the server, pointed at the body whose callback runs.
+class Physics2DDirectBodyStateSW : public Physics2DDirectBodyState {
+	OBJ_TYPE(Physics2DDirectBodyStateSW, Physics2DDirectBodyState);
+
+public:
+	static Physics2DDirectBodyStateSW *singleton;
+	Body2DSW *body = nullptr;
+	real_t step = 0;
+
+	virtual Vector2 get_total_gravity() const override { return body->get_gravity(); }
+	virtual float get_total_angular_damp() const override { return body->get_area_angular_damp(); }
+	virtual float get_total_linear_damp() const override { return body->get_area_linear_damp(); }
+
+	virtual float get_inverse_mass() const override { return body->get_inv_mass(); }
+	virtual real_t get_inverse_inertia() const override { return body->get_inv_inertia(); }
+
+	virtual void set_linear_velocity(const Vector2 &p_velocity) override { body->set_linear_velocity(p_velocity); }
+	virtual Vector2 get_linear_velocity() const override { return body->get_linear_velocity(); }
+
+	virtual void set_angular_velocity(real_t p_velocity) override { body->set_angular_velocity(p_velocity); }
+	virtual real_t get_angular_velocity() const override { return body->get_angular_velocity(); }
+
+	virtual void set_transform(const Matrix32 &p_transform) override { body->set_state(Physics2DServer::BODY_STATE_TRANSFORM, p_transform); }
+	virtual Matrix32 get_transform() const override { return body->get_transform(); }
+
+	virtual void set_sleep_state(bool p_enable) override { body->set_active(!p_enable); }
+	virtual bool is_sleeping() const override { return !body->is_active(); }
+
+	virtual int get_contact_count() const override { return body->get_contact_count(); }
+
+	virtual Vector2 get_contact_local_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), Vector2());
+		return body->get_contact(p_contact_idx).local_pos;
+	}
+	virtual Vector2 get_contact_local_normal(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), Vector2());
+		return body->get_contact(p_contact_idx).local_normal;
+	}
+	virtual int get_contact_local_shape(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), -1);
+		return body->get_contact(p_contact_idx).local_shape;
+	}
+	virtual RID get_contact_collider(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), RID());
+		return body->get_contact(p_contact_idx).collider;
+	}
+	virtual Vector2 get_contact_collider_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), Vector2());
+		return body->get_contact(p_contact_idx).collider_pos;
+	}
+	virtual ObjectID get_contact_collider_id(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), 0);
+		return body->get_contact(p_contact_idx).collider_instance_id;
+	}
+	virtual int get_contact_collider_shape(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), 0);
+		return body->get_contact(p_contact_idx).collider_shape;
+	}
+	virtual Variant get_contact_collider_shape_metadata(int p_contact_idx) const override;
+	virtual Vector2 get_contact_collider_velocity_at_pos(int p_contact_idx) const override {
+		ERR_FAIL_INDEX_V(p_contact_idx, body->get_contact_count(), Vector2());
+		return body->get_contact(p_contact_idx).collider_velocity_at_pos;
+	}
+
+	virtual Physics2DDirectSpaceState *get_space_state() override;
+
+	virtual real_t get_step() const override { return step; }
+
+	Physics2DDirectBodyStateSW() { singleton = this; }
+	~Physics2DDirectBodyStateSW() {
+		if (singleton == this)
+			singleton = nullptr;
+	}
 };
 
 #endif

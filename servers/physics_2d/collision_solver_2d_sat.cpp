@@ -300,10 +300,15 @@ public:
 		}
 
 		callback->normal = best_axis;
+		// While the contacts are reported the axis holder sees the
+		// direction of penetration (from the receiver's A into its B), for
+		// contact points that coincide and so have no direction of their own.
+		if (callback->sep_axis)
+			*callback->sep_axis = callback->swap ? best_axis : -best_axis;
 		if (support_count_A > 0 && support_count_B > 0)
 			_generate_contacts_from_supports(supports_A, support_count_A, supports_B, support_count_B, callback);
 
-		if (callback->sep_axis && *callback->sep_axis != Vector2())
+		if (callback->sep_axis)
 			*callback->sep_axis = Vector2(); // a collision: the hint is no longer valid
 	}
 

@@ -5,8 +5,9 @@
 #include "servers/physics_2d/constraint_2d_sw.h"
 
 // The base of joints: bias, maximum bias and maximum force. The joint
-// classes keep their anchors in the bodies' frames; setting them up and
-// solving them belongs to the body solver.
+// classes keep their anchors in the bodies' frames; setup computes the
+// arms and effective masses of the step and warm-starts with the impulse
+// accumulated so far, solve applies the corrective impulse of one pass.
 class Joint2DSW : public Constraint2DSW {
 	real_t max_force = 3.40282e+38;
 	real_t bias = 0;
@@ -46,7 +47,15 @@ class PinJoint2DSW : public Joint2DSW {
 	Vector2 P; // accumulated impulse
 	real_t softness = 0;
 
+	// Of the step.
+	Vector2 rA, rB;
+	real_t M[2][2] = { { 0, 0 }, { 0, 0 } }; // inverse of the effective mass matrix
+	Vector2 bias;
+
 public:
+	virtual bool setup(real_t p_step) override;
+	virtual void solve(real_t p_step) override;
+
 	virtual Physics2DServer::JointType get_type() const override { return Physics2DServer::JOINT_PIN; }
 
 	_FORCE_INLINE_ const Vector2 &get_anchor_A() const { return anchor_A; }
@@ -75,7 +84,20 @@ class GrooveJoint2DSW : public Joint2DSW {
 	Vector2 B_anchor;
 	Vector2 jn_acc;
 
+	// Of the step.
+	Vector2 rA, rB;
+	Vector2 xf_normal;
+	Vector2 k1, k2; // the effective mass, by columns
+	Vector2 gbias;
+	real_t jn_max = 0;
+	real_t clamp = 0;
+
+	void k_tensor(const real_t p_k[2][2]);
+
 public:
+	virtual bool setup(real_t p_step) override;
+	virtual void solve(real_t p_step) override;
+
 	virtual Physics2DServer::JointType get_type() const override { return Physics2DServer::JOINT_GROOVE; }
 
 	_FORCE_INLINE_ const Vector2 &get_groove_1() const { return A_groove_1; }
@@ -103,7 +125,17 @@ class DampedSpringJoint2DSW : public Joint2DSW {
 	real_t damping = 1.5;
 	real_t stiffness = 20;
 
+	// Of the step.
+	Vector2 rA, rB;
+	Vector2 n;
+	real_t n_mass = 0;
+	real_t target_vrn = 0;
+	real_t v_coef = 0;
+
 public:
+	virtual bool setup(real_t p_step) override;
+	virtual void solve(real_t p_step) override;
+
 	virtual Physics2DServer::JointType get_type() const override { return Physics2DServer::JOINT_DAMPED_SPRING; }
 
 	_FORCE_INLINE_ const Vector2 &get_anchor_A() const { return anchor_A; }

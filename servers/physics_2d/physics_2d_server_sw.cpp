@@ -852,6 +852,7 @@ RID Physics2DServerSW::pin_joint_create(const Vector2 &p_pos, RID p_body_a, RID 
 		B = body_owner.get(p_body_b);
 		ERR_FAIL_COND_V(!B, RID());
 	}
+	ERR_FAIL_COND_V(A == B, RID()); // a body cannot be pinned to itself
 	ERR_FAIL_COND_V(!is_finite_vec(p_pos), RID());
 
 	Joint2DSW *joint = memnew(PinJoint2DSW(p_pos, A, B));
@@ -867,6 +868,7 @@ RID Physics2DServerSW::groove_joint_create(const Vector2 &p_a_groove1, const Vec
 
 	Body2DSW *B = body_owner.get(p_body_b);
 	ERR_FAIL_COND_V(!B, RID());
+	ERR_FAIL_COND_V(A == B, RID()); // a joint needs two bodies
 	ERR_FAIL_COND_V(!is_finite_vec(p_a_groove1) || !is_finite_vec(p_a_groove2) || !is_finite_vec(p_b_anchor), RID());
 
 	Joint2DSW *joint = memnew(GrooveJoint2DSW(p_a_groove1, p_a_groove2, p_b_anchor, A, B));
@@ -881,6 +883,7 @@ RID Physics2DServerSW::damped_spring_joint_create(const Vector2 &p_anchor_a, con
 
 	Body2DSW *B = body_owner.get(p_body_b);
 	ERR_FAIL_COND_V(!B, RID());
+	ERR_FAIL_COND_V(A == B, RID()); // a joint needs two bodies
 	ERR_FAIL_COND_V(!is_finite_vec(p_anchor_a) || !is_finite_vec(p_anchor_b), RID());
 
 	Joint2DSW *joint = memnew(DampedSpringJoint2DSW(p_anchor_a, p_anchor_b, A, B));
@@ -1034,6 +1037,7 @@ void Physics2DServerSW::init() {
 	last_step = 0.001;
 	iterations = 8; // 8 solver passes per step
 	stepper = memnew(Step2DSW);
+	direct_state = memnew(Physics2DDirectBodyStateSW);
 }
 
 void Physics2DServerSW::step(float p_step) {
@@ -1043,10 +1047,12 @@ void Physics2DServerSW::step(float p_step) {
 	if (!(p_step > 0) || !is_finite_real(p_step))
 		return;
 	ERR_FAIL_COND(!stepper);
+	ERR_FAIL_COND(!direct_state);
 
 	doing_sync = false;
 
 	last_step = p_step;
+	direct_state->step = p_step;
 
 	island_count = 0;
 	active_objects = 0;
@@ -1112,6 +1118,10 @@ void Physics2DServerSW::finish() {
 	if (stepper) {
 		memdelete(stepper);
 		stepper = nullptr;
+	}
+	if (direct_state) {
+		memdelete(direct_state);
+		direct_state = nullptr;
 	}
 }
 

@@ -12,6 +12,7 @@ class Physics2DServerSW : public Physics2DServer {
 	OBJ_TYPE(Physics2DServerSW, Physics2DServer);
 
 	friend class Physics2DDirectSpaceStateSW;
+	friend class Physics2DDirectBodyStateSW;
 
 	bool active = true;
 	int iterations = 0;
@@ -25,6 +26,7 @@ class Physics2DServerSW : public Physics2DServer {
 	bool using_threads = false;
 
 	Step2DSW *stepper = nullptr;
+	Physics2DDirectBodyStateSW *direct_state = nullptr;
 	// The spaces stepped each frame, in the order they were activated.
 	Vector<Space2DSW *> active_spaces;
 
