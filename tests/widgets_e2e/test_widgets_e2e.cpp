@@ -62,6 +62,29 @@ text = "Press"
 
 [node name="Echo" type="Node" parent="Marker"]
 
+[node name="Open" type="Button" parent="."]
+
+margin/left = 200.0
+margin/top = 80.0
+margin/right = 320.0
+margin/bottom = 120.0
+text = "Open"
+
+[node name="Popup" type="PopupPanel" parent="."]
+
+visible = false
+margin/left = 100.0
+margin/top = 150.0
+margin/right = 300.0
+margin/bottom = 250.0
+
+[node name="PopupMarker" type="Node" parent="."]
+
+[node name="Shown" type="Node" parent="PopupMarker"]
+
+[connection signal="pressed" from="Open" to="Popup" method="popup"]
+[connection signal="about_to_show" from="Popup" to="PopupMarker" method="print_tree"]
+[connection signal="popup_hide" from="Popup" to="PopupMarker" method="print_tree"]
 [connection signal="text_entered" from="Field" to="Marker/Echo" method="set_name"]
 [connection signal="pressed" from="Button" to="Marker" method="print_tree"]
 )";
@@ -114,6 +137,16 @@ TEST(WidgetsE2E, TypeIntoALineEditTabToAButtonAndClickIt) {
 	ASSERT_TRUE(game.wait_output("typed", 5000, before)) << game.output();
 	sleep_ms(300);
 	EXPECT_EQ(count_of(game.output(), "typed"), 2) << game.output();
+
+	// a modal popup: opened by a button, closed by "ui_cancel"
+	before = game.output().size();
+	xdo({ "mousemove", "--window", w, "260", "100", "click", "1" });
+	ASSERT_TRUE(game.wait_output("Shown", 5000, before)) << game.output();
+	EXPECT_EQ(count_of(game.output(), "Shown"), 1) << game.output();
+	before = game.output().size();
+	xdo({ "key", "--window", w, "Escape" });
+	ASSERT_TRUE(game.wait_output("Shown", 5000, before)) << game.output();
+	EXPECT_EQ(count_of(game.output(), "Shown"), 2) << game.output();
 	game.kill_now();
 	remove_tree(dir);
 }
