@@ -1,6 +1,7 @@
 #include "modules/register_module_types.h"
 
 #include "modules/openssl/register_types.h"
+#include "modules/vxscript/vx_script.h"
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
@@ -30,9 +31,11 @@ void register_module_types() {
 	opus_stream_loader = memnew(ResourceFormatLoaderAudioStreamFile("opus", "AudioStreamOpus", AudioStreamOpus::create));
 	ResourceLoader::add_resource_format_loader(opus_stream_loader);
 #endif
+	register_vxscript_types();
 }
 
 void unregister_module_types() {
+	unregister_vxscript_types();
 	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS
 	if (vorbis_stream_loader) {

@@ -40,6 +40,7 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/gui/box_container.h"
 #include "scene/gui/center_container.h"
@@ -78,6 +79,7 @@ void register_scene_types() {
 
 	ObjectTypeDB::register_type<Node>();
 	ObjectTypeDB::register_type<InstancePlaceholder>();
+	ObjectTypeDB::register_type<Timer>();
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
