@@ -260,6 +260,12 @@ public:
 
 	// --- Canvas item materials --------------------------------------------
 
+	// Canvas-item shaders: GLSL snippets spliced into the canvas program
+	// (see the README's "Custom canvas materials"); a material uses one
+	// through canvas_item_material_set_shader.
+	virtual RID canvas_item_shader_create() = 0;
+	virtual void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) = 0;
+
 	virtual RID canvas_item_material_create() = 0;
 	virtual void canvas_item_material_set_shader(RID p_material, RID p_shader) = 0;
 	virtual void canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) = 0;

@@ -275,6 +275,11 @@ public:
 
 	// --- Canvas lights ----------------------------------------------------
 
+	// A canvas-item shader (GLSL fragment and light snippets); compiled when
+	// first drawn with, errors reported with their line in the snippet.
+	virtual RID canvas_item_shader_create() = 0;
+	virtual void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) = 0;
+
 	virtual RID canvas_light_occluder_create() = 0;
 	virtual void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) = 0;
 	virtual RID canvas_light_shadow_buffer_create(int p_size) = 0;

@@ -1108,6 +1108,15 @@ void VisualServerRaster::canvas_occluder_polygon_set_cull_mode(RID p_polygon, Ca
 
 // --- Materials ------------------------------------------------------------------
 
+RID VisualServerRaster::canvas_item_shader_create() {
+	return rasterizer->canvas_item_shader_create();
+}
+
+void VisualServerRaster::canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) {
+	_changed();
+	rasterizer->canvas_item_shader_set_code(p_shader, p_fragment, p_light);
+}
+
 RID VisualServerRaster::canvas_item_material_create() {
 	return canvas_item_material_owner.make_rid(memnew(Rasterizer::CanvasItemMaterial));
 }
@@ -1531,6 +1540,10 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 					continue;
 				Size2 tsize(rasterizer->texture_get_width(cl->texture), rasterizer->texture_get_height(cl->texture));
 				tsize *= cl->scale;
+				// A light of no size covers nothing (and its texture matrix
+				// would have no inverse).
+				if (tsize.x == 0 || tsize.y == 0)
+					continue;
 				Vector2 offset = tsize / 2.0;
 				cl->rect_cache = Rect2(-offset + cl->texture_offset, tsize);
 				cl->xform_cache = xf * cl->xform;

@@ -309,6 +309,8 @@ public:
 	void canvas_occluder_polygon_set_cull_mode(RID p_polygon, CanvasOccluderPolygonCullMode p_mode) override;
 
 	RID canvas_item_material_create() override;
+	RID canvas_item_shader_create() override;
+	void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) override;
 	void canvas_item_material_set_shader(RID p_material, RID p_shader) override;
 	void canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant canvas_item_material_get_shader_param(RID p_material, const StringName &p_param) const override;
