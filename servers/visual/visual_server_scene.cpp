@@ -1061,9 +1061,13 @@ void VisualServerScene::_walk_exterior(const Vector3 &p_cam_pos, const Plane *p_
 }
 
 void VisualServerScene::begin_frame() {
-	room_cull_enabled = GLOBAL_DEF("render/room_cull_enabled", true);
-	light_discard_enabled = GLOBAL_DEF("render/light_discard_enabled", true);
-	shadows_enabled = GLOBAL_DEF("render/shadows_enabled", true);
+	// Read every frame, with keys made once: a steady frame allocates nothing.
+	static const String room_cull_key = "render/room_cull_enabled";
+	static const String light_discard_key = "render/light_discard_enabled";
+	static const String shadows_key = "render/shadows_enabled";
+	room_cull_enabled = GLOBAL_DEF(room_cull_key, true);
+	light_discard_enabled = GLOBAL_DEF(light_discard_key, true);
+	shadows_enabled = GLOBAL_DEF(shadows_key, true);
 	frame_info = FrameInfo();
 	update_dirty_instances();
 }
