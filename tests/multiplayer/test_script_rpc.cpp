@@ -189,8 +189,9 @@ TEST(ScriptRpc, APeerRunsWhatTheModesAllowWithItsId) {
 		f.receive(7, set_body(12, value, 4));
 		std::string want = c.runs ? fn + " 3 from 7|" + value + " 4 from 7" : "";
 		EXPECT_EQ(log_of(f.node), want);
-		if (!c.runs)
+		if (!c.runs) {
 			EXPECT_EQ(f.node->get(value.c_str()), Variant(0));
+		}
 		// A script's own modes refuse silently.
 		EXPECT_TRUE(ec.errors.empty()) << ec.last();
 	}
