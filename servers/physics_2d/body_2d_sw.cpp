@@ -74,7 +74,7 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 			friction = p_value;
 		} break;
 		case Physics2DServer::BODY_PARAM_MASS: {
-			ERR_FAIL_COND(p_value <= 0);
+			ERR_FAIL_COND(p_value<=0);
 			mass = p_value;
 			// The inverse mass follows at once, also for a body whose
 			// inertia was set explicitly (it is not recomputed then).

@@ -78,8 +78,11 @@ void BodyPair2DSW::contact_added_callback(const Vector2 &p_point_A, const Vector
 }
 
 void BodyPair2DSW::_validate_contacts() {
-	// Contacts the narrow phase did not report again go; so do those that
-	// drifted apart.
+	// Contacts that drifted apart go. A contact the narrow phase did not
+	// report again stays while its two points remain close: the narrow
+	// phase gives a single corner as soon as two faces are not exactly
+	// parallel, and a box resting on another would otherwise rock from
+	// corner to corner, each step on one point.
 	real_t max_separation = space->get_contact_max_separation();
 	real_t max_separation2 = max_separation * max_separation;
 
@@ -87,9 +90,7 @@ void BodyPair2DSW::_validate_contacts() {
 		Contact &c = contacts[i];
 
 		bool erase = false;
-		if (!c.reused) {
-			erase = true;
-		} else {
+		{
 			c.reused = false;
 
 			Vector2 global_A = A->get_transform().basis_xform(c.local_A);
@@ -287,7 +288,7 @@ bool BodyPair2DSW::setup(real_t p_step) {
 
 		real_t depth = c.normal.dot(global_A - global_B);
 
-		if (depth <= 0 || !c.reused) {
+		if (depth <= 0) {
 			c.active = false;
 			continue;
 		}
@@ -351,12 +352,151 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		do_process = true;
 	}
 
+	// Two active contacts are solved together along their normals when
+	// their effective mass matrix is well conditioned: solving them one
+	// after the other leaves a turn that makes stacks sway.
+	use_block = false;
+	if (do_process && contact_count == 2 && contacts[0].active && contacts[1].active) {
+		const Contact &c1 = contacts[0];
+		const Contact &c2 = contacts[1];
+		real_t mA = A->get_inv_mass(), mB = B->get_inv_mass();
+		real_t iA = A->get_inv_inertia(), iB = B->get_inv_inertia();
+		real_t rn1A = c1.rA.cross(c1.normal), rn1B = c1.rB.cross(c1.normal);
+		real_t rn2A = c2.rA.cross(c2.normal), rn2B = c2.rB.cross(c2.normal);
+		real_t nn = c1.normal.dot(c2.normal);
+		real_t k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+		real_t k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+		real_t k12 = (mA + mB) * nn + iA * rn1A * rn2A + iB * rn1B * rn2B;
+		real_t det = k11 * k22 - k12 * k12;
+		const real_t max_condition = 1000.0;
+		if (k11 > 0 && k22 > 0 && k11 * k11 < max_condition * det) {
+			block_k[0][0] = k11;
+			block_k[0][1] = k12;
+			block_k[1][0] = k12;
+			block_k[1][1] = k22;
+			real_t det_inv = 1.0 / det;
+			block_inv[0][0] = k22 * det_inv;
+			block_inv[0][1] = -k12 * det_inv;
+			block_inv[1][0] = -k12 * det_inv;
+			block_inv[1][1] = k11 * det_inv;
+			use_block = true;
+		}
+	}
+
 	return do_process;
+}
+
+// Solves w = K x + b with x >= 0, w >= 0 and x_i w_i = 0 for two
+// contacts; false when no case fits (the impulses stay).
+static bool solve_block(const real_t p_k[2][2], const real_t p_inv[2][2], const real_t p_b[2], real_t r_x[2]) {
+	// Both pushing.
+	real_t x1 = -(p_inv[0][0] * p_b[0] + p_inv[0][1] * p_b[1]);
+	real_t x2 = -(p_inv[1][0] * p_b[0] + p_inv[1][1] * p_b[1]);
+	if (x1 >= 0 && x2 >= 0) {
+		r_x[0] = x1;
+		r_x[1] = x2;
+		return true;
+	}
+	// The first only.
+	x1 = -p_b[0] / p_k[0][0];
+	if (x1 >= 0 && p_k[1][0] * x1 + p_b[1] >= 0) {
+		r_x[0] = x1;
+		r_x[1] = 0;
+		return true;
+	}
+	// The second only.
+	x2 = -p_b[1] / p_k[1][1];
+	if (x2 >= 0 && p_k[0][1] * x2 + p_b[0] >= 0) {
+		r_x[0] = 0;
+		r_x[1] = x2;
+		return true;
+	}
+	// Neither.
+	if (p_b[0] >= 0 && p_b[1] >= 0) {
+		r_x[0] = 0;
+		r_x[1] = 0;
+		return true;
+	}
+	return false;
+}
+
+void BodyPair2DSW::_solve_block() {
+	Contact &c1 = contacts[0];
+	Contact &c2 = contacts[1];
+	real_t friction = combine_friction(A, B);
+
+	// Friction first, bounded by the normal impulses so far.
+	for (int i = 0; i < 2; i++) {
+		Contact &c = contacts[i];
+		Vector2 crA(-A->get_angular_velocity() * c.rA.y, A->get_angular_velocity() * c.rA.x);
+		Vector2 crB(-B->get_angular_velocity() * c.rB.y, B->get_angular_velocity() * c.rB.x);
+		Vector2 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		Vector2 tangent = c.normal.tangent();
+		real_t vt = dv.dot(tangent);
+
+		real_t jtMax = friction * c.acc_normal_impulse;
+		real_t jt = -vt * c.mass_tangent;
+		real_t jtOld = c.acc_tangent_impulse;
+		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
+
+		Vector2 j = tangent * (c.acc_tangent_impulse - jtOld);
+		A->apply_impulse(c.rA, -j);
+		B->apply_impulse(c.rB, j);
+	}
+
+	// Position bias (biased velocities only), both contacts at once.
+	{
+		Vector2 dbv1 = B->get_biased_linear_velocity() + Vector2(-B->get_biased_angular_velocity() * c1.rB.y, B->get_biased_angular_velocity() * c1.rB.x) - A->get_biased_linear_velocity() - Vector2(-A->get_biased_angular_velocity() * c1.rA.y, A->get_biased_angular_velocity() * c1.rA.x);
+		Vector2 dbv2 = B->get_biased_linear_velocity() + Vector2(-B->get_biased_angular_velocity() * c2.rB.y, B->get_biased_angular_velocity() * c2.rB.x) - A->get_biased_linear_velocity() - Vector2(-A->get_biased_angular_velocity() * c2.rA.y, A->get_biased_angular_velocity() * c2.rA.x);
+		real_t a[2] = { c1.acc_bias_impulse, c2.acc_bias_impulse };
+		real_t b[2] = {
+			dbv1.dot(c1.normal) - c1.bias - (block_k[0][0] * a[0] + block_k[0][1] * a[1]),
+			dbv2.dot(c2.normal) - c2.bias - (block_k[1][0] * a[0] + block_k[1][1] * a[1])
+		};
+		real_t x[2];
+		if (solve_block(block_k, block_inv, b, x)) {
+			Vector2 j1 = c1.normal * (x[0] - a[0]);
+			Vector2 j2 = c2.normal * (x[1] - a[1]);
+			A->apply_bias_impulse(c1.rA, -j1);
+			B->apply_bias_impulse(c1.rB, j1);
+			A->apply_bias_impulse(c2.rA, -j2);
+			B->apply_bias_impulse(c2.rB, j2);
+			c1.acc_bias_impulse = x[0];
+			c2.acc_bias_impulse = x[1];
+		}
+	}
+
+	// Normal impulses (with bounce), both contacts at once.
+	{
+		Vector2 dv1 = B->get_linear_velocity() + Vector2(-B->get_angular_velocity() * c1.rB.y, B->get_angular_velocity() * c1.rB.x) - A->get_linear_velocity() - Vector2(-A->get_angular_velocity() * c1.rA.y, A->get_angular_velocity() * c1.rA.x);
+		Vector2 dv2 = B->get_linear_velocity() + Vector2(-B->get_angular_velocity() * c2.rB.y, B->get_angular_velocity() * c2.rB.x) - A->get_linear_velocity() - Vector2(-A->get_angular_velocity() * c2.rA.y, A->get_angular_velocity() * c2.rA.x);
+		real_t a[2] = { c1.acc_normal_impulse, c2.acc_normal_impulse };
+		real_t b[2] = {
+			dv1.dot(c1.normal) + c1.bounce - (block_k[0][0] * a[0] + block_k[0][1] * a[1]),
+			dv2.dot(c2.normal) + c2.bounce - (block_k[1][0] * a[0] + block_k[1][1] * a[1])
+		};
+		real_t x[2];
+		if (solve_block(block_k, block_inv, b, x)) {
+			Vector2 j1 = c1.normal * (x[0] - a[0]);
+			Vector2 j2 = c2.normal * (x[1] - a[1]);
+			A->apply_impulse(c1.rA, -j1);
+			B->apply_impulse(c1.rB, j1);
+			A->apply_impulse(c2.rA, -j2);
+			B->apply_impulse(c2.rB, j2);
+			c1.acc_normal_impulse = x[0];
+			c2.acc_normal_impulse = x[1];
+		}
+	}
 }
 
 void BodyPair2DSW::solve(real_t p_step) {
 	if (!collided)
 		return;
+
+	if (use_block) {
+		_solve_block();
+		return;
+	}
 
 	real_t friction = combine_friction(A, B);
 
