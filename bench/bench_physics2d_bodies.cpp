@@ -13,8 +13,9 @@
 // engine runs its scene from the start for STEPS steps; the time per step is
 // the mean over the same window of steps, and each scene is run ROUNDS
 // times per engine in alternation (the median is reported). For pyramids
-// the top box's drift (metres, from where it started) is reported as well:
-// a fast step whose stack collapses does not count.
+// the top box's drift (metres, from where it started: across, and down) is
+// reported as well, so that a fast step whose stack collapses does not
+// count; for circles, the number that left the box.
 //
 // Run pinned to one core: taskset -c 3 build/bench/bench_physics2d_bodies
 #include <algorithm>
@@ -70,6 +71,7 @@ struct SceneDef {
 	};
 	std::vector<StaticBox> statics;
 	int top_index = -1; // the pyramid's top box
+	float inner = 0; // the circles' box: inside width
 };
 
 SceneDef make_pyramid(int p_rows) {
@@ -93,6 +95,7 @@ SceneDef make_circles(int p_count, int p_per_row) {
 	SceneDef s;
 	s.name = p_count >= 10000 ? "circles10k" : "circles1k";
 	float inner = p_per_row * 2 * CIRCLE_R * 1.25f; // container width
+	s.inner = inner;
 	float height = (p_count / p_per_row + 2) * 2 * CIRCLE_R * 1.1f + 4;
 	s.statics.push_back({ 0, -1, inner * 0.5f + 1, 1 }); // floor
 	s.statics.push_back({ -inner * 0.5f - 0.5f, height * 0.5f, 0.5f, height * 0.5f }); // walls
@@ -113,7 +116,8 @@ SceneDef make_circles(int p_count, int p_per_row) {
 
 struct Result {
 	double ms_per_step = 0;
-	double drift = -1; // metres; -1 when the scene has no top box
+	double dx = 0, dy = 0; // the top box's drift (metres)
+	int escaped = 0; // circles out of their box
 };
 
 // One engine's run of a scene: build, step, time the window, tear down.
@@ -122,14 +126,14 @@ struct Runner {
 	virtual const char *name() const = 0;
 	virtual void build(const SceneDef &p_scene) = 0;
 	virtual void step() = 0;
-	virtual void top_position(const SceneDef &p_scene, float &r_x, float &r_y) = 0;
+	virtual void position(int p_index, float &r_x, float &r_y) = 0;
 	virtual void destroy() = 0;
 
 	Result run(const SceneDef &p_scene) {
 		build(p_scene);
 		float x0 = 0, y0 = 0;
 		if (p_scene.top_index >= 0)
-			top_position(p_scene, x0, y0);
+			position(p_scene.top_index, x0, y0);
 		double t = 0;
 		for (int i = 0; i < g_steps; i++) {
 			auto a = std::chrono::steady_clock::now();
@@ -142,8 +146,17 @@ struct Runner {
 		r.ms_per_step = t / (g_steps - g_window_from);
 		if (p_scene.top_index >= 0) {
 			float x, y;
-			top_position(p_scene, x, y);
-			r.drift = std::sqrt((x - x0) * (x - x0) + (y - y0) * (y - y0));
+			position(p_scene.top_index, x, y);
+			r.dx = std::fabs(x - x0);
+			r.dy = y0 - y;
+		}
+		if (p_scene.inner > 0) {
+			for (int i = 0; i < (int)p_scene.bodies.size(); i++) {
+				float x, y;
+				position(i, x, y);
+				if (y < 0 || std::fabs(x) > p_scene.inner * 0.5f || !std::isfinite(x) || !std::isfinite(y))
+					r.escaped++;
+			}
 		}
 		destroy();
 		return r;
@@ -207,8 +220,8 @@ struct ServerRunner : Runner {
 		server->step(DT);
 	}
 
-	void top_position(const SceneDef &p_scene, float &r_x, float &r_y) override {
-		Matrix32 t = server->body_get_state(bodies[p_scene.top_index], PS::BODY_STATE_TRANSFORM);
+	void position(int p_index, float &r_x, float &r_y) override {
+		Matrix32 t = server->body_get_state(bodies[p_index], PS::BODY_STATE_TRANSFORM);
 		r_x = t.get_origin().x / PX;
 		r_y = -t.get_origin().y / PX;
 	}
@@ -271,8 +284,8 @@ struct Box2DRunner : Runner {
 
 	void step() override { world->Step(DT, ITERATIONS, 3); }
 
-	void top_position(const SceneDef &p_scene, float &r_x, float &r_y) override {
-		b2Vec2 p = bodies[p_scene.top_index]->GetPosition();
+	void position(int p_index, float &r_x, float &r_y) override {
+		b2Vec2 p = bodies[p_index]->GetPosition();
 		r_x = p.x;
 		r_y = p.y;
 	}
@@ -320,8 +333,8 @@ struct ChipmunkRunner : Runner {
 
 	void step() override { cpSpaceStep(space, DT); }
 
-	void top_position(const SceneDef &p_scene, float &r_x, float &r_y) override {
-		cpVect p = cpBodyGetPosition(bodies[p_scene.top_index]);
+	void position(int p_index, float &r_x, float &r_y) override {
+		cpVect p = cpBodyGetPosition(bodies[p_index]);
 		r_x = p.x;
 		r_y = p.y;
 	}
@@ -397,19 +410,19 @@ runners_done:
 	std::vector<SceneDef> scenes = { make_pyramid(20), make_pyramid(40), make_circles(1000, 40), make_circles(10000, 80) };
 
 	printf("steps %d, timed window [%d, %d), %d rounds, dt 1/60, %d iterations, %g px/m, cell %d px\n", g_steps, g_window_from, g_steps, g_rounds, ITERATIONS, PX, g_cell > 0 ? g_cell : 128);
-	printf("%-11s %-9s %12s %12s %10s\n", "scene", "engine", "ms/step", "ratio", "drift m");
+	printf("%-11s %-9s %10s %12s  %s\n", "scene", "engine", "ms/step", "ratio", "check");
 	for (const SceneDef &scene : scenes) {
 		if (!only.empty() && std::find(only.begin(), only.end(), scene.name) == only.end())
 			continue;
 		std::vector<std::vector<double>> times(runners.size());
-		std::vector<double> drift(runners.size(), -1);
+		std::vector<Result> last(runners.size());
 		for (int r = 0; r < g_rounds; r++) {
 			for (size_t k = 0; k < runners.size(); k++) {
 				// Alternate who goes first from round to round.
 				size_t idx = (k + r) % runners.size();
 				Result res = runners[idx]->run(scene);
 				times[idx].push_back(res.ms_per_step);
-				drift[idx] = res.drift;
+				last[idx] = res;
 			}
 		}
 		double base = runners.size() > 1 ? median(times[1]) : 0;
@@ -420,10 +433,12 @@ runners_done:
 				snprintf(ratio, sizeof(ratio), "%.2fx B2D", m / base);
 			else if (k == 2 && base > 0)
 				snprintf(ratio, sizeof(ratio), "%.2fx B2D", m / base);
-			char d[32] = "-";
-			if (drift[k] >= 0)
-				snprintf(d, sizeof(d), "%.3f", drift[k]);
-			printf("%-11s %-9s %12.3f %12s %10s\n", scene.name.c_str(), runners[k]->name(), m, ratio, d);
+			char d[64] = "";
+			if (scene.top_index >= 0)
+				snprintf(d, sizeof(d), "top box: %.3f m across, %.3f m down", last[k].dx, last[k].dy);
+			else
+				snprintf(d, sizeof(d), "%d circles out of the box", last[k].escaped);
+			printf("%-11s %-9s %10.3f %12s  %s\n", scene.name.c_str(), runners[k]->name(), m, ratio, d);
 		}
 		fflush(stdout);
 	}

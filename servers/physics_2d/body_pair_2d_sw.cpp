@@ -460,8 +460,10 @@ void BodyPair2DSW::_solve_block() {
 		APPLY(vA, wA, vB, wB, c, j);
 	}
 
-	// Position bias (biased velocities only), both contacts at once.
-	{
+	// Position bias (biased velocities only), both contacts at once. With
+	// no bias, no bias impulse so far and both bodies without biased
+	// velocity there is nothing to solve (the result would be zero).
+	if (c1.bias != 0 || c2.bias != 0 || c1.acc_bias_impulse != 0 || c2.acc_bias_impulse != 0 || bwA != 0 || bwB != 0 || bvA != Vector2() || bvB != Vector2()) {
 		Vector2 dbv1 = REL_VEL(bvA, bwA, bvB, bwB, c1);
 		Vector2 dbv2 = REL_VEL(bvA, bwA, bvB, bwB, c2);
 		real_t a[2] = { c1.acc_bias_impulse, c2.acc_bias_impulse };
