@@ -27,4 +27,13 @@ fps = float(vals.get("fps") or 0)
 print("%-8s %12.1f %12.1f %8.2f %14.3f %12s %12s" % (n, fps, love, fps / love if love else 0, float(vals["draw_cpu_ms"]), vals["draw_calls"], vals["allocs_per_frame"]))
 PY
 done
+# Start-up to the first presented frame: the engine with a project of no
+# scene (its first frame is the default clear colour) against LOVE clearing
+# to the same grey; the median of five launches each.
+mkdir -p "$OUT/project"
+printf '[application]\n\nname="vexel-first-frame"\n\n[display]\n\nwidth=1024\nheight=768\nuse_vsync=false\n' >"$OUT/project/engine.cfg"
+median() { sort -n | sed -n 3p; }
+vexel_ms=$(for i in 1 2 3 4 5; do XDG_DATA_HOME="$OUT" taskset -c "$CORES" python3 "$ROOT/bench/first_frame.py" vexel-first-frame 77,77,77 -- "$BUILD/platform/vexel" -path "$OUT/project"; done | median)
+love_ms=$(for i in 1 2 3 4 5; do taskset -c "$CORES" python3 "$ROOT/bench/first_frame.py" love-first-frame 77,77,77 -- love "$ROOT/bench/love_first_frame"; done | median)
+python3 -c "import sys; v, l = float(sys.argv[1]), float(sys.argv[2]); print('start-up to first frame: vexel %.1f ms, love %.1f ms, ratio %.2f' % (v, l, v / l))" "$vexel_ms" "$love_ms"
 rm -rf "$OUT"

@@ -1,6 +1,14 @@
 #include "core/register_core_types.h"
 
 #include "core/func_ref.h"
+#include "core/io/http_client.h"
+#include "core/io/ip.h"
+#include "core/io/packet_peer.h"
+#include "core/io/packet_peer_udp.h"
+#include "core/io/stream_peer.h"
+#include "core/io/stream_peer_ssl.h"
+#include "core/io/stream_peer_tcp.h"
+#include "core/io/tcp_server.h"
 #include "core/io/config_file.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_loader.h"
@@ -14,6 +22,7 @@
 
 static ResourceFormatLoaderBinary *resource_loader_binary = nullptr;
 static ResourceFormatSaverBinary *resource_saver_binary = nullptr;
+static IP *ip = nullptr;
 
 void register_core_types() {
 	StringName::setup();
@@ -40,9 +49,26 @@ void register_core_types() {
 	resource_saver_binary = memnew(ResourceFormatSaverBinary);
 	ResourceSaver::add_resource_format_saver(resource_saver_binary);
 	ObjectTypeDB::register_virtual_type<Input>();
+
+	ObjectTypeDB::register_virtual_type<StreamPeer>();
+	ObjectTypeDB::register_type<StreamPeerBuffer>();
+	ObjectTypeDB::register_create_type<StreamPeerTCP>();
+	ObjectTypeDB::register_create_type<TCP_Server>();
+	ObjectTypeDB::register_create_type<PacketPeerUDP>();
+	ObjectTypeDB::register_create_type<StreamPeerSSL>();
+	ObjectTypeDB::register_virtual_type<IP>();
+	ObjectTypeDB::register_virtual_type<PacketPeer>();
+	ObjectTypeDB::register_type<PacketPeerStream>();
+	ObjectTypeDB::register_type<HTTPClient>();
+	// the resolver the platform installed, if any
+	ip = IP::create();
 }
 
 void unregister_core_types() {
+	if (ip) {
+		memdelete(ip);
+		ip = nullptr;
+	}
 	if (resource_loader_binary) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_binary);
 		memdelete(resource_loader_binary);

@@ -1,6 +1,7 @@
 #include "main/main.h"
 
 #include "core/globals.h"
+#include "core/io/ip.h"
 #include "core/image.h"
 #include "core/input_map.h"
 #include "core/os/input.h"
@@ -22,7 +23,9 @@
 #include "core/rid.h"
 #include "core/script_language.h"
 #include "core/translation.h"
+#include "drivers/png/image_loader_png.h"
 #include "drivers/register_driver_types.h"
+#include "main/boot_images.h"
 #include "main/performance.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
@@ -659,11 +662,13 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 }
 
 // The script-visible core singletons, in their order. Of the script-facing
-// wrappers ("IP", "Geometry", "ResourceLoader", "ResourceSaver", "OS",
+// wrappers ("Geometry", "ResourceLoader", "ResourceSaver", "OS",
 // "Marshalls") none is part of the engine yet, so only the objects that
 // exist are registered.
 static void _register_core_singletons() {
 	globals->add_singleton(Globals::Singleton("Globals", globals));
+	if (IP::get_singleton())
+		globals->add_singleton(Globals::Singleton("IP", IP::get_singleton()));
 	globals->add_singleton(Globals::Singleton("PathRemap", path_remap));
 	globals->add_singleton(Globals::Singleton("TranslationServer", translation_server));
 	globals->add_singleton(Globals::Singleton("TS", translation_server));
@@ -711,10 +716,16 @@ Error Main::setup2() {
 			Color boot_bg = GLOBAL_DEF("application/boot_bg_color", clear);
 			VisualServer::get_singleton()->set_boot_image(boot_logo, boot_bg, boot_logo_scale);
 		} else {
-			// The engine has no built-in splash or icon image yet: the
-			// splash colour stands alone.
+			// The built-in splash, at its own size on its own background.
+			Image splash;
+			ImageLoaderPNG::load_from_buffer(boot_splash_png, boot_splash_png_size, &splash);
 			VisualServer::get_singleton()->set_default_clear_color(boot_splash_bg_color);
+			VisualServer::get_singleton()->set_boot_image(splash, boot_splash_bg_color, false);
 		}
+
+		Image icon;
+		if (ImageLoaderPNG::load_from_buffer(app_icon_png, app_icon_png_size, &icon) == OK)
+			OS::get_singleton()->set_icon(icon);
 	}
 
 	Color clear = GLOBAL_DEF("render/default_clear_color", Color(0.3, 0.3, 0.3, 1.0));

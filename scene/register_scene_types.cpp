@@ -2,9 +2,18 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "scene/animation/animation_player.h"
+#include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
+#include "scene/main/http_request.h"
 #include "scene/io/resource_format_image.h"
 #include "scene/2d/animated_sprite.h"
+#include "scene/2d/area_2d.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/collision_shape_2d.h"
+#include "scene/2d/joints_2d.h"
+#include "scene/2d/physics_body_2d.h"
+#include "scene/2d/ray_cast_2d.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_layer.h"
@@ -17,6 +26,7 @@
 #include "scene/resources/world_2d.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/packed_scene.h"
@@ -79,6 +89,7 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
+	ObjectTypeDB::register_type<HTTPRequest>();
 
 	ObjectTypeDB::register_virtual_type<Shape2D>();
 	ObjectTypeDB::register_type<LineShape2D>();
@@ -90,10 +101,28 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ConvexPolygonShape2D>();
 	ObjectTypeDB::register_type<ConcavePolygonShape2D>();
 
+	ObjectTypeDB::register_virtual_type<CollisionObject2D>();
+	ObjectTypeDB::register_type<CollisionShape2D>();
+	ObjectTypeDB::register_type<CollisionPolygon2D>();
+	ObjectTypeDB::register_virtual_type<PhysicsBody2D>();
+	ObjectTypeDB::register_type<StaticBody2D>();
+	ObjectTypeDB::register_type<RigidBody2D>();
+	ObjectTypeDB::register_type<KinematicBody2D>();
+	ObjectTypeDB::register_type<Physics2DTestMotionResult>();
+	ObjectTypeDB::register_type<Area2D>();
+	ObjectTypeDB::register_type<RayCast2D>();
+	ObjectTypeDB::register_virtual_type<Joint2D>();
+	ObjectTypeDB::register_type<PinJoint2D>();
+	ObjectTypeDB::register_type<GrooveJoint2D>();
+	ObjectTypeDB::register_type<DampedSpringJoint2D>();
+
 	ObjectTypeDB::register_virtual_type<Font>();
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
 	ObjectTypeDB::register_type<DynamicFont>();
+	ObjectTypeDB::register_type<Animation>();
+	ObjectTypeDB::register_type<AnimationPlayer>();
+	ObjectTypeDB::register_type<Tween>();
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 }

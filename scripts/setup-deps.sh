@@ -13,6 +13,7 @@ PACKAGES=(
 	dpkg-dev bzip2 xz-utils patch nasm perl make
 	xvfb xdotool x11-utils xclip zip mesa-utils openssl wine64
 	imagemagick python3-numpy python3-pil love
+	nginx-light curl
 )
 
 missing=()

@@ -5,7 +5,10 @@
 # loopback) on a virtual X display; vexel.exe on a fixture project, typed at
 # with xdotool, whose input events must arrive and whose window must close on
 # request; and vexel.exe on the project packed in a ZIP archive, whose output
-# must be the Linux build's.
+# must be the Linux build's; vexel.exe's window screenshot against the numpy
+# references of the Linux canvas tests (stretch modes, boot splash); and the
+# network tests (tests/net built for Windows) against nginx and openssl
+# servers of this machine.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -37,7 +40,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
-ninja -C "$BUILD" -j "$JOBS" vexel test_windows
+ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
 TLS_PID=""
@@ -86,6 +89,18 @@ else
 fi
 
 stop_tls
+end_session
+
+# The network tests: Winsock peers on the loopback against this machine's
+# nginx and openssl servers, which the tests start themselves.
+OUT="$PREFIX/net.txt"
+if timeout 600 "$WINE" "$BUILD/tests/windows/test_net_windows.exe" >"$OUT" 2>&1; then
+	tr -d '\r' <"$OUT" | grep -E '^\[  (PASSED|FAILED|SKIPPED)' || true
+else
+	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
+	echo "test-windows: network tests failed" >&2
+	failed=$((failed + 1))
+fi
 end_session
 
 # End to end: type into the window, then close it with Alt+F4.
@@ -187,6 +202,119 @@ if [ -x "$LINUX_VEXEL" ]; then
 		diff <(echo "$linux_out") <(echo "$zip_out") | head -20 >&2
 		failed=$((failed + 1))
 	fi
+fi
+
+# Canvas end to end: vexel.exe's window (WGL) screenshot on the X server and
+# compared with the numpy references of the Linux tests (tests/canvas): each
+# stretch mode's clear colour, the built-in boot splash and a project's
+# fullsize one; thread models 0, 1 and 2 must give the same pixels.
+REF_TOOL="$ROOT/tests/canvas/canvas_reference.py"
+if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 2>/dev/null; then
+	cat >"$PREFIX/canvas.sh" <<'CANVAS'
+set -u
+# project dir, screenshot, window name ("" for a plain MainLoop: no title)
+shoot_once() {
+	"$WINE" "$EXE" -path "Z:${1//\//\\}" >"$1/log.txt" 2>&1 &
+	local pid=$! wid=""
+	for _ in $(seq 1 300); do
+		if [ -n "$3" ]; then
+			wid="$(xdotool search --onlyvisible --name "^$3\$" 2>/dev/null | head -1)"
+		else
+			wid="$(xdotool search --onlyvisible --classname "vexel.exe" 2>/dev/null | head -1)"
+		fi
+		[ -n "$wid" ] && break
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	local code=1
+	if [ -n "$wid" ]; then
+		sleep 2
+		import -window "$wid" "$2" && code=0
+	fi
+	kill "$pid" 2>/dev/null
+	wait "$pid" 2>/dev/null
+	"$WINESERVER" -w 2>/dev/null
+	return $code
+}
+# A second try when the first start of a session loses its window.
+shoot() {
+	shoot_once "$@" && return 0
+	echo "canvas: retrying $1: $(tr -d '\r' <"$1/log.txt" | head -3)" >&2
+	shoot_once "$@" && return 0
+	echo "canvas: no screenshot of $1" >&2
+	return 1
+}
+failed=0
+check() { # description, screenshot, reference
+	local report
+	if ! report="$(/usr/bin/python3 "$REF_TOOL" compare "$2" "$3")"; then
+		echo "canvas: $1: $report (see $2)" >&2
+		failed=$((failed + 1))
+	fi
+}
+same() { # description, two screenshots
+	if ! /usr/bin/python3 "$REF_TOOL" identical "$2" "$3" >/dev/null; then
+		echo "canvas: $1: thread models differ ($2, $3)" >&2
+		failed=$((failed + 1))
+	fi
+}
+n=0
+for case in "disabled ignore" "2d keep" "2d ignore" "viewport keep" "viewport keep_width"; do
+	set -- $case
+	for model in 0 1 2; do
+		# Every thread model for the first case; model 1 for the rest.
+		[ "$n" -gt 0 ] && [ "$model" -ne 1 ] && continue
+		dir="$WORK/stretch-$1-$2-$model"
+		mkdir -p "$dir"
+		printf '[application]\n\nname="Vexel Stretch %s %s"\n\n[display]\n\nwidth=160\nheight=120\ntest_width=320\ntest_height=180\nstretch_mode="%s"\nstretch_aspect="%s"\n\n[render]\n\ndefault_clear_color=Color( 0.2, 0.6, 0.9, 1 )\nthread_model=%s\n' \
+			"$1" "$2" "$1" "$2" "$model" >"$dir/engine.cfg"
+		shoot "$dir" "$dir/shot.png" "Vexel Stretch $1 $2" || { failed=$((failed + 1)); continue; }
+		/usr/bin/python3 "$REF_TOOL" stretch 320 180 160 120 "$1" "$2" 0.2 0.6 0.9 "$dir/ref.png"
+		check "stretch $1 $2 (thread model $model)" "$dir/shot.png" "$dir/ref.png"
+	done
+	n=$((n + 1))
+done
+same "stretch disabled ignore, model 0" "$WORK/stretch-disabled-ignore-1/shot.png" "$WORK/stretch-disabled-ignore-0/shot.png"
+same "stretch disabled ignore, model 2" "$WORK/stretch-disabled-ignore-1/shot.png" "$WORK/stretch-disabled-ignore-2/shot.png"
+# The boot splash stays on the window of a plain MainLoop (it draws nothing).
+for model in 0 1 2; do
+	dir="$WORK/splash-builtin-$model"
+	mkdir -p "$dir"
+	printf '[application]\n\nmain_loop_type="MainLoop"\n\n[display]\n\nwidth=300\nheight=150\n\n[render]\n\nthread_model=%s\n' "$model" >"$dir/engine.cfg"
+	shoot "$dir" "$dir/shot.png" "" || { failed=$((failed + 1)); continue; }
+	/usr/bin/python3 "$REF_TOOL" splash 300 150 "$ROOT/main/boot_images/splash.png" own 0.878431 0.878431 0.878431 "$dir/ref.png"
+	check "built-in splash (thread model $model)" "$dir/shot.png" "$dir/ref.png"
+done
+same "built-in splash, model 0" "$WORK/splash-builtin-1/shot.png" "$WORK/splash-builtin-0/shot.png"
+same "built-in splash, model 2" "$WORK/splash-builtin-1/shot.png" "$WORK/splash-builtin-2/shot.png"
+dir="$WORK/splash-project"
+mkdir -p "$dir"
+/usr/bin/python3 -c "from PIL import Image
+im = Image.new('RGBA', (60, 40), (255, 128, 0, 255))
+im.paste((0, 64, 255, 255), (30, 0, 60, 20))
+im.paste((20, 200, 20, 128), (0, 20, 30, 40))
+im.paste((0, 0, 0, 0), (30, 20, 60, 40))
+im.save('$dir/splash.png')"
+printf '[application]\n\nmain_loop_type="MainLoop"\nboot_splash="res://splash.png"\nboot_splash_fullsize=true\nboot_bg_color=Color( 0.1, 0.2, 0.4, 1 )\n\n[display]\n\nwidth=300\nheight=150\n' >"$dir/engine.cfg"
+if shoot "$dir" "$dir/shot.png" ""; then
+	/usr/bin/python3 "$REF_TOOL" splash 300 150 "$dir/splash.png" fullsize 0.1 0.2 0.4 "$dir/ref.png"
+	check "project splash, fullsize" "$dir/shot.png" "$dir/ref.png"
+else
+	failed=$((failed + 1))
+fi
+exit $failed
+CANVAS
+	mkdir -p "$PREFIX/canvas"
+	canvas_code=0
+	WORK="$PREFIX/canvas" REF_TOOL="$REF_TOOL" ROOT="$ROOT" WINESERVER="$WINESERVER" EXE="$BUILD/platform/vexel.exe" \
+		timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/canvas.sh" || canvas_code=$?
+	if [ "$canvas_code" -ne 0 ]; then
+		echo "test-windows: canvas: $canvas_code check(s) failed" >&2
+		failed=$((failed + 1))
+	fi
+	end_session
+else
+	echo "test-windows: the canvas screenshots skip: ImageMagick's import or numpy and Pillow for /usr/bin/python3 are missing" >&2
 fi
 
 # The 2D node fixtures (tests/fixtures/nodes2d): each scene shown by

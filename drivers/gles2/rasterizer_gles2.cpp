@@ -5,6 +5,7 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -287,6 +288,8 @@ void RasterizerGLES2::_free_texture(Texture *t, RID p_rid) {
 		canvas.bound_texture = 0;
 		canvas.bound_texture_rec = nullptr;
 	}
+	canvas.lookup_rid = RID();
+	canvas.lookup_texture = nullptr;
 	if (t->tex_id)
 		glDeleteTextures(1, &t->tex_id);
 	texture_memory -= t->memory;
@@ -304,6 +307,13 @@ RID RasterizerGLES2::render_target_create() {
 	glGenTextures(1, &t->tex_id);
 	rt->texture = texture_owner.make_rid(t);
 	return render_target_owner.make_rid(rt);
+}
+
+// Without framebuffer objects the entry points are null: there is only the
+// window's framebuffer, which is always bound.
+void RasterizerGLES2::_bind_framebuffer(GLuint p_fbo) {
+	if (use_framebuffers)
+		glBindFramebuffer(GL_FRAMEBUFFER, p_fbo);
 }
 
 void RasterizerGLES2::_free_render_target(RenderTarget *rt) {
@@ -341,7 +351,7 @@ void RasterizerGLES2::_allocate_render_target(RenderTarget *rt) {
 	_apply_texture_flags(t);
 
 	glGenFramebuffers(1, &rt->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->fbo);
+	_bind_framebuffer(rt->fbo);
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->tex_id, 0);
 	glGenRenderbuffers(1, &rt->depth);
 	glBindRenderbuffer(GL_RENDERBUFFER, rt->depth);
@@ -349,7 +359,7 @@ void RasterizerGLES2::_allocate_render_target(RenderTarget *rt) {
 	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rt->depth);
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	rt->complete = status == GL_FRAMEBUFFER_COMPLETE;
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	if (!rt->complete) {
 		_free_render_target(rt);
 		ERR_EXPLAIN(("The render target's framebuffer is incomplete (status " + itos(status) + ").").utf8().get_data());
@@ -400,6 +410,8 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 		co->vertex_id = 0;
 		co->index_id = 0;
 		co->len = 0;
+		vertex_memory -= co->memory;
+		co->memory = 0;
 	}
 	if (segments == 0)
 		return;
@@ -434,6 +446,9 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 	memfree(vertices);
 	memfree(indices);
 	co->len = p_lines.size();
+	vertex_memory -= co->memory;
+	co->memory = (int)(sizeof(float) * 12 + sizeof(uint32_t) * 6) * segments;
+	vertex_memory += co->memory;
 }
 
 RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
@@ -452,7 +467,7 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 
 	_flush_batch();
 	glGenFramebuffers(1, &sb->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, sb->fbo);
+	_bind_framebuffer(sb->fbo);
 	glGenRenderbuffers(1, &sb->depth);
 	glBindRenderbuffer(GL_RENDERBUFFER, sb->depth);
 	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, sb->size, sb->size);
@@ -467,7 +482,7 @@ RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sb->rgba, 0);
 	GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 	sb->complete = status == GL_FRAMEBUFFER_COMPLETE;
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	canvas.bound_texture = 0;
 	canvas.bound_texture_rec = nullptr;
 	if (!sb->complete) {
@@ -496,7 +511,7 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 		return;
 	_flush_batch();
 
-	glBindFramebuffer(GL_FRAMEBUFFER, sb->fbo);
+	_bind_framebuffer(sb->fbo);
 	glDisable(GL_BLEND);
 	glDisable(GL_SCISSOR_TEST);
 	glDisable(GL_DITHER);
@@ -558,7 +573,7 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_FALSE);
 	canvas_shadow_shader.unbind();
-	glBindFramebuffer(GL_FRAMEBUFFER, current_rt && current_rt->complete ? current_rt->fbo : 0);
+	_bind_framebuffer(current_rt && current_rt->complete ? current_rt->fbo : 0);
 	canvas.uniforms_dirty = true;
 }
 
@@ -570,7 +585,7 @@ bool RasterizerGLES2::free(RID p_rid) {
 		_flush_batch();
 		if (current_rt == rt) {
 			current_rt = nullptr;
-			glBindFramebuffer(GL_FRAMEBUFFER, 0);
+			_bind_framebuffer(0);
 		}
 		_free_render_target(rt);
 		if (Texture *tex = texture_owner.getornull(rt->texture))
@@ -582,6 +597,7 @@ bool RasterizerGLES2::free(RID p_rid) {
 			glDeleteBuffers(1, &co->vertex_id);
 		if (co->index_id)
 			glDeleteBuffers(1, &co->index_id);
+		vertex_memory -= co->memory;
 		canvas_occluder_owner.free(p_rid);
 		memdelete(co);
 	} else if (ShadowBuffer *sb = shadow_buffer_owner.getornull(p_rid)) {
@@ -652,6 +668,9 @@ void RasterizerGLES2::init() {
 	canvas.bound_texture = white_tex;
 	canvas.bound_texture_rec = nullptr;
 
+	glGenBuffers(1, &batch_vertex_buffer);
+	glGenBuffers(1, &batch_index_buffer);
+
 	glDisable(GL_DEPTH_TEST);
 	glDepthMask(GL_FALSE);
 	frame_start_usec = OS::get_singleton()->get_ticks_usec();
@@ -674,6 +693,13 @@ void RasterizerGLES2::finish() {
 	if (screen_copy_tex)
 		glDeleteTextures(1, &screen_copy_tex);
 	screen_copy_tex = 0;
+	if (batch_vertex_buffer)
+		glDeleteBuffers(1, &batch_vertex_buffer);
+	if (batch_index_buffer)
+		glDeleteBuffers(1, &batch_index_buffer);
+	batch_vertex_buffer = batch_index_buffer = 0;
+	vertex_memory -= batch_vertex_bytes + batch_index_bytes;
+	batch_vertex_bytes = batch_index_bytes = 0;
 	canvas_shader.finish();
 	canvas_shadow_shader.finish();
 	batch_vertices.reset();
@@ -690,7 +716,7 @@ void RasterizerGLES2::begin_frame() {
 	target_w = (int)ws.x;
 	target_h = (int)ws.y;
 	current_rt = nullptr;
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	_bind_framebuffer(0);
 	canvas.uniforms_dirty = true;
 }
 
@@ -720,7 +746,7 @@ void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_
 	_flush_batch();
 	if (!p_render_target.is_valid()) {
 		current_rt = nullptr;
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		_bind_framebuffer(0);
 		Size2 ws = OS::get_singleton()->get_window_size();
 		target_w = (int)ws.x;
 		target_h = (int)ws.y;
@@ -737,7 +763,7 @@ void RasterizerGLES2::set_render_target(RID p_render_target, bool p_transparent_
 	target_h = rt->height;
 	// An incomplete target draws nowhere: its draws go to a framebuffer
 	// that exists (the screen's is overdrawn by the screen viewports).
-	glBindFramebuffer(GL_FRAMEBUFFER, rt->complete ? rt->fbo : 0);
+	_bind_framebuffer(rt->complete ? rt->fbo : 0);
 	canvas.uniforms_dirty = true;
 }
 
@@ -783,12 +809,13 @@ void RasterizerGLES2::capture_viewport(Image *r_capture) {
 int RasterizerGLES2::get_render_info(VisualServer::RenderInfo p_info) {
 	switch (p_info) {
 		case VisualServer::INFO_TEXTURE_MEM_USED:
-		case VisualServer::INFO_VIDEO_MEM_USED:
 			return texture_memory;
+		case VisualServer::INFO_VIDEO_MEM_USED:
+			return texture_memory + vertex_memory;
 		case VisualServer::INFO_USAGE_VIDEO_MEM_TOTAL:
 			return 0;
 		case VisualServer::INFO_VERTEX_MEM_USED:
-			return 0;
+			return vertex_memory;
 		default:
 			ERR_FAIL_INDEX_V(p_info, VisualServer::INFO_MAX, 0);
 			return info[p_info];
@@ -983,7 +1010,14 @@ void RasterizerGLES2::canvas_set_transform(const Matrix32 &p_transform) {
 }
 
 RasterizerGLES2::Texture *RasterizerGLES2::_bind_canvas_texture(const RID &p_texture) {
-	Texture *t = p_texture.is_valid() ? texture_owner.getornull(p_texture) : nullptr;
+	Texture *t;
+	if (p_texture == canvas.lookup_rid) {
+		t = canvas.lookup_texture;
+	} else {
+		t = p_texture.is_valid() ? texture_owner.getornull(p_texture) : nullptr;
+		canvas.lookup_rid = p_texture;
+		canvas.lookup_texture = t;
+	}
 	if (t && !t->active)
 		t = nullptr;
 	if (t && t->render_target && current_rt && texture_owner.getornull(current_rt->texture) == t)
@@ -1032,17 +1066,31 @@ void RasterizerGLES2::_flush_batch() {
 		batch_vertices.clear();
 		return;
 	}
-	const BatchVertex *v = batch_vertices.ptr();
+	// One upload per batch: each glBufferData hands the driver a fresh
+	// store (the previous one may still be read by the last draw), and the
+	// vertex range is known, so the driver need not scan the indices.
+	int nv = batch_vertices.size();
+	int vbytes = (int)sizeof(BatchVertex) * nv, ibytes = (int)sizeof(uint32_t) * idx;
+	glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer);
+	glBufferData(GL_ARRAY_BUFFER, vbytes, batch_vertices.ptr(), GL_STREAM_DRAW);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, ibytes, batch_indices.ptr(), GL_STREAM_DRAW);
+	vertex_memory += vbytes + ibytes - batch_vertex_bytes - batch_index_bytes;
+	batch_vertex_bytes = vbytes;
+	batch_index_bytes = ibytes;
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_VERTEX);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_UV);
 	glEnableVertexAttribArray(CanvasShaderGLES2::ATTRIB_COLOR);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->x);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->u);
-	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), &v->r);
-	glDrawElements(GL_TRIANGLES, idx, GL_UNSIGNED_INT, batch_indices.ptr());
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_VERTEX, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, x));
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, u));
+	glVertexAttribPointer(CanvasShaderGLES2::ATTRIB_COLOR, 4, GL_FLOAT, GL_FALSE, sizeof(BatchVertex), (const void *)offsetof(BatchVertex, r));
+	glDrawRangeElements(GL_TRIANGLES, 0, nv - 1, idx, GL_UNSIGNED_INT, nullptr);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_VERTEX);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_UV);
 	glDisableVertexAttribArray(CanvasShaderGLES2::ATTRIB_COLOR);
+	// The other draws use client memory.
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 	frame_info[VisualServer::INFO_DRAW_CALLS_IN_FRAME]++;
 	frame_info[VisualServer::INFO_VERTICES_IN_FRAME] += batch_vertices.size();
 	batch_vertices.clear();

@@ -43,6 +43,7 @@ class RasterizerGLES2 : public Rasterizer {
 		GLuint vertex_id = 0;
 		GLuint index_id = 0;
 		int len = 0;
+		int memory = 0; // bytes in its two buffers
 	};
 
 	struct ShadowBuffer : public RID_Data {
@@ -74,6 +75,9 @@ class RasterizerGLES2 : public Rasterizer {
 	float time_rollback = 300;
 	float time_scale = 1;
 	GLuint white_tex = 0;
+	// The stream buffers each batch is uploaded into (orphaned per flush).
+	GLuint batch_vertex_buffer = 0;
+	GLuint batch_index_buffer = 0;
 	GLuint screen_copy_tex = 0;
 	int screen_copy_w = 0, screen_copy_h = 0;
 	bool screen_copied = false;
@@ -99,6 +103,10 @@ class RasterizerGLES2 : public Rasterizer {
 		bool blend_enabled = true;
 		GLuint bound_texture = 0;
 		Texture *bound_texture_rec = nullptr;
+		// The last texture handle looked up, so that runs of commands on one
+		// texture skip the owner table (cleared when a texture is freed).
+		RID lookup_rid;
+		Texture *lookup_texture = nullptr;
 		Color modulate = Color(1, 1, 1, 1);
 		bool uniforms_dirty = true;
 		bool scissor = false;
@@ -113,6 +121,8 @@ class RasterizerGLES2 : public Rasterizer {
 	int info[VisualServer::INFO_MAX] = {};
 	int frame_info[VisualServer::INFO_MAX] = {};
 	int texture_memory = 0;
+	int vertex_memory = 0; // occluder buffers and the batch stream buffers
+	int batch_vertex_bytes = 0, batch_index_bytes = 0;
 
 	Texture *_bind_canvas_texture(const RID &p_texture);
 	void _set_texture_wrap(Texture *p_texture, bool p_repeat);
@@ -129,6 +139,7 @@ class RasterizerGLES2 : public Rasterizer {
 	void _canvas_apply_blend(VisualServer::MaterialBlendMode p_mode);
 	void _set_scissor(bool p_enable, const Rect2 &p_rect);
 
+	void _bind_framebuffer(GLuint p_fbo);
 	_FORCE_INLINE_ BatchVertex *_batch_alloc(int p_vertices, int p_indices, uint32_t &r_base);
 	void _flush_batch();
 	void _batch_quad(const Point2 *p_points, const Point2 *p_uvs, const Color &p_color);

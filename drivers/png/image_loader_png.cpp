@@ -88,47 +88,66 @@ Error ImageLoaderPNG::load_image(const String &p_path, Image *r_image) {
 	return err;
 }
 
-Error ImageLoaderPNG::save_image(const String &p_path, const Image &p_image) {
+Error ImageLoaderPNG::save_to_buffer(const Image &p_image, DVector<uint8_t> *r_buffer) {
+	ERR_FAIL_NULL_V(r_buffer, ERR_INVALID_PARAMETER);
 #ifdef VEXEL_HAS_PNG
-	Image img = p_image;
-	img.clear_mipmaps();
-	if (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA)
-		img.convert(Image::FORMAT_RGBA);
-	ERR_FAIL_COND_V(img.empty() || (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA), ERR_INVALID_DATA);
 	png_image pi;
 	memset(&pi, 0, sizeof(pi));
 	pi.version = PNG_IMAGE_VERSION;
-	pi.width = img.get_width();
-	pi.height = img.get_height();
-	pi.format = img.get_format() == Image::FORMAT_RGB ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
-	DVector<uint8_t> data = img.get_data();
+	pi.width = p_image.get_width();
+	pi.height = p_image.get_height();
+	switch (p_image.get_format()) {
+		case Image::FORMAT_GRAYSCALE: pi.format = PNG_FORMAT_GRAY; break;
+		case Image::FORMAT_GRAYSCALE_ALPHA: pi.format = PNG_FORMAT_GA; break;
+		case Image::FORMAT_RGB: pi.format = PNG_FORMAT_RGB; break;
+		case Image::FORMAT_RGBA: pi.format = PNG_FORMAT_RGBA; break;
+		default: ERR_FAIL_V(ERR_INVALID_PARAMETER);
+	}
+	int64_t base = (int64_t)pi.width * pi.height * Image::get_format_pixel_size(p_image.get_format());
+	DVector<uint8_t> data = p_image.get_data();
+	ERR_FAIL_COND_V(base <= 0 || data.size() < base, ERR_INVALID_DATA);
 	DVector<uint8_t>::Read r = data.read();
 	png_alloc_size_t size = 0;
 	if (!png_image_write_to_memory(&pi, nullptr, &size, 0, r.ptr(), 0, nullptr) || size == 0 || size > 0x7FFFFFFF) {
 		png_image_free(&pi);
 		ERR_FAIL_V(ERR_INVALID_DATA);
 	}
-	uint8_t *bytes = (uint8_t *)memalloc(size);
-	bool ok = png_image_write_to_memory(&pi, bytes, &size, 0, r.ptr(), 0, nullptr);
+	DVector<uint8_t> out;
+	out.resize((int)size);
+	{
+		DVector<uint8_t>::Write w = out.write();
+		if (!png_image_write_to_memory(&pi, w.ptr(), &size, 0, r.ptr(), 0, nullptr)) {
+			png_image_free(&pi);
+			ERR_FAIL_V(ERR_INVALID_DATA);
+		}
+	}
 	png_image_free(&pi);
-	if (!ok) {
-		memfree(bytes);
-		ERR_FAIL_V(ERR_INVALID_DATA);
-	}
-	Error err;
-	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE, &err);
-	if (!f) {
-		memfree(bytes);
-		return err != OK ? err : ERR_FILE_CANT_WRITE;
-	}
-	f->store_buffer(bytes, (int)size);
-	memdelete(f);
-	memfree(bytes);
+	out.resize((int)size);
+	*r_buffer = out;
 	return OK;
 #else
 	ERR_EXPLAIN("PNG images are not available: this build has no libpng.");
 	ERR_FAIL_V(ERR_UNAVAILABLE);
 #endif
+}
+
+Error ImageLoaderPNG::save_image(const String &p_path, const Image &p_image) {
+	Image img = p_image;
+	img.clear_mipmaps();
+	if (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA)
+		img.convert(Image::FORMAT_RGBA);
+	ERR_FAIL_COND_V(img.empty() || (img.get_format() != Image::FORMAT_RGB && img.get_format() != Image::FORMAT_RGBA), ERR_INVALID_DATA);
+	DVector<uint8_t> bytes;
+	Error err = save_to_buffer(img, &bytes);
+	if (err != OK)
+		return err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	if (!f)
+		return err != OK ? err : ERR_FILE_CANT_WRITE;
+	DVector<uint8_t>::Read r = bytes.read();
+	f->store_buffer(r.ptr(), bytes.size());
+	memdelete(f);
+	return OK;
 }
 
 static Error _load_image_hook(const String &p_path, Image *r_image) {

@@ -13,6 +13,9 @@ public:
 	static Error load_from_buffer(const uint8_t *p_data, int p_size, Image *r_image);
 	static Error load_image(const String &p_path, Image *r_image);
 	static Error save_image(const String &p_path, const Image &p_image);
+	// The first level of a grayscale, grayscale-alpha, RGB or RGBA image
+	// as PNG bytes (other formats: ERR_INVALID_PARAMETER).
+	static Error save_to_buffer(const Image &p_image, DVector<uint8_t> *r_buffer);
 	// Whether a path names a file this loader reads (by extension).
 	static bool handles_path(const String &p_path);
 

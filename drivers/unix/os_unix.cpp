@@ -18,6 +18,10 @@
 #include "core/print_string.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/packet_peer_udp_posix.h"
+#include "drivers/unix/stream_peer_tcp_posix.h"
+#include "drivers/unix/tcp_server_posix.h"
 #include "drivers/unix/thread_posix.h"
 
 #include "core/globals.h"
@@ -39,6 +43,11 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+
+	StreamPeerTCPPosix::make_default();
+	TCPServerPosix::make_default();
+	PacketPeerUDPPosix::make_default();
+	IP_Unix::make_default();
 
 	// The clock starts near 0 here.
 	ticks_start = _raw_ticks_usec();

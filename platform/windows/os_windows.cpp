@@ -8,6 +8,9 @@
 #include "drivers/windows/mutex_windows.h"
 #include "drivers/windows/semaphore_windows.h"
 #include "drivers/windows/thread_windows.h"
+#include "drivers/unix/ip_unix.h"
+#include "drivers/unix/net_socket.h"
+#include "platform/windows/winsock_peers.h"
 #include "main/input_default.h"
 #include "main/main.h"
 #include "platform/windows/os_windows.h"
@@ -117,6 +120,14 @@ void OS_Windows::initialize_core() {
 	DirAccess::make_default<DirAccessWindows>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessWindows>(DirAccess::ACCESS_FILESYSTEM);
 
+	// Winsock for the network peers and the resolver
+	if (!NetSocket::initialize())
+		ERR_PRINT("Winsock could not be started: networking is unavailable.");
+	StreamPeerWinsock::make_default();
+	TCPServerWinsock::make_default();
+	PacketPeerUDPWinsock::make_default();
+	IP_Unix::make_default();
+
 	LARGE_INTEGER freq;
 	if (QueryPerformanceFrequency(&freq) && freq.QuadPart > 0) {
 		ticks_per_second = (uint64_t)freq.QuadPart;
@@ -140,6 +151,7 @@ void OS_Windows::finalize_core() {
 		memdelete(process_map);
 		process_map = nullptr;
 	}
+	NetSocket::finalize();
 	timeEndPeriod(1);
 }
 

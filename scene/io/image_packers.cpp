@@ -4,9 +4,7 @@
 
 #include <string.h>
 
-#ifdef VEXEL_HAS_PNG
-#include <png.h>
-#endif
+#include "drivers/png/image_loader_png.h"
 #ifdef VEXEL_HAS_WEBP
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -14,7 +12,6 @@
 
 namespace ImagePackers {
 
-#if defined(VEXEL_HAS_PNG) || defined(VEXEL_HAS_WEBP)
 // The first mipmap level in one of the formats the packers take: the
 // format as it is when it is grayscale, grayscale-alpha, RGB or RGBA,
 // otherwise converted to RGBA. Empty when the format cannot be converted.
@@ -38,100 +35,29 @@ static Image _base_level(const Image &p_image, bool p_gray_ok) {
 		data.resize(base);
 	return Image(img.get_width(), img.get_height(), 0, img.get_format(), data);
 }
-#endif
 
-#ifdef VEXEL_HAS_PNG
-
+// PNG goes through the drivers' libpng code, the one PNG codec of the engine.
 DVector<uint8_t> pack_png(const Image &p_image) {
-	Image img = _base_level(p_image, true);
-	if (img.empty())
-		return DVector<uint8_t>();
-
-	png_image pi;
-	memset(&pi, 0, sizeof(pi));
-	pi.version = PNG_IMAGE_VERSION;
-	pi.width = img.get_width();
-	pi.height = img.get_height();
-	switch (img.get_format()) {
-		case Image::FORMAT_GRAYSCALE: pi.format = PNG_FORMAT_GRAY; break;
-		case Image::FORMAT_GRAYSCALE_ALPHA: pi.format = PNG_FORMAT_GA; break;
-		case Image::FORMAT_RGB: pi.format = PNG_FORMAT_RGB; break;
-		default: pi.format = PNG_FORMAT_RGBA; break;
-	}
-
-	DVector<uint8_t> data = img.get_data();
-	DVector<uint8_t>::Read r = data.read();
-	png_alloc_size_t size = 0;
-	if (!png_image_write_to_memory(&pi, nullptr, &size, 0, r.ptr(), 0, nullptr) || size == 0 || size > 0x7FFFFFFF) {
-		png_image_free(&pi);
-		return DVector<uint8_t>();
-	}
 	DVector<uint8_t> out;
-	out.resize((int)size);
-	{
-		DVector<uint8_t>::Write w = out.write();
-		if (!png_image_write_to_memory(&pi, w.ptr(), &size, 0, r.ptr(), 0, nullptr)) {
-			png_image_free(&pi);
-			return DVector<uint8_t>();
-		}
-	}
-	out.resize((int)size);
-	png_image_free(&pi);
+	if (!ImageLoaderPNG::is_available())
+		return out;
+	Image img = _base_level(p_image, true);
+	if (img.empty() || ImageLoaderPNG::save_to_buffer(img, &out) != OK)
+		return DVector<uint8_t>();
 	return out;
 }
 
 Image unpack_png(const DVector<uint8_t> &p_buffer) {
-	if (p_buffer.size() == 0)
+	if (p_buffer.size() == 0 || !ImageLoaderPNG::is_available())
 		return Image();
-	png_image pi;
-	memset(&pi, 0, sizeof(pi));
-	pi.version = PNG_IMAGE_VERSION;
+	Image img;
 	DVector<uint8_t>::Read r = p_buffer.read();
-	if (!png_image_begin_read_from_memory(&pi, r.ptr(), p_buffer.size())) {
-		ERR_EXPLAIN(pi.message);
-		ERR_FAIL_V(Image());
-	}
-	if (pi.width == 0 || pi.height == 0 || pi.width > MAX_SIDE || pi.height > MAX_SIDE) {
-		png_image_free(&pi);
-		ERR_EXPLAIN("PNG image too large");
-		ERR_FAIL_V(Image());
-	}
-
-	Image::Format fmt;
-	bool alpha = pi.format & PNG_FORMAT_FLAG_ALPHA;
-	if (pi.format & PNG_FORMAT_FLAG_COLOR) {
-		pi.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-		fmt = alpha ? Image::FORMAT_RGBA : Image::FORMAT_RGB;
-	} else {
-		pi.format = alpha ? PNG_FORMAT_GA : PNG_FORMAT_GRAY;
-		fmt = alpha ? Image::FORMAT_GRAYSCALE_ALPHA : Image::FORMAT_GRAYSCALE;
-	}
-
-	DVector<uint8_t> data;
-	data.resize(PNG_IMAGE_SIZE(pi));
-	{
-		DVector<uint8_t>::Write w = data.write();
-		if (!png_image_finish_read(&pi, nullptr, w.ptr(), 0, nullptr)) {
-			ERR_EXPLAIN(pi.message);
-			png_image_free(&pi);
-			ERR_FAIL_V(Image());
-		}
-	}
-	png_image_free(&pi);
-	return Image(pi.width, pi.height, 0, fmt, data);
+	if (ImageLoaderPNG::load_from_buffer(r.ptr(), p_buffer.size(), &img) != OK)
+		return Image();
+	if (img.get_width() > MAX_SIDE || img.get_height() > MAX_SIDE)
+		return Image();
+	return img;
 }
-
-#else
-
-DVector<uint8_t> pack_png(const Image &) {
-	return DVector<uint8_t>();
-}
-
-Image unpack_png(const DVector<uint8_t> &) {
-	return Image();
-}
-
-#endif
 
 #ifdef VEXEL_HAS_WEBP
 
@@ -218,10 +144,10 @@ Image unpack_webp(const DVector<uint8_t> &) {
 #endif
 
 void install() {
-#ifdef VEXEL_HAS_PNG
-	Image::lossless_packer = pack_png;
-	Image::lossless_unpacker = unpack_png;
-#endif
+	if (ImageLoaderPNG::is_available()) {
+		Image::lossless_packer = pack_png;
+		Image::lossless_unpacker = unpack_png;
+	}
 #ifdef VEXEL_HAS_WEBP
 	Image::lossy_packer = pack_webp;
 	Image::lossy_unpacker = unpack_webp;

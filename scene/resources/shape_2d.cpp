@@ -3,6 +3,7 @@
 #include "core/math/geometry.h"
 #include "core/method_bind.h"
 #include "core/object_type_db.h"
+#include "servers/visual_server.h"
 
 static _FORCE_INLINE_ bool _finite(real_t p_v) {
 	return p_v == p_v && p_v - p_v == 0;
@@ -338,4 +339,88 @@ void ConcavePolygonShape2D::_bind_methods() {
 ConcavePolygonShape2D::ConcavePolygonShape2D() :
 		Shape2D(Physics2DServer::SHAPE_CONCAVE_POLYGON) {
 	// No data until segments are given: the shape is not configured yet.
+}
+
+// --- Debug drawing ----------------------------------------------------------
+
+static void _draw_polygon(const RID &p_item, const Vector<Vector2> &p_points, const Color &p_color) {
+	if (p_points.size() < 3)
+		return;
+	Vector<Color> col;
+	col.push_back(p_color);
+	VisualServer::get_singleton()->canvas_item_add_polygon(p_item, p_points, col);
+}
+
+void LineShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	Vector2 point = normal * d;
+	Vector2 l1[2] = { point - normal.tangent() * 100, point + normal.tangent() * 100 };
+	VisualServer::get_singleton()->canvas_item_add_line(p_to_rid, l1[0], l1[1], p_color, 3);
+	Vector2 l2[2] = { point, point + normal * 30 };
+	VisualServer::get_singleton()->canvas_item_add_line(p_to_rid, l2[0], l2[1], p_color, 3);
+}
+
+void RayShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	Vector2 tip(0, length);
+	VisualServer::get_singleton()->canvas_item_add_line(p_to_rid, Vector2(), tip, p_color, 3);
+	Vector<Vector2> head;
+	head.push_back(tip + Vector2(0, 4));
+	head.push_back(tip + Vector2(-4, -4));
+	head.push_back(tip + Vector2(4, -4));
+	_draw_polygon(p_to_rid, head, p_color);
+}
+
+void SegmentShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (VisualServer::get_singleton())
+		VisualServer::get_singleton()->canvas_item_add_line(p_to_rid, a, b, p_color, 3);
+}
+
+void CircleShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	Vector<Vector2> points;
+	for (int i = 0; i < 24; i++)
+		points.push_back(Vector2(Math::cos(i * Math_PI * 2 / 24.0), Math::sin(i * Math_PI * 2 / 24.0)) * radius);
+	_draw_polygon(p_to_rid, points, p_color);
+}
+
+void RectangleShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (VisualServer::get_singleton())
+		VisualServer::get_singleton()->canvas_item_add_rect(p_to_rid, Rect2(-extents, extents * 2.0), p_color);
+}
+
+void CapsuleShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	// Two half circles joined along y, height being the straight part.
+	Vector<Vector2> points;
+	for (int i = 0; i <= 12; i++) {
+		real_t a = Math_PI * i / 12.0;
+		points.push_back(Vector2(Math::cos(a) * radius, height * 0.5 + Math::sin(a) * radius));
+	}
+	for (int i = 0; i <= 12; i++) {
+		real_t a = Math_PI + Math_PI * i / 12.0;
+		points.push_back(Vector2(Math::cos(a) * radius, -height * 0.5 + Math::sin(a) * radius));
+	}
+	_draw_polygon(p_to_rid, points, p_color);
+}
+
+void ConvexPolygonShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	Vector<Vector2> pts;
+	for (int i = 0; i < points.size(); i++)
+		pts.push_back(points[i]);
+	_draw_polygon(p_to_rid, pts, p_color);
+}
+
+void ConcavePolygonShape2D::draw(const RID &p_to_rid, const Color &p_color) {
+	if (!VisualServer::get_singleton())
+		return;
+	Vector2Array segs = get_segments();
+	for (int i = 0; i + 1 < segs.size(); i += 2)
+		VisualServer::get_singleton()->canvas_item_add_line(p_to_rid, segs[i], segs[i + 1], p_color, 3);
 }

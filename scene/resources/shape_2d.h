@@ -34,6 +34,10 @@ public:
 
 	virtual RID get_rid() const override { return shape; }
 
+	// Draws the shape's outline or area into a canvas item, in the shape's
+	// own coordinates (the collision debug view).
+	virtual void draw(const RID &p_to_rid, const Color &p_color) {}
+
 	Shape2D() {}
 	~Shape2D();
 };
@@ -57,6 +61,8 @@ public:
 	Vector2 get_normal() const { return normal; }
 	real_t get_d() const { return d; }
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	LineShape2D();
 };
 
@@ -74,6 +80,8 @@ protected:
 public:
 	void set_length(real_t p_length);
 	real_t get_length() const { return length; }
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
 
 	RayShape2D();
 };
@@ -96,6 +104,8 @@ public:
 	Vector2 get_a() const { return a; }
 	Vector2 get_b() const { return b; }
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	SegmentShape2D();
 };
 
@@ -113,6 +123,8 @@ public:
 	void set_radius(real_t p_radius);
 	real_t get_radius() const { return radius; }
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	CircleShape2D();
 };
 
@@ -129,6 +141,8 @@ protected:
 public:
 	void set_extents(const Vector2 &p_extents);
 	Vector2 get_extents() const { return extents; }
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
 
 	RectangleShape2D();
 };
@@ -152,6 +166,8 @@ public:
 	void set_height(real_t p_height);
 	real_t get_height() const { return height; }
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	CapsuleShape2D();
 };
 
@@ -172,6 +188,8 @@ public:
 	void set_points(const Vector2Array &p_points);
 	Vector2Array get_points() const { return points; }
 
+	void draw(const RID &p_to_rid, const Color &p_color) override;
+
 	ConvexPolygonShape2D();
 };
 
@@ -185,6 +203,8 @@ protected:
 public:
 	void set_segments(const Vector2Array &p_segments);
 	Vector2Array get_segments() const;
+
+	void draw(const RID &p_to_rid, const Color &p_color) override;
 
 	ConcavePolygonShape2D();
 };

@@ -3,6 +3,8 @@
 
 #include "core/resource.h"
 
+class Physics2DDirectSpaceState;
+
 // What the 2D nodes under a viewport share: the canvas they draw on, the
 // 2D physics space their bodies live in and the 2D sound space their
 // sources play in. Each viewport has its own unless it is given one to
@@ -19,8 +21,11 @@ protected:
 
 public:
 	RID get_canvas() const { return canvas; }
-	// Invalid until the physics and sound servers create 2D spaces.
+	// The 2D physics space (active, with the project's default gravity and
+	// damping); invalid when no 2D physics server runs.
 	RID get_space() const { return space; }
+	// Queries on the space (null while it steps).
+	Physics2DDirectSpaceState *get_direct_space_state();
 	RID get_sound_space() const { return sound_space; }
 
 	World2D();

@@ -79,39 +79,57 @@ void CommandQueueMT::_wait_sync(SyncSemaphore *p_sync) {
 	mutex->unlock();
 }
 
-bool CommandQueueMT::flush_one() {
-	mutex->lock();
-	if (read_ptr == write_ptr) {
-		mutex->unlock();
-		return false;
-	}
+// With the mutex held: the next command, or null when the queue is empty.
+CommandQueueMT::CommandBase *CommandQueueMT::_next_command(uint32_t &r_size) {
+	if (read_ptr == write_ptr)
+		return nullptr;
 	if (read_ptr == QUEUE_SIZE || *(uint32_t *)&buffer[read_ptr] == 0) {
 		read_ptr = 0;
-		if (read_ptr == write_ptr) {
-			mutex->unlock();
-			return false;
-		}
+		if (read_ptr == write_ptr)
+			return nullptr;
 	}
-	uint32_t size = *(uint32_t *)&buffer[read_ptr];
-	CommandBase *cmd = (CommandBase *)&buffer[read_ptr + 8];
-	mutex->unlock();
+	r_size = *(uint32_t *)&buffer[read_ptr];
+	return (CommandBase *)&buffer[read_ptr + 8];
+}
 
-	cmd->call();
-
-	mutex->lock();
-	cmd->~CommandBase();
-	read_ptr += size + 8;
+// With the mutex held: the command just run leaves the ring.
+void CommandQueueMT::_retire(CommandBase *p_command, uint32_t p_size) {
+	p_command->~CommandBase();
+	read_ptr += p_size + 8;
 	if (writers_waiting > 0) {
 		writers_waiting--;
 		space_sem->post();
 	}
+}
+
+bool CommandQueueMT::flush_one() {
+	mutex->lock();
+	uint32_t size = 0;
+	CommandBase *cmd = _next_command(size);
+	mutex->unlock();
+	if (!cmd)
+		return false;
+	cmd->call(); // unlocked: the call may queue more commands
+	mutex->lock();
+	_retire(cmd, size);
 	mutex->unlock();
 	return true;
 }
 
 void CommandQueueMT::flush_all() {
-	while (flush_one()) {
+	// The mutex is released only around each call: one lock per command.
+	mutex->lock();
+	for (;;) {
+		uint32_t size = 0;
+		CommandBase *cmd = _next_command(size);
+		if (!cmd)
+			break;
+		mutex->unlock();
+		cmd->call();
+		mutex->lock();
+		_retire(cmd, size);
 	}
+	mutex->unlock();
 }
 
 void CommandQueueMT::wait_and_flush_one() {

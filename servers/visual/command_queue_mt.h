@@ -93,6 +93,8 @@ private:
 	// Room for p_size bytes; returns with the mutex held.
 	void *_alloc(uint32_t p_size);
 	void _committed();
+	CommandBase *_next_command(uint32_t &r_size);
+	void _retire(CommandBase *p_command, uint32_t p_size);
 	SyncSemaphore *_get_sync();
 	void _wait_sync(SyncSemaphore *p_sync);
 

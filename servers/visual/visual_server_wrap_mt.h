@@ -693,8 +693,14 @@ public:
 		command_queue.push(server, &VisualServer::set_default_clear_color, p_color);
 	}
 
+	// The splash shows at once, not at the first frame's sync.
 	void set_boot_image(const Image &p_image, const Color &p_color, bool p_scale) override {
-		command_queue.push(server, &VisualServer::set_boot_image, p_image, p_color, p_scale);
+		if (create_thread) {
+			command_queue.push_and_sync(server, &VisualServer::set_boot_image, p_image, p_color, p_scale);
+		} else {
+			command_queue.flush_all();
+			server->set_boot_image(p_image, p_color, p_scale);
+		}
 	}
 
 	// Takes the server; p_create_thread: model 2.

@@ -111,7 +111,7 @@ bool reference_tool_available() {
 	return r.exit_code == 0;
 }
 
-static bool _run_tool(const std::vector<std::string> &p_args, std::string *r_report) {
+bool reference_run(const std::vector<std::string> &p_args, std::string *r_report) {
 	std::vector<std::string> args = { canvas_reference_tool() };
 	args.insert(args.end(), p_args.begin(), p_args.end());
 	ProcessOptions opt;
@@ -123,11 +123,11 @@ static bool _run_tool(const std::vector<std::string> &p_args, std::string *r_rep
 }
 
 bool reference_render(const std::string &p_scene, const std::string &p_png, std::string *r_report) {
-	return _run_tool({ "render", p_scene, p_png }, r_report);
+	return reference_run({ "render", p_scene, p_png }, r_report);
 }
 
 bool reference_compare(const std::string &p_shot, const std::string &p_ref, std::string *r_report) {
-	return _run_tool({ "compare", p_shot, p_ref, p_shot + ".diff.png" }, r_report);
+	return reference_run({ "compare", p_shot, p_ref, p_shot + ".diff.png" }, r_report);
 }
 
 std::string canvas_fixture(const std::string &p_name) {
@@ -278,6 +278,22 @@ bool SceneDriver::load(const std::string &p_path, std::string *r_error) {
 					for (int i = 0; i < points.size(); i++)
 						per_point.push_back(colors[0]);
 					vs->canvas_item_add_primitive(item, points, per_point, Vector<Point2>(), RID());
+				}
+			} else if (c == "ptrtris") {
+				// Recorded from arrays the caller owns, which it then changes
+				// and frees: the item must draw what it was given.
+				std::vector<Point2> points;
+				for (size_t i = 6; i + 1 < p.size(); i += 2)
+					points.push_back(Vector2(f(i), f(i + 1)));
+				std::vector<Color> colors(points.size(), _color(p, 2));
+				std::vector<int> indices(points.size());
+				for (size_t i = 0; i < indices.size(); i++)
+					indices[i] = (int)i;
+				vs->canvas_item_add_triangle_array_ptr(item, (int)indices.size() / 3, indices.data(), points.data(), colors.data());
+				for (size_t i = 0; i < points.size(); i++) {
+					points[i] = Vector2(points[i].y, points[i].x + 40);
+					colors[i] = Color(1 - colors[i].r, 1 - colors[i].g, 1 - colors[i].b, 1);
+					indices[i] = 0;
 				}
 			} else if (c == "texrect") {
 				bool tile = p.size() > 7 && p[7] == "tile";

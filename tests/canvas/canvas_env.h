@@ -60,6 +60,8 @@ std::string canvas_reference_tool();
 bool reference_render(const std::string &p_scene, const std::string &p_png, std::string *r_report);
 bool reference_compare(const std::string &p_shot, const std::string &p_ref, std::string *r_report);
 bool reference_tool_available();
+// Any command of the tool (its arguments after the script).
+bool reference_run(const std::vector<std::string> &p_args, std::string *r_report);
 
 // A fixture scene (tests/fixtures/canvas/*.scene) sent to the server: a
 // screen viewport of the scene's size with one canvas, and the scene's

@@ -76,6 +76,9 @@ class Scene:
 
     def command(self, p):
         c, a = p[0], p[1:]
+        if c == "ptrtris":
+            # Triangles recorded from borrowed arrays: they draw as recorded.
+            c = p[0] = "tris"
         f = lambda i: float(a[i])
         if c == "size":
             self.w, self.h = int(a[0]), int(a[1])
@@ -467,6 +470,41 @@ def main():
             my = int(round((h - sh) / 2)) if sw >= w and sh < h else 0
             img[my:my + sh, mx:mx + sw] = color
         Image.fromarray(np.round(img * 255).astype(np.uint8), "RGB").save(sys.argv[11])
+        return 0
+    if sys.argv[1] == "splash":
+        # The boot splash: the PNG over the background colour, at its own
+        # size centred (whole pixels, rounded down), or with "fullsize" as
+        # large as the window allows keeping its aspect, centred, filtered.
+        w, h = int(sys.argv[2]), int(sys.argv[3])
+        png, fullsize = sys.argv[4], sys.argv[5] == "fullsize"
+        color = np.array([float(v) for v in sys.argv[6:9]])
+        src = np.asarray(Image.open(png).convert("RGBA")).astype(float) / 255
+        ih, iw = src.shape[:2]
+        if fullsize:
+            if w * ih > h * iw:
+                rw, rh = iw * h / ih, float(h)
+            else:
+                rw, rh = float(w), ih * w / iw
+            rx, ry = (w - rw) / 2, (h - rh) / 2
+        else:
+            rw, rh = float(iw), float(ih)
+            rx, ry = np.floor((w - iw) / 2), np.floor((h - ih) / 2)
+        img = np.zeros((h, w, 3))
+        img[:] = color
+        ys, xs = np.mgrid[0:h, 0:w] + 0.5
+        inside = (xs >= rx) & (xs < rx + rw) & (ys >= ry) & (ys < ry + rh)
+        u = (xs - rx) / rw * iw
+        v = (ys - ry) / rh * ih
+
+        class Tex:
+            pass
+        tex = Tex()
+        tex.w, tex.h, tex.filter, tex.repeat, tex.data = iw, ih, fullsize, False, src
+        texels = sample(tex, u, v, False)
+        a = texels[..., 3:4]
+        over = texels[..., :3] * a + img * (1 - a)
+        img[inside] = over[inside]
+        Image.fromarray(np.round(img * 255).astype(np.uint8), "RGB").save(sys.argv[9])
         return 0
     if sys.argv[1] == "identical":
         a = np.asarray(Image.open(sys.argv[2]).convert("RGB"))

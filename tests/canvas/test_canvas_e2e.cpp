@@ -20,6 +20,12 @@ static std::string tool() {
 	return canvas_reference_tool();
 }
 
+// A plain MainLoop sets no window title: its window is found by class.
+static unsigned long find_window_by_class(const std::string &p_class) {
+	std::string out = x_tool("xdotool", { "search", "--class", p_class });
+	return strtoul(out.c_str(), nullptr, 10);
+}
+
 struct Game {
 	std::string dir;
 	BackgroundProcess process;
@@ -27,7 +33,9 @@ struct Game {
 
 	bool start(const std::string &p_title, const std::string &p_settings) {
 		dir = make_temp_dir("vexel-canvas-e2e");
-		std::string cfg = "[application]\n\nname=\"" + p_title + "\"\n\n" + p_settings;
+		// Without a title: a plain MainLoop, which draws no viewport, so the
+		// boot splash stays on the window.
+		std::string cfg = p_title.empty() ? "[application]\n\nmain_loop_type=\"MainLoop\"\n" + p_settings : "[application]\n\nname=\"" + p_title + "\"\n\n" + p_settings;
 		if (dir.empty() || !write_file(dir + "/engine.cfg", cfg))
 			return false;
 		process.output_path = dir + "/output.txt";
@@ -37,7 +45,7 @@ struct Game {
 		if (!ok)
 			return false;
 		for (int i = 0; i < 500 && !window; i++) {
-			window = find_window_by_title(p_title);
+			window = p_title.empty() ? find_window_by_class("vexel") : find_window_by_title(p_title);
 			if (!window)
 				sleep_ms(20);
 		}
@@ -145,5 +153,73 @@ TEST(CanvasBootSplash, AProjectSplashLoadsAndAMissingOneFallsBack) {
 		else
 			EXPECT_EQ(out.find("Non-existing or invalid boot splash"), std::string::npos) << out;
 		remove_tree(dir);
+	}
+}
+
+// The window carries the engine's built-in icon (main/boot_images/icon.png,
+// 64 x 64) as its window-manager icon.
+TEST(CanvasIcon, TheWindowCarriesTheBuiltInIcon) {
+	REQUIRE_CANVAS_X();
+	Game game;
+	ASSERT_TRUE(game.start("Vexel Icon", "[display]\n\nwidth=320\nheight=240\n")) << game.process.output();
+	std::string props;
+	for (int i = 0; i < 100 && props.find("Icon (") == std::string::npos; i++) {
+		props = x_tool("xprop", { "-id", std::to_string(game.window), "_NET_WM_ICON" });
+		sleep_ms(20);
+	}
+	EXPECT_NE(props.find("Icon (64 x 64)"), std::string::npos) << props.substr(0, 200);
+}
+
+// The boot splash as the vexel binary shows it: the built-in one at its own
+// size on its background, or the project's "application/boot_splash" at its
+// own size or (with "application/boot_splash_fullsize") scaled to the window
+// keeping its aspect; numpy references from the same PNG files.
+struct SplashCase {
+	const char *name;
+	bool project_png;
+	bool fullsize;
+};
+
+static const SplashCase e2e_splash_cases[] = {
+	{ "built-in", false, false },
+	{ "project, own size", true, false },
+	{ "project, fullsize", true, true },
+};
+
+TEST(CanvasBootSplash, TheSplashIsPlacedAndScaledLikeTheReference) {
+	REQUIRE_CANVAS_X();
+	ASSERT_TRUE(reference_tool_available());
+	for (const SplashCase &c : e2e_splash_cases) {
+		SCOPED_TRACE(c.name);
+		Game game;
+		std::string dir = make_temp_dir("vexel-splash-png");
+		std::string png = std::string(VEXEL_TEST_SOURCE_DIR) + "/../main/boot_images/splash.png";
+		std::string settings;
+		if (c.project_png) {
+			// Four coloured blocks with a see-through one.
+			png = dir + "/splash.png";
+			ProcessResult r = run_process("/usr/bin/python3", { "-c", "from PIL import Image\n"
+																	  "im = Image.new('RGBA', (60, 40), (255, 128, 0, 255))\n"
+																	  "im.paste((0, 64, 255, 255), (30, 0, 60, 20))\n"
+																	  "im.paste((20, 200, 20, 128), (0, 20, 30, 40))\n"
+																	  "im.paste((0, 0, 0, 0), (30, 20, 60, 40))\n"
+																	  "im.save('" + png + "')" });
+			ASSERT_EQ(r.exit_code, 0) << r.err;
+			settings = std::string("boot_splash=\"") + png + "\"\nboot_splash_fullsize=" + (c.fullsize ? "true" : "false") + "\nboot_bg_color=Color( 0.1, 0.2, 0.4, 1 )\n";
+		}
+		ASSERT_TRUE(game.start("", settings + "\n[display]\n\nwidth=300\nheight=150\n")) << game.process.output();
+		sleep_ms(1000);
+		std::string shot = dir + "/shot.png", ref = dir + "/ref.png";
+		int code = -1;
+		x_tool("import", { "-window", std::to_string(game.window), shot }, &code);
+		ASSERT_EQ(code, 0);
+		std::vector<std::string> bg = c.project_png ? std::vector<std::string>{ "0.1", "0.2", "0.4" } : std::vector<std::string>{ "0.878431", "0.878431", "0.878431" };
+		ProcessResult r = run_process("/usr/bin/python3", { tool(), "splash", "300", "150", png, c.fullsize ? "fullsize" : "own", bg[0], bg[1], bg[2], ref });
+		ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+		std::string report;
+		EXPECT_TRUE(reference_compare(shot, ref, &report)) << report << " (images in " << dir << ")\n"
+														   << game.process.output();
+		if (!::testing::Test::HasFailure())
+			remove_tree(dir);
 	}
 }
