@@ -89,8 +89,7 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 				_update_inertia();
 			} else {
 				user_inertia = true;
-				if (mode == Physics2DServer::BODY_MODE_RIGID)
-					_inv_inertia = 1.0 / p_value;
+				_inv_inertia = 1.0 / p_value;
 			}
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {

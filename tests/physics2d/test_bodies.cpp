@@ -474,13 +474,12 @@ TEST(Physics2DBodies, BulletAndThinWall) {
 		bool passes;
 	} cases[] = { { PS::CCD_MODE_DISABLED, true }, { PS::CCD_MODE_CAST_RAY, false } };
 	for (const Case &c : cases) {
+		// A wall 4 thick at x = 98..102; a bullet of radius 2 moving 100 per
+		// step from x = 37 is at 137 after one step: it never overlaps it.
 		World w(0);
 		w.body(PS::BODY_MODE_STATIC, w.rect(Vector2(2, 100)), Vector2(100, 0));
-		RID bullet = w.body(PS::BODY_MODE_RIGID, w.circle(2), Vector2(0, 0));
+		RID bullet = w.body(PS::BODY_MODE_RIGID, w.circle(2), Vector2(37, 0));
 		ps()->body_set_continuous_collision_detection_mode(bullet, c.mode);
-		ps()->body_set_state(bullet, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(6000, 0)); // 100 per step
-		w.step(1); // the bullet reaches x = 100... only by luck; start it off the grid
-		ps()->body_set_state(bullet, PS::BODY_STATE_TRANSFORM, Matrix32(0, Vector2(37, 0)));
 		ps()->body_set_state(bullet, PS::BODY_STATE_LINEAR_VELOCITY, Vector2(6000, 0));
 		w.step(5);
 		if (c.passes)
