@@ -404,7 +404,11 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	}
 
 	if (continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED) {
-		motion = new_transform.get_origin() - get_transform().get_origin();
+		// The boxes cover the way the body is about to go, so that the
+		// pairs of what it may hit exist (for a rigid body the stored new
+		// transform equals the transform right after integration, so its
+		// difference alone would cover nothing).
+		motion = linear_velocity * p_step;
 		do_motion = true;
 	}
 
