@@ -8,7 +8,8 @@
 //   circles10k  10,000 circles dropped into a static box
 //
 // Every engine steps at 1/60 s with 8 solver iterations (Box2D: 8 velocity
-// and 3 position iterations), sleeping off, effective friction 0.6, and
+// and 3 position iterations), sleeping and continuous detection off,
+// effective friction 0.6, and
 // the scene in metres for the peers, in pixels (x 20) for the server. Each
 // engine runs its scene from the start for STEPS steps; the time per step is
 // the mean over the same window of steps, and each scene is run ROUNDS
@@ -55,6 +56,7 @@ int g_steps = 300;
 int g_window_from = 60; // steps [from, steps) are timed
 int g_rounds = 3;
 bool g_server_only = false; // for profiling
+bool g_phases = false; // the server's time per phase (--phases)
 
 // A scene description shared by all engines (metres, y up).
 struct Body {
@@ -213,11 +215,24 @@ struct ServerRunner : Runner {
 		}
 	}
 
+	uint64_t phase_us[Space2DSW::ELAPSED_TIME_MAX] = {};
+	uint64_t step_us = 0;
+	int phase_steps = 0;
+
 	void step() override {
+		auto a = std::chrono::steady_clock::now();
 		server->sync();
 		server->flush_queries();
 		server->end_sync();
 		server->step(DT);
+		auto b = std::chrono::steady_clock::now();
+		if (g_phases) {
+			Space2DSW *sp = server->get_space(space);
+			for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++)
+				phase_us[i] += sp->get_elapsed_time(Space2DSW::ElapsedTime(i));
+			step_us += std::chrono::duration_cast<std::chrono::microseconds>(b - a).count();
+			phase_steps++;
+		}
 	}
 
 	void position(int p_index, float &r_x, float &r_y) override {
@@ -227,6 +242,19 @@ struct ServerRunner : Runner {
 	}
 
 	void destroy() override {
+		if (g_phases && phase_steps) {
+			static const char *names[] = { "integrate_forces", "islands", "setup", "solve", "integrate_velocities+sleep" };
+			uint64_t sum = 0;
+			for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++) {
+				printf("  %-28s %8.3f ms\n", names[i], phase_us[i] / 1000.0 / phase_steps);
+				sum += phase_us[i];
+			}
+			printf("  %-28s %8.3f ms\n", "whole step", step_us / 1000.0 / phase_steps);
+			for (int i = 0; i < Space2DSW::ELAPSED_TIME_MAX; i++)
+				phase_us[i] = 0;
+			step_us = 0;
+			phase_steps = 0;
+		}
 		server->space_set_active(space, false);
 		for (RID b : bodies)
 			server->free(b);
@@ -253,6 +281,7 @@ struct Box2DRunner : Runner {
 	void build(const SceneDef &p_scene) override {
 		world = new b2World(b2Vec2(0, -GRAVITY));
 		world->SetAllowSleeping(false);
+		world->SetContinuousPhysics(false); // as the others: no continuous detection
 		for (const SceneDef::StaticBox &sb : p_scene.statics) {
 			b2BodyDef bd;
 			bd.position.Set(sb.x, sb.y);
@@ -374,6 +403,8 @@ int main(int argc, char **argv) {
 			PX = atof(argv[i] + 5);
 		else if (!strncmp(argv[i], "--cell=", 7))
 			g_cell = atoi(argv[i] + 7);
+		else if (!strcmp(argv[i], "--phases"))
+			g_phases = true;
 		else if (!strcmp(argv[i], "--server-only"))
 			g_server_only = true;
 		else if (!strncmp(argv[i], "--rounds=", 9))
