@@ -5,6 +5,7 @@
 // under Xvfb next to LOVE drawing the same sprites).
 #include <benchmark/benchmark.h>
 
+#include <math.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -137,5 +138,82 @@ static void BM_MovingSprites(benchmark::State &state) {
 	state.counters["items"] = world.vs->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
 }
 BENCHMARK(BM_MovingSprites)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same 1,000 moving sprites under N canvas lights of 256x256 pixels
+// (adding, spread over the window), each sprite drawn once more per light
+// that covers it; with shadows, every light has a 512 shadow buffer and
+// 16 square occluders cast into it.
+static void BM_LitSprites(benchmark::State &state) {
+	SpriteWorld world(1000);
+	if (!world.os->has_window()) {
+		state.SkipWithError("no display");
+		return;
+	}
+	VisualServer *vs = world.vs;
+	int light_count = (int)state.range(0);
+	bool shadows = state.range(1) != 0;
+	Image img(8, 8, false, Image::FORMAT_RGBA);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 8; x++)
+			img.put_pixel(x, y, Color(1, 0.9, 0.7, 1 - (fabs(x - 3.5) + fabs(y - 3.5)) / 8.0));
+	RID light_tex = vs->texture_create_from_image(img, VisualServer::TEXTURE_FLAG_FILTER);
+	Vector<RID> lights, occluders, polygons;
+	for (int i = 0; i < light_count; i++) {
+		RID l = vs->canvas_light_create();
+		vs->canvas_light_attach_to_canvas(l, world.canvas);
+		vs->canvas_light_set_texture(l, light_tex);
+		vs->canvas_light_set_scale(l, 32);
+		vs->canvas_light_set_transform(l, Matrix32(0, Vector2(128 + (i % 4) * 256, 96 + ((i / 4) % 4) * 192)));
+		if (shadows) {
+			vs->canvas_light_set_shadow_buffer_size(l, 512);
+			vs->canvas_light_set_shadow_enabled(l, true);
+		}
+		lights.push_back(l);
+	}
+	if (shadows) {
+		for (int i = 0; i < 16; i++) {
+			RID poly = vs->canvas_occluder_polygon_create();
+			DVector<Vector2> pts;
+			pts.push_back(Vector2(0, 0));
+			pts.push_back(Vector2(24, 0));
+			pts.push_back(Vector2(24, 24));
+			pts.push_back(Vector2(0, 24));
+			vs->canvas_occluder_polygon_set_shape(poly, pts, true);
+			RID occ = vs->canvas_light_occluder_create();
+			vs->canvas_light_occluder_attach_to_canvas(occ, world.canvas);
+			vs->canvas_light_occluder_set_polygon(occ, poly);
+			vs->canvas_light_occluder_set_transform(occ, Matrix32(0, Vector2(60 + (i % 4) * 256, 40 + (i / 4) * 192)));
+			polygons.push_back(poly);
+			occluders.push_back(occ);
+		}
+	}
+	for (int i = 0; i < 10; i++) {
+		world.move();
+		vs->sync();
+		vs->draw();
+	}
+	double draw_cpu = 0;
+	int frames = 0;
+	for (auto _ : state) {
+		world.os->process_events();
+		world.move();
+		vs->sync();
+		double t = thread_cpu_seconds();
+		vs->draw();
+		draw_cpu += thread_cpu_seconds() - t;
+		frames++;
+	}
+	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+	state.counters["draw_calls"] = vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
+	for (int i = 0; i < occluders.size(); i++)
+		vs->free(occluders[i]);
+	for (int i = 0; i < polygons.size(); i++)
+		vs->free(polygons[i]);
+	for (int i = 0; i < lights.size(); i++)
+		vs->free(lights[i]);
+	vs->free(light_tex);
+}
+BENCHMARK(BM_LitSprites)->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })->ArgNames({ "lights", "shadows" })->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

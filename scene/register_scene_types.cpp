@@ -2,6 +2,10 @@
 
 #include "core/globals.h"
 #include "core/os/os.h"
+#include "core/io/resource_loader.h"
+#include "scene/audio/sample_player.h"
+#include "scene/audio/sample_player_2d.h"
+#include "scene/audio/stream_player.h"
 #include "scene/animation/animation_player.h"
 #include "scene/animation/tween.h"
 #include "scene/io/image_packers.h"
@@ -24,6 +28,9 @@
 #include "scene/2d/sprite.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
+#include "scene/io/resource_format_wav.h"
+#include "scene/resources/audio_stream.h"
+#include "scene/resources/sample.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 #include "scene/resources/animation.h"
@@ -33,12 +40,33 @@
 #include "scene/resources/resource_format_text.h"
 #include "scene/resources/shape_2d.h"
 #include "scene/main/scene_main_loop.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
+#include "scene/gui/container.h"
+#include "scene/gui/control.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/panel.h"
+#include "scene/gui/label.h"
+#include "scene/gui/button.h"
+#include "scene/gui/link_button.h"
+#include "scene/gui/texture_rect.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/tooltip.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/theme.h"
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderImageTexture *image_texture_loader = nullptr;
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
+static ResourceFormatLoaderWAV *resource_loader_wav = nullptr;
 
 // The scene classes register here as they are added to the engine.
 void register_scene_types() {
@@ -51,6 +79,7 @@ void register_scene_types() {
 
 	ObjectTypeDB::register_type<Node>();
 	ObjectTypeDB::register_type<InstancePlaceholder>();
+	ObjectTypeDB::register_type<Timer>();
 	ObjectTypeDB::register_type<SceneState>();
 	ObjectTypeDB::register_type<PackedScene>();
 	PackedScene::register_custom_data_to_otdb();
@@ -67,6 +96,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ImageTexture>();
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<CanvasItemShader>();
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	ObjectTypeDB::register_virtual_type<CanvasItem>();
 	ObjectTypeDB::register_type<Node2D>();
@@ -87,6 +117,43 @@ void register_scene_types() {
 
 	image_texture_loader = memnew(ResourceFormatLoaderImageTexture);
 	ResourceLoader::add_resource_format_loader(image_texture_loader);
+	ObjectTypeDB::register_type<Control>();
+	ObjectTypeDB::register_type<Container>();
+	ObjectTypeDB::register_virtual_type<BoxContainer>();
+	ObjectTypeDB::register_type<HBoxContainer>();
+	ObjectTypeDB::register_type<VBoxContainer>();
+	ObjectTypeDB::register_type<GridContainer>();
+	ObjectTypeDB::register_type<CenterContainer>();
+	ObjectTypeDB::register_type<MarginContainer>();
+	ObjectTypeDB::register_type<Panel>();
+	ObjectTypeDB::register_type<PanelContainer>();
+	ObjectTypeDB::register_type<Popup>();
+	ObjectTypeDB::register_type<PopupPanel>();
+	ObjectTypeDB::register_type<TooltipPanel>();
+	ObjectTypeDB::register_type<TooltipLabel>();
+	ObjectTypeDB::register_type<Label>();
+	ObjectTypeDB::register_virtual_type<BaseButton>();
+	ObjectTypeDB::register_type<ButtonGroup>();
+	ObjectTypeDB::register_type<Button>();
+	ObjectTypeDB::register_type<CheckBox>();
+	ObjectTypeDB::register_type<CheckButton>();
+	ObjectTypeDB::register_type<LinkButton>();
+	ObjectTypeDB::register_type<TextureButton>();
+	ObjectTypeDB::register_type<ColorRect>();
+	ObjectTypeDB::register_type<TextureRect>();
+	ObjectTypeDB::register_type<NinePatchRect>();
+	ObjectTypeDB::register_virtual_type<Range>();
+	ObjectTypeDB::register_type<ProgressBar>();
+	ObjectTypeDB::register_virtual_type<Slider>();
+	ObjectTypeDB::register_type<HSlider>();
+	ObjectTypeDB::register_type<VSlider>();
+	ObjectTypeDB::register_type<LineEdit>();
+	ObjectTypeDB::register_virtual_type<StyleBox>();
+	ObjectTypeDB::register_type<StyleBoxEmpty>();
+	ObjectTypeDB::register_type<StyleBoxTexture>();
+	ObjectTypeDB::register_type<StyleBoxFlat>();
+	ObjectTypeDB::register_type<Theme>();
+
 	ObjectTypeDB::register_type<SceneTree>();
 	ObjectTypeDB::register_type<SceneTreeTimer>();
 	ObjectTypeDB::register_type<HTTPRequest>();
@@ -116,6 +183,18 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<GrooveJoint2D>();
 	ObjectTypeDB::register_type<DampedSpringJoint2D>();
 
+	ObjectTypeDB::register_type<Sample>();
+	Sample::register_custom_data_to_otdb();
+	ObjectTypeDB::register_virtual_type<AudioStream>();
+	ObjectTypeDB::register_virtual_type<AudioStreamPlayback>();
+	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackFile>();
+	ObjectTypeDB::register_virtual_type<AudioStreamFile>();
+	ObjectTypeDB::register_type<SamplePlayer>();
+	ObjectTypeDB::register_type<SamplePlayer2D>();
+	ObjectTypeDB::register_type<StreamPlayer>();
+	resource_loader_wav = memnew(ResourceFormatLoaderWAV);
+	ResourceLoader::add_resource_format_loader(resource_loader_wav);
+
 	ObjectTypeDB::register_virtual_type<Font>();
 	ObjectTypeDB::register_type<BitmapFont>();
 	ObjectTypeDB::register_type<DynamicFontData>();
@@ -128,6 +207,7 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	Theme::cleanup_defaults();
 	Font::clear_default();
 	if (resource_loader_dynamic_font) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
@@ -149,5 +229,10 @@ void unregister_scene_types() {
 		ResourceLoader::remove_resource_format_loader(image_texture_loader);
 		memdelete(image_texture_loader);
 		image_texture_loader = nullptr;
+	}
+	if (resource_loader_wav) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_wav);
+		memdelete(resource_loader_wav);
+		resource_loader_wav = nullptr;
 	}
 }

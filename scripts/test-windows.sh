@@ -40,7 +40,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
-ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows
+ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows test_multiplayer_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
 TLS_PID=""
@@ -99,6 +99,17 @@ if timeout 600 "$WINE" "$BUILD/tests/windows/test_net_windows.exe" >"$OUT" 2>&1;
 else
 	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
 	echo "test-windows: network tests failed" >&2
+	failed=$((failed + 1))
+fi
+end_session
+
+# High-level multiplayer: scene trees and ENet peers on the loopback.
+OUT="$PREFIX/multiplayer.txt"
+if timeout 300 "$WINE" "$BUILD/tests/windows/test_multiplayer_windows.exe" >"$OUT" 2>&1; then
+	tr -d '\r' <"$OUT" | grep -E '^\[  (PASSED|FAILED|SKIPPED)' || true
+else
+	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
+	echo "test-windows: multiplayer tests failed" >&2
 	failed=$((failed + 1))
 fi
 end_session
@@ -182,8 +193,10 @@ run_until_output() { # output file, error file, text to wait for, program and ar
 ZIP_PROJECT="$ROOT/tests/fixtures/projects/textured_zip"
 expected_zip_out="$(printf '.\nSprite')"
 zip_code=0
+# (The project makes no sound: no output device is asked for; the one wine
+# offers, if any, is tried below.)
 run_until_output "$PREFIX/zip.out" "$PREFIX/zip.err" "Sprite" \
-	"$WINE" "$BUILD/platform/vexel.exe" -nowindow -path "Z:${ZIP_PROJECT//\//\\}" || zip_code=$?
+	"$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${ZIP_PROJECT//\//\\}" || zip_code=$?
 zip_out="$(tr -d '\r' <"$PREFIX/zip.out")"
 zip_err="$(tr -d '\r' <"$PREFIX/zip.err")"
 if [ "$zip_code" -ne 0 ] || [ "$zip_out" != "$expected_zip_out" ] || [ -n "$zip_err" ]; then
@@ -191,11 +204,28 @@ if [ "$zip_code" -ne 0 ] || [ "$zip_out" != "$expected_zip_out" ] || [ -n "$zip_
 	printf '%s\n%s\n' "$zip_out" "$zip_err" | head -20 >&2
 	failed=$((failed + 1))
 fi
+# The default audio driver (RtAudio through DirectSound) under wine: it
+# either opens wine's output device or falls back to the Dummy driver and
+# says so; either way the project runs (wine's own sound drivers may
+# write to standard error).
+audio_code=0
+run_until_output "$PREFIX/audio.out" "$PREFIX/audio.err" "Sprite" \
+	"$WINE" "$BUILD/platform/vexel.exe" -nowindow -path "Z:${ZIP_PROJECT//\//\\}" || audio_code=$?
+audio_out="$(tr -d '\r' <"$PREFIX/audio.out")"
+audio_err="$(tr -d '\r' <"$PREFIX/audio.err")"
+fallback='Audio driver "RtAudio" could not open an output device: using the "Dummy" driver (no sound is heard).'
+if [ "$audio_code" -ne 0 ] || ! grep -qF "Sprite" <<<"$audio_out" ||
+	{ grep -q '^ERROR' <<<"$audio_err" && ! grep -qF "$fallback" <<<"$audio_out"; }; then
+	echo "test-windows: the project with the default audio driver under wine: exit $audio_code, output:" >&2
+	printf '%s\n%s\n' "$audio_out" "$audio_err" | head -20 >&2
+	failed=$((failed + 1))
+fi
 LINUX_VEXEL="${VEXEL_BUILD_DIR:-$ROOT/build}/platform/vexel"
 if [ -x "$LINUX_VEXEL" ]; then
 	linux_code=0
+	# (The project makes no sound: this machine needs no output device.)
 	run_until_output "$PREFIX/zip-linux.out" "$PREFIX/zip-linux.err" "Sprite" \
-		"$LINUX_VEXEL" -nowindow -path "$ZIP_PROJECT" || linux_code=$?
+		"$LINUX_VEXEL" -nowindow -ad Dummy -path "$ZIP_PROJECT" || linux_code=$?
 	linux_out="$(cat "$PREFIX/zip-linux.out")"
 	if [ "$linux_code" -ne 0 ] || [ "$linux_out" != "$zip_out" ]; then
 		echo "test-windows: the ZIP-packed project prints differently on Linux (exit $linux_code):" >&2

@@ -391,6 +391,190 @@ bool RasterizerGLES2::render_target_renedered_in_frame(RID p_render_target) {
 	return t && t->used_in_frame == frame;
 }
 
+// --- Canvas-item shaders ------------------------------------------------------------
+
+RID RasterizerGLES2::canvas_item_shader_create() {
+	CanvasItemShader *cs = memnew(CanvasItemShader);
+	cs->code_id = canvas_shader.create_custom_code();
+	return canvas_item_shader_owner.make_rid(cs);
+}
+
+// Moves the "uniform TYPE NAME...;" lines of a snippet into r_globals (the
+// line stays, empty, so that the snippet's line numbers hold) and adds
+// their names to r_names.
+static String _hoist_uniforms(const String &p_code, String *r_globals, Vector<StringName> *r_names) {
+	Vector<String> lines = p_code.split("\n");
+	String out;
+	for (int i = 0; i < lines.size(); i++) {
+		String l = lines[i].strip_edges();
+		if (l.begins_with("uniform ") && l.ends_with(";")) {
+			*r_globals += l + "\n";
+			// The name: the last word before an initialiser or the end.
+			String decl = l.substr(8, l.length() - 9);
+			int eq = decl.find("=");
+			if (eq >= 0)
+				decl = decl.substr(0, eq);
+			decl = decl.strip_edges();
+			int sp = decl.rfind(" ");
+			r_names->push_back(StringName(decl.substr(sp + 1, decl.length() - sp - 1).strip_edges()));
+			lines[i] = "";
+		}
+		out += lines[i];
+		if (i + 1 < lines.size())
+			out += "\n";
+	}
+	return out;
+}
+
+void RasterizerGLES2::canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) {
+	CanvasItemShader *cs = canvas_item_shader_owner.get(p_shader);
+	ERR_FAIL_COND(!cs);
+	_flush_batch();
+	cs->fragment = p_fragment;
+	cs->light = p_light;
+	cs->params.clear();
+	String globals;
+	ShaderGLES2::CustomCode code;
+	code.fragment = _hoist_uniforms(p_fragment, &globals, &cs->params).utf8();
+	code.light = _hoist_uniforms(p_light, &globals, &cs->params).utf8();
+	code.globals = globals.utf8();
+	for (int i = 0; i < cs->params.size(); i++)
+		code.uniform_names.push_back(String(cs->params[i]).utf8());
+	canvas_shader.set_custom_code(cs->code_id, code);
+	canvas.material_dirty = true;
+}
+
+void RasterizerGLES2::_canvas_select_material(CanvasItemMaterial *p_material) {
+	CanvasItemShader *cs = nullptr;
+	if (p_material && p_material->shader.is_valid())
+		cs = canvas_item_shader_owner.getornull(p_material->shader);
+	uint32_t code = cs ? cs->code_id : 0;
+	if (code != canvas_shader.get_custom_code_id() || (code && p_material != canvas.material)) {
+		_flush_batch();
+		canvas_shader.set_custom_code_id(code);
+		canvas.material_dirty = true;
+	}
+	canvas.material = p_material;
+}
+
+void RasterizerGLES2::_canvas_material_setup(bool p_program_changed) {
+	uint32_t code = canvas_shader.get_custom_code_id();
+	if (!code)
+		return;
+	if (!canvas_shader.is_valid()) {
+		// It failed to compile: the built-in program draws instead.
+		canvas_shader.set_custom_code_id(0);
+		canvas_shader.bind();
+		canvas_shader.set_custom_code_id(code);
+		canvas.uniforms_dirty = true;
+		_canvas_send_uniforms();
+		return;
+	}
+	if (!p_program_changed && !canvas.material_dirty)
+		return;
+	canvas.material_dirty = false;
+	CanvasItemShader *cs = canvas.material ? canvas_item_shader_owner.getornull(canvas.material->shader) : nullptr;
+	if (!cs)
+		return;
+	int unit = 1;
+	int n = MIN(cs->params.size(), canvas_shader.get_custom_uniform_count());
+	for (int i = 0; i < n; i++) {
+		GLint loc = canvas_shader.get_custom_uniform(i);
+		if (loc < 0)
+			continue;
+		GLenum type = canvas_shader.get_custom_uniform_type(i);
+		const Map<StringName, Variant>::Element *E = canvas.material->shader_param.find(cs->params[i]);
+		const float *def = canvas_shader.get_custom_uniform_default(i);
+		if (type == GL_SAMPLER_2D) {
+			Texture *t = nullptr;
+			if (E && E->get().get_type() == Variant::_RID)
+				t = texture_owner.getornull(E->get());
+			glActiveTexture(GL_TEXTURE0 + unit);
+			glBindTexture(GL_TEXTURE_2D, t && t->active ? t->tex_id : white_tex);
+			glUniform1i(loc, unit);
+			unit++;
+			continue;
+		}
+		float v[16];
+		for (int k = 0; k < 16; k++)
+			v[k] = def[k];
+		if (E) {
+			const Variant &val = E->get();
+			switch (val.get_type()) {
+				case Variant::BOOL:
+				case Variant::INT:
+				case Variant::REAL:
+					v[0] = (float)val;
+					break;
+				case Variant::VECTOR2: {
+					Vector2 p = val;
+					v[0] = p.x;
+					v[1] = p.y;
+				} break;
+				case Variant::VECTOR3: {
+					Vector3 p = val;
+					v[0] = p.x;
+					v[1] = p.y;
+					v[2] = p.z;
+				} break;
+				case Variant::COLOR: {
+					Color c = val;
+					v[0] = c.r;
+					v[1] = c.g;
+					v[2] = c.b;
+					v[3] = c.a;
+				} break;
+				case Variant::PLANE: {
+					Plane p = val;
+					v[0] = p.normal.x;
+					v[1] = p.normal.y;
+					v[2] = p.normal.z;
+					v[3] = p.d;
+				} break;
+				case Variant::QUAT: {
+					Quat q = val;
+					v[0] = q.x;
+					v[1] = q.y;
+					v[2] = q.z;
+					v[3] = q.w;
+				} break;
+				case Variant::MATRIX32: {
+					Matrix32 m = val;
+					const float mm[16] = { m.elements[0].x, m.elements[0].y, 0, 0, m.elements[1].x, m.elements[1].y, 0, 0, 0, 0, 1, 0, m.elements[2].x, m.elements[2].y, 0, 1 };
+					for (int k = 0; k < 16; k++)
+						v[k] = mm[k];
+				} break;
+				case Variant::MATRIX3: {
+					Matrix3 m = val;
+					const float mm[16] = { m.elements[0][0], m.elements[1][0], m.elements[2][0], 0, m.elements[0][1], m.elements[1][1], m.elements[2][1], 0, m.elements[0][2], m.elements[1][2], m.elements[2][2], 0, 0, 0, 0, 1 };
+					for (int k = 0; k < 16; k++)
+						v[k] = mm[k];
+				} break;
+				case Variant::TRANSFORM: {
+					Transform t = val;
+					const Matrix3 &m = t.basis;
+					const float mm[16] = { m.elements[0][0], m.elements[1][0], m.elements[2][0], 0, m.elements[0][1], m.elements[1][1], m.elements[2][1], 0, m.elements[0][2], m.elements[1][2], m.elements[2][2], 0, t.origin.x, t.origin.y, t.origin.z, 1 };
+					for (int k = 0; k < 16; k++)
+						v[k] = mm[k];
+				} break;
+				default:
+					break;
+			}
+		}
+		switch (type) {
+			case GL_FLOAT: glUniform1f(loc, v[0]); break;
+			case GL_FLOAT_VEC2: glUniform2f(loc, v[0], v[1]); break;
+			case GL_FLOAT_VEC3: glUniform3f(loc, v[0], v[1], v[2]); break;
+			case GL_FLOAT_VEC4: glUniform4f(loc, v[0], v[1], v[2], v[3]); break;
+			case GL_FLOAT_MAT4: glUniformMatrix4fv(loc, 1, GL_FALSE, v); break;
+			case GL_INT:
+			case GL_BOOL: glUniform1i(loc, (int)v[0]); break;
+			default: break;
+		}
+	}
+	glActiveTexture(GL_TEXTURE0);
+}
+
 // --- Occluders and shadow buffers ------------------------------------------------------
 
 RID RasterizerGLES2::canvas_light_occluder_create() {
@@ -451,16 +635,32 @@ void RasterizerGLES2::canvas_light_occluder_set_polylines(RID p_occluder, const 
 	vertex_memory += co->memory;
 }
 
+int RasterizerGLES2::clamp_shadow_buffer_size(int p_size, int p_max_texture, int p_max_renderbuffer, int p_max_viewport) {
+	// A limit of 0 or less is one the driver did not report.
+	int size = p_size;
+	const int limits[3] = { p_max_texture, p_max_renderbuffer, p_max_viewport };
+	for (int i = 0; i < 3; i++) {
+		if (limits[i] <= 0)
+			continue;
+		// The largest power of two within the limit: the strips stay whole.
+		int l = 1;
+		while (l * 2 <= limits[i])
+			l *= 2;
+		size = MIN(size, l);
+	}
+	return size;
+}
+
 RID RasterizerGLES2::canvas_light_shadow_buffer_create(int p_size) {
 	ShadowBuffer *sb = memnew(ShadowBuffer);
-	// No larger than the driver's limits allow.
 	GLint max_rb = 0;
 	if (use_framebuffers)
 		glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_rb);
-	int limit = max_texture_size;
-	if (max_rb > 0)
-		limit = MIN(limit, max_rb);
-	sb->size = MIN(p_size, limit);
+	GLint max_vp[2] = { 0, 0 };
+	glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_vp);
+	sb->size = clamp_shadow_buffer_size(p_size, max_texture_size, max_rb, MIN(max_vp[0], max_vp[1]));
+	if (sb->size != p_size)
+		WARN_PRINT(("Shadow buffer size " + itos(p_size) + " is more than the driver allows; using " + itos(sb->size) + ".").utf8().get_data());
 	RID rid = shadow_buffer_owner.make_rid(sb);
 	if (!use_framebuffers)
 		return rid;
@@ -535,7 +735,11 @@ void RasterizerGLES2::canvas_light_shadow_buffer_update(RID p_buffer, const Matr
 		// A 90-degree frustum looking from the light, one strip per direction.
 		CameraMatrix projection;
 		float hw = p_near * Math::tan(Math::deg2rad(45.0));
+		// Mirrored across: seen from the light, a side of a polygon wound
+		// clockwise on the canvas (y down) is front-facing when the light is
+		// outside the polygon.
 		projection.set_frustum(-hw, hw, -hw, hw, p_near, p_far);
+		projection.matrix[0][0] = -projection.matrix[0][0];
 		Vector3 cam_target = Matrix3(Vector3(0, 0, 1), Math_PI * 2 * (d / 4.0)).xform(Vector3(0, 1, 0));
 		projection = projection * CameraMatrix(Transform().looking_at(cam_target, Vector3(0, 0, -1)).affine_inverse());
 		glViewport(0, (sb->size / 4) * d, sb->size, sb->size / 4);
@@ -600,6 +804,13 @@ bool RasterizerGLES2::free(RID p_rid) {
 		vertex_memory -= co->memory;
 		canvas_occluder_owner.free(p_rid);
 		memdelete(co);
+	} else if (CanvasItemShader *cs = canvas_item_shader_owner.getornull(p_rid)) {
+		_flush_batch();
+		canvas_shader.free_custom_code(cs->code_id);
+		canvas_item_shader_owner.free(p_rid);
+		memdelete(cs);
+		canvas.material = nullptr;
+		canvas.material_dirty = true;
 	} else if (ShadowBuffer *sb = shadow_buffer_owner.getornull(p_rid)) {
 		_free_shadow_buffer(sb);
 		shadow_buffer_owner.free(p_rid);
@@ -685,6 +896,7 @@ void RasterizerGLES2::finish() {
 	texture_owner.get_owned_list(&rids);
 	canvas_occluder_owner.get_owned_list(&rids);
 	shadow_buffer_owner.get_owned_list(&rids);
+	canvas_item_shader_owner.get_owned_list(&rids);
 	for (List<RID>::Element *E = rids.front(); E; E = E->next())
 		free(E->get());
 	if (white_tex)
@@ -864,15 +1076,21 @@ void RasterizerGLES2::_canvas_send_uniforms() {
 }
 
 void RasterizerGLES2::_canvas_bind_shader() {
+	bool changed = false;
 	if (canvas_shader.is_dirty()) {
 		_flush_batch();
 		canvas_shader.bind();
 		frame_info[VisualServer::INFO_SHADER_CHANGES_IN_FRAME]++;
 		canvas.uniforms_dirty = true;
+		changed = true;
 	}
 	if (canvas.uniforms_dirty) {
 		_flush_batch();
 		_canvas_send_uniforms();
+	}
+	if ((canvas.material_dirty || changed) && canvas_shader.get_custom_code_id()) {
+		_flush_batch();
+		_canvas_material_setup(changed);
 	}
 }
 
@@ -964,6 +1182,9 @@ void RasterizerGLES2::canvas_begin() {
 	canvas_shader.set_conditional(CanvasShaderGLES2::USE_NORMAL, false);
 	canvas.modulate = Color(1, 1, 1, 1);
 	canvas.uniforms_dirty = true;
+	canvas_shader.set_custom_code_id(0);
+	canvas.material = nullptr;
+	canvas.material_dirty = true;
 	_canvas_bind_shader();
 	glVertexAttrib4f(CanvasShaderGLES2::ATTRIB_COLOR, 1, 1, 1, 1);
 
@@ -1515,6 +1736,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 		}
 
 		canvas.opacity = ci->final_opacity;
+		_canvas_select_material(material);
 		_canvas_bind_shader();
 
 		if (unshaded || (p_modulate.a > 0.001 && !light_only && !ci->light_masked)) {
@@ -1555,11 +1777,14 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 				ShadowBuffer *sb = light->shadow_buffer.is_valid() ? shadow_buffer_owner.getornull(light->shadow_buffer) : nullptr;
 				bool has_shadow = sb && sb->complete && (ci->light_mask & light->item_shadow_mask);
 				canvas_shader.set_conditional(CanvasShaderGLES2::USE_SHADOWS, has_shadow);
+				bool changed = false;
 				if (canvas_shader.is_dirty()) {
 					canvas_shader.bind();
 					frame_info[VisualServer::INFO_SHADER_CHANGES_IN_FRAME]++;
+					changed = true;
 				}
 				_canvas_send_uniforms();
+				_canvas_material_setup(changed);
 				_uniform_matrix32(canvas_shader.get_uniform(CanvasShaderGLES2::LIGHT_MATRIX), light->light_shader_xform);
 				GLint loc = canvas_shader.get_uniform(CanvasShaderGLES2::LIGHT_POS);
 				if (loc >= 0)
@@ -1579,7 +1804,7 @@ void RasterizerGLES2::canvas_render_items(CanvasItem *p_item_list, int p_z, cons
 					glUniform1f(loc, light->mode == VisualServer::CANVAS_LIGHT_MODE_MASK ? 1.0 : 0.0);
 				loc = canvas_shader.get_uniform(CanvasShaderGLES2::SHADOWPIXEL_SIZE);
 				if (loc >= 0)
-					glUniform1f(loc, 1.0 / light->shadow_buffer_size);
+					glUniform1f(loc, 1.0 / (sb ? sb->size : light->shadow_buffer_size));
 				if (has_shadow) {
 					glActiveTexture(GL_TEXTURE0 + max_texture_units - 3);
 					glBindTexture(GL_TEXTURE_2D, sb->rgba);

@@ -54,6 +54,14 @@ class RasterizerGLES2 : public Rasterizer {
 		bool complete = false;
 	};
 
+	// A canvas-item shader: its snippets, the custom code of the canvas
+	// program built from them, and its parameters in declaration order.
+	struct CanvasItemShader : public RID_Data {
+		String fragment, light;
+		uint32_t code_id = 0;
+		Vector<StringName> params;
+	};
+
 	struct BatchVertex {
 		float x, y, u, v;
 		float r, g, b, a;
@@ -63,6 +71,7 @@ class RasterizerGLES2 : public Rasterizer {
 	mutable RID_Owner<RenderTarget> render_target_owner;
 	mutable RID_Owner<CanvasOccluder> canvas_occluder_owner;
 	mutable RID_Owner<ShadowBuffer> shadow_buffer_owner;
+	mutable RID_Owner<CanvasItemShader> canvas_item_shader_owner;
 
 	CanvasShaderGLES2 canvas_shader;
 	CanvasShadowShaderGLES2 canvas_shadow_shader;
@@ -112,6 +121,9 @@ class RasterizerGLES2 : public Rasterizer {
 		bool scissor = false;
 		Rect2 scissor_rect;
 		bool light_pass = false;
+		// The material whose parameters the bound custom variant has.
+		CanvasItemMaterial *material = nullptr;
+		bool material_dirty = true;
 	} canvas;
 
 	ScratchArray<BatchVertex> batch_vertices;
@@ -134,6 +146,12 @@ class RasterizerGLES2 : public Rasterizer {
 	void _free_shadow_buffer(ShadowBuffer *p_sb);
 
 	void _canvas_bind_shader();
+	// Selects the custom code of the item's material (none without a
+	// valid shader) for the next bind.
+	void _canvas_select_material(CanvasItemMaterial *p_material);
+	// After a bind: falls back to the built-in program when the custom
+	// variant failed, and sends the material's parameters.
+	void _canvas_material_setup(bool p_program_changed);
 	void _canvas_send_uniforms();
 	void _set_projection();
 	void _canvas_apply_blend(VisualServer::MaterialBlendMode p_mode);
@@ -169,7 +187,13 @@ public:
 
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) override;
+	RID canvas_item_shader_create() override;
+	void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) override;
 	RID canvas_light_shadow_buffer_create(int p_size) override;
+	// The size a shadow buffer gets: the requested one, but no larger than
+	// the driver's texture, renderbuffer and viewport limits (each as the
+	// largest power of two within it; limits of 0 or less are ignored).
+	static int clamp_shadow_buffer_size(int p_size, int p_max_texture, int p_max_renderbuffer, int p_max_viewport);
 	void canvas_light_shadow_buffer_update(RID p_buffer, const Matrix32 &p_light_xform, int p_light_mask, float p_near, float p_far, CanvasLightOccluderInstance *p_occluders, CameraMatrix *p_xform_cache) override;
 
 	bool free(RID p_rid) override;

@@ -26,26 +26,98 @@ static String _info_log(GLuint p_object, bool p_program) {
 	return s;
 }
 
-static GLuint _compile_stage(GLenum p_type, const CharString &p_defines, const char *p_code) {
+// The custom snippets are numbered from these lines on, so that a compiler
+// message ("S:L(C): ...", "S(L) : ..." or "ERROR: S:L: ...") tells where in
+// which snippet it is, whatever the driver makes of source numbers.
+static const int FRAGMENT_LINE_BASE = 10000;
+static const int LIGHT_LINE_BASE = 20000;
+
+// A line of a compiler log that names a place in the custom code,
+// rewritten to name the snippet and its line; empty for any other line.
+static String _custom_error_line(const String &p_line) {
+	int i = 0, n = p_line.length();
+	if (p_line.begins_with("ERROR: "))
+		i = 7;
+	int s_from = i;
+	while (i < n && p_line[i] >= '0' && p_line[i] <= '9')
+		i++;
+	if (i == s_from || i >= n || (p_line[i] != ':' && p_line[i] != '('))
+		return String();
+	i++;
+	int l_from = i;
+	while (i < n && p_line[i] >= '0' && p_line[i] <= '9')
+		i++;
+	if (i == l_from)
+		return String();
+	int line = p_line.substr(l_from, i - l_from).to_int();
+	const char *snippet;
+	if (line > LIGHT_LINE_BASE) {
+		snippet = "light code";
+		line -= LIGHT_LINE_BASE;
+	} else if (line > FRAGMENT_LINE_BASE) {
+		snippet = "fragment code";
+		line -= FRAGMENT_LINE_BASE;
+	} else {
+		return String();
+	}
+	while (i < n && (p_line[i] == ')' || p_line[i] == '(' || p_line[i] == ':' || p_line[i] == ' ' || (p_line[i] >= '0' && p_line[i] <= '9')))
+		i++;
+	return String(snippet) + ", line " + itos(line) + ": " + p_line.substr(i, n - i);
+}
+
+static GLuint _compile_stage(GLenum p_type, const CharString &p_defines, const Vector<const char *> &p_code, bool p_custom, bool *r_report) {
 	GLuint shader = glCreateShader(p_type);
-	const char *parts[3] = { "#version 120\n", p_defines.get_data(), p_code };
-	glShaderSource(shader, 3, parts, nullptr);
+	Vector<const char *> parts;
+	parts.push_back("#version 120\n");
+	parts.push_back(p_defines.get_data());
+	for (int i = 0; i < p_code.size(); i++)
+		parts.push_back(p_code[i]);
+	glShaderSource(shader, parts.size(), parts.ptr(), nullptr);
 	glCompileShader(shader);
 	GLint status = 0;
 	glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
 	if (!status) {
-		ERR_PRINT((String(p_type == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " shader compilation failed: " + _info_log(shader, false)).utf8().get_data());
+		String log = _info_log(shader, false);
+		if (p_custom) {
+			// Once per custom code: the messages of the user's snippets.
+			if (*r_report) {
+				Vector<String> lines = log.split("\n");
+				String custom;
+				for (int i = 0; i < lines.size(); i++) {
+					String c = _custom_error_line(lines[i]);
+					if (!c.empty())
+						custom += (custom.empty() ? "" : "\n") + c;
+				}
+				ERR_PRINT(("Canvas item shader failed to compile: " + (custom.empty() ? log : custom)).utf8().get_data());
+				*r_report = false;
+			}
+		} else {
+			ERR_PRINT((String(p_type == GL_VERTEX_SHADER ? "Vertex" : "Fragment") + " shader compilation failed: " + log).utf8().get_data());
+		}
 		glDeleteShader(shader);
 		return 0;
 	}
 	return shader;
 }
 
-ShaderGLES2::Version *ShaderGLES2::_compile(uint32_t p_conditionals) {
+// The fragment source split at its insertion points, with the custom code
+// (if any) in between.
+static const char *GLOBALS_MARK = "/* CUSTOM_GLOBALS */";
+static const char *FRAGMENT_MARK = "/* CUSTOM_FRAGMENT */";
+static const char *LIGHT_MARK = "/* CUSTOM_LIGHT */";
+
+ShaderGLES2::Version *ShaderGLES2::_compile(uint32_t p_conditionals, uint32_t p_custom_id) {
 	Version *v = memnew(Version);
 	v->uniforms = memnew_arr(GLint, uniform_count);
 	for (int i = 0; i < uniform_count; i++)
 		v->uniforms[i] = -1;
+
+	CustomCode *custom = nullptr;
+	if (p_custom_id) {
+		Map<uint32_t, CustomCode *>::Element *E = custom_codes.find(p_custom_id);
+		if (E)
+			custom = E->get();
+	}
 
 	String defines;
 	for (int i = 0; i < conditional_count; i++) {
@@ -53,8 +125,43 @@ ShaderGLES2::Version *ShaderGLES2::_compile(uint32_t p_conditionals) {
 			defines += String("#define ") + conditional_names[i] + "\n";
 	}
 	CharString d = defines.utf8();
-	GLuint vs = _compile_stage(GL_VERTEX_SHADER, d, vertex_code);
-	GLuint fs = vs ? _compile_stage(GL_FRAGMENT_SHADER, d, fragment_code) : 0;
+
+	// Pieces of the fragment source: kept alive until compiled.
+	Vector<CharString> keep;
+	Vector<const char *> fragment;
+	const char *marks[3] = { GLOBALS_MARK, FRAGMENT_MARK, LIGHT_MARK };
+	const char *from = fragment_code;
+	int line = 1;
+	for (int m = 0; m < 3; m++) {
+		const char *at = strstr(from, marks[m]);
+		if (!at)
+			continue;
+		for (const char *c = from; c < at; c++)
+			if (*c == '\n')
+				line++;
+		keep.push_back(CharString(from, (int)(at - from)));
+		if (custom) {
+			if (m == 0) {
+				keep.push_back(custom->globals);
+			} else {
+				// In GLSL 1.20 "#line N" numbers the line after it N + 1.
+				String block = String("{\n#line ") + itos(m == 1 ? FRAGMENT_LINE_BASE : LIGHT_LINE_BASE) + "\n" + String::utf8((m == 1 ? custom->fragment : custom->light).get_data()) + "\n}\n#line " + itos(line - 1) + "\n";
+				keep.push_back(block.utf8());
+			}
+		}
+		from = at;
+	}
+	keep.push_back(CharString(from));
+	for (int i = 0; i < keep.size(); i++)
+		fragment.push_back(keep[i].get_data());
+
+	bool report = custom && !custom->error_reported;
+	Vector<const char *> vertex;
+	vertex.push_back(vertex_code);
+	GLuint vs = _compile_stage(GL_VERTEX_SHADER, d, vertex, false, &report);
+	GLuint fs = vs ? _compile_stage(GL_FRAGMENT_SHADER, d, fragment, custom != nullptr, &report) : 0;
+	if (custom && !report && !custom->error_reported)
+		custom->error_reported = true;
 	if (!vs || !fs) {
 		if (vs)
 			glDeleteShader(vs);
@@ -79,24 +186,98 @@ ShaderGLES2::Version *ShaderGLES2::_compile(uint32_t p_conditionals) {
 	v->ok = true;
 	for (int i = 0; i < uniform_count; i++)
 		v->uniforms[i] = glGetUniformLocation(program, uniform_names[i]);
+	if (custom) {
+		int n = custom->uniform_names.size();
+		v->custom_locations.resize(n);
+		v->custom_types.resize(n);
+		v->custom_defaults.resize(n * 16);
+		for (int i = 0; i < n * 16; i++)
+			v->custom_defaults[i] = 0;
+		GLint active = 0;
+		glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &active);
+		glUseProgram(program);
+		for (int i = 0; i < n; i++) {
+			GLint loc = glGetUniformLocation(program, custom->uniform_names[i].get_data());
+			v->custom_locations[i] = loc;
+			v->custom_types[i] = 0;
+			for (GLint a = 0; a < active && loc >= 0; a++) {
+				char name[256];
+				GLint size = 0;
+				GLenum type = 0;
+				glGetActiveUniform(program, a, sizeof(name), nullptr, &size, &type, name);
+				if (strcmp(name, custom->uniform_names[i].get_data()) == 0) {
+					v->custom_types[i] = type;
+					break;
+				}
+			}
+			// The declared initial value (GLSL initialisers) is the default.
+			GLenum t = v->custom_types[i];
+			if (loc >= 0 && t != GL_SAMPLER_2D && t != 0)
+				glGetUniformfv(program, loc, &v->custom_defaults[i * 16]);
+		}
+	}
 	return v;
 }
 
 bool ShaderGLES2::bind() {
-	if (version && conditionals == bound_conditionals)
+	if (version && conditionals == bound_conditionals && custom_id == bound_custom_id)
 		return false;
-	Map<uint32_t, Version *>::Element *E = versions.find(conditionals);
+	uint64_t key = ((uint64_t)custom_id << 32) | conditionals;
+	Map<uint64_t, Version *>::Element *E = versions.find(key);
 	Version *v;
 	if (E) {
 		v = E->get();
 	} else {
-		v = _compile(conditionals);
-		versions[conditionals] = v;
+		v = _compile(conditionals, custom_id);
+		versions[key] = v;
 	}
 	version = v;
 	bound_conditionals = conditionals;
+	bound_custom_id = custom_id;
 	glUseProgram(v->ok ? v->program : 0);
 	return true;
+}
+
+uint32_t ShaderGLES2::create_custom_code() {
+	uint32_t id = ++last_custom_id;
+	custom_codes[id] = memnew(CustomCode);
+	return id;
+}
+
+void ShaderGLES2::_free_versions_of(uint32_t p_custom_id) {
+	Map<uint64_t, Version *>::Element *E = versions.front();
+	while (E) {
+		Map<uint64_t, Version *>::Element *next = E->next();
+		if ((uint32_t)(E->key() >> 32) == p_custom_id) {
+			Version *v = E->get();
+			if (v == version)
+				unbind();
+			if (v->program)
+				glDeleteProgram(v->program);
+			memdelete_arr(v->uniforms);
+			memdelete(v);
+			versions.erase(E);
+		}
+		E = next;
+	}
+}
+
+void ShaderGLES2::set_custom_code(uint32_t p_id, const CustomCode &p_code) {
+	Map<uint32_t, CustomCode *>::Element *E = custom_codes.find(p_id);
+	ERR_FAIL_COND(!E);
+	_free_versions_of(p_id);
+	*E->get() = p_code;
+	E->get()->error_reported = false;
+}
+
+void ShaderGLES2::free_custom_code(uint32_t p_id) {
+	Map<uint32_t, CustomCode *>::Element *E = custom_codes.find(p_id);
+	ERR_FAIL_COND(!E);
+	_free_versions_of(p_id);
+	memdelete(E->get());
+	custom_codes.erase(E);
+	if (custom_id == p_id)
+		custom_id = 0;
 }
 
 void ShaderGLES2::unbind() {
@@ -106,7 +287,7 @@ void ShaderGLES2::unbind() {
 }
 
 void ShaderGLES2::finish() {
-	for (Map<uint32_t, Version *>::Element *E = versions.front(); E; E = E->next()) {
+	for (Map<uint64_t, Version *>::Element *E = versions.front(); E; E = E->next()) {
 		Version *v = E->get();
 		if (v->program)
 			glDeleteProgram(v->program);
@@ -124,10 +305,12 @@ ShaderGLES2::ShaderGLES2(const char *p_vertex, const char *p_fragment, const cha
 
 ShaderGLES2::~ShaderGLES2() {
 	// The programs go with the context (finish is called while it exists).
-	for (Map<uint32_t, Version *>::Element *E = versions.front(); E; E = E->next()) {
+	for (Map<uint64_t, Version *>::Element *E = versions.front(); E; E = E->next()) {
 		memdelete_arr(E->get()->uniforms);
 		memdelete(E->get());
 	}
+	for (Map<uint32_t, CustomCode *>::Element *E = custom_codes.front(); E; E = E->next())
+		memdelete(E->get());
 }
 
 // --- The canvas program -----------------------------------------------------
@@ -250,6 +433,8 @@ varying vec4 color_interp;
 uniform vec4 modulate;
 #endif
 
+/* CUSTOM_GLOBALS */
+
 #ifdef USE_LIGHTING
 uniform sampler2D light_texture;
 uniform vec4 light_color;
@@ -287,6 +472,8 @@ void main() {
 #else
 	color *= texture2D(texture, uv_interp);
 #endif
+	vec2 uv = uv_interp;
+/* CUSTOM_FRAGMENT */
 
 #ifdef USE_MODULATE
 	color *= modulate;
@@ -298,6 +485,8 @@ void main() {
 		color.a *= light_outside_alpha;
 	} else {
 		vec4 light = texture2D(light_texture, light_uv_interp.xy) * light_color;
+		vec2 light_uv = light_uv_interp.xy;
+/* CUSTOM_LIGHT */
 #ifdef USE_SHADOWS
 		vec2 lpos = pos - light_vec;
 		float angle_to_light = -atan(light_vec.x, light_vec.y);
@@ -311,11 +500,13 @@ void main() {
 			sh = 0.5 + (1.0 / 8.0);
 			point = shadow_matrix * vec4(-light_vec, 0.0, 1.0);
 		} else if (angle_to_light > 0.0) {
+			// Left of the light: the strip of the view turned by 90 degrees,
+			// so the point turned back by 90 degrees meets the first view.
 			sh = 0.25 + (1.0 / 8.0);
-			point = shadow_matrix * vec4(-light_vec.y, light_vec.x, 0.0, 1.0);
+			point = shadow_matrix * vec4(light_vec.y, -light_vec.x, 0.0, 1.0);
 		} else {
 			sh = 0.75 + (1.0 / 8.0);
-			point = shadow_matrix * vec4(light_vec.y, -light_vec.x, 0.0, 1.0);
+			point = shadow_matrix * vec4(-light_vec.y, light_vec.x, 0.0, 1.0);
 		}
 		point.xyz /= point.w;
 		point.xyz = point.xyz * 0.5 + vec3(0.5);

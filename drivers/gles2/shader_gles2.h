@@ -2,6 +2,8 @@
 #define VX_SHADER_GLES2_H
 
 #include "core/map.h"
+#include "core/ustring.h"
+#include "core/vector.h"
 
 #include "drivers/gles2/gl_include.h"
 
@@ -21,7 +23,30 @@ private:
 		GLuint program = 0;
 		bool ok = false;
 		GLint *uniforms = nullptr;
+		// The custom code's uniforms, in declaration order: location, GL
+		// type and the value the program starts with (16 floats each).
+		Vector<GLint> custom_locations;
+		Vector<GLenum> custom_types;
+		Vector<float> custom_defaults;
 	};
+
+public:
+	// Code spliced into the fragment stage at its insertion points: global
+	// declarations, then the fragment and light snippets (each in a block
+	// of its own, its lines counted from 1 for error messages).
+	struct CustomCode {
+		CharString globals;
+		CharString fragment;
+		CharString light;
+		Vector<CharString> uniform_names;
+		bool error_reported = false;
+	};
+
+private:
+	Map<uint32_t, CustomCode *> custom_codes;
+	uint32_t last_custom_id = 0;
+	uint32_t custom_id = 0;
+	uint32_t bound_custom_id = 0;
 
 	const char *vertex_code;
 	const char *fragment_code;
@@ -35,9 +60,10 @@ private:
 	uint32_t conditionals = 0;
 	uint32_t bound_conditionals = 0xFFFFFFFF;
 	Version *version = nullptr;
-	Map<uint32_t, Version *> versions;
+	Map<uint64_t, Version *> versions;
 
-	Version *_compile(uint32_t p_conditionals);
+	Version *_compile(uint32_t p_conditionals, uint32_t p_custom_id);
+	void _free_versions_of(uint32_t p_custom_id);
 
 public:
 	void set_conditional(int p_conditional, bool p_enable) {
@@ -49,7 +75,20 @@ public:
 	bool get_conditional(int p_conditional) const { return conditionals & (1u << p_conditional); }
 	// Whether the variant of the current conditionals differs from the
 	// bound one.
-	bool is_dirty() const { return conditionals != bound_conditionals; }
+	bool is_dirty() const { return conditionals != bound_conditionals || custom_id != bound_custom_id; }
+
+	// Custom code variants: an id for a new custom code (never 0), its code
+	// (replacing variants compiled from older code), and the code that
+	// bind() uses (0: none).
+	uint32_t create_custom_code();
+	void set_custom_code(uint32_t p_id, const CustomCode &p_code);
+	void free_custom_code(uint32_t p_id);
+	void set_custom_code_id(uint32_t p_id) { custom_id = p_id; }
+	uint32_t get_custom_code_id() const { return custom_id; }
+	int get_custom_uniform_count() const { return version && version->ok ? version->custom_locations.size() : 0; }
+	GLint get_custom_uniform(int p_index) const { return version->custom_locations[p_index]; }
+	GLenum get_custom_uniform_type(int p_index) const { return version->custom_types[p_index]; }
+	const float *get_custom_uniform_default(int p_index) const { return &version->custom_defaults[p_index * 16]; }
 
 	// Uses the variant of the current conditionals; true when the program
 	// changed (its uniforms must be sent again). A variant that failed to

@@ -16,6 +16,9 @@
 #include "main/input_default.h"
 #include "core/print_string.h"
 #include "main/main.h"
+#include "servers/audio/audio_platform_sw.h"
+#include "servers/audio/audio_server_sw.h"
+#include "drivers/rtaudio/audio_driver_rtaudio.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_server.h"
@@ -46,9 +49,13 @@ static void _pin_gl_drivers() {
 
 // Leak checking: the desktop libraries under SDL (the session-bus client,
 // the GL driver's one-time set-up, which is unloaded with the context) keep
-// allocations they never free. They are not the engine's.
+// allocations they never free, and RtAudio's C interface never frees the
+// handle of a sound system it could not open, nor what its PulseAudio
+// device probe leaves in the client library. They are not the engine's.
 extern "C" const char *__lsan_default_suppressions() {
 	return "leak:libdbus-1.so\n"
+		   "leak:rtaudio_create\n"
+		   "leak:libpulse.so\n"
 		   "leak:__pthread_once_slow\n"
 		   "leak:libGLX_mesa.so\n"
 		   "leak:_dri.so\n"
@@ -69,15 +76,14 @@ OS::VideoMode OS_Linux::get_default_video_mode() const {
 	return VideoMode(1024, 600, false, true, false);
 }
 
-// No audio device is driven yet: the one driver outputs nothing.
 int OS_Linux::get_audio_driver_count() const {
-	return 1;
+	return AudioDriverManagerSW::get_driver_count();
 }
 
 const char *OS_Linux::get_audio_driver_name(int p_driver) const {
-	bool driver = p_driver == 0;
+	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
 	ERR_FAIL_COND_V(!driver, "");
-	return "Dummy";
+	return driver->get_name();
 }
 
 void OS_Linux::create_servers() {
@@ -94,7 +100,7 @@ void OS_Linux::create_servers() {
 		visual_server = memnew(VisualServerWrapMT(visual_server, thread_model == RENDER_SEPARATE_THREAD));
 	physics_server = memnew(PhysicsServer);
 	physics_2d_server = Physics2DServerWrapMT::create_server();
-	audio_server = memnew(AudioServer);
+	audio_server = memnew(AudioServerSW(audio_platform->get_sample_manager()));
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_2d_server = memnew(SpatialSound2DServer);
 }
@@ -220,6 +226,9 @@ void OS_Linux::initialize(const VideoMode &p_desired, int p_video_driver, int p_
 		}
 	}
 
+	// The audio driver first: the audio server is made over it.
+	audio_platform->initialize(p_audio_driver);
+
 	create_servers();
 
 	physics_server->init();
@@ -281,7 +290,9 @@ void OS_Linux::finalize() {
 	finish_and_delete_server(visual_server);
 	finish_and_delete_server(spatial_sound_server);
 	finish_and_delete_server(spatial_sound_2d_server);
+	// The audio server stops mixing before the samples it mixes go.
 	finish_and_delete_server(audio_server);
+	audio_platform->finalize();
 	finish_and_delete_server(physics_server);
 	finish_and_delete_server(physics_2d_server);
 	_destroy_window();
@@ -670,5 +681,14 @@ void OS_Linux::run() {
 }
 
 OS_Linux::OS_Linux() {
+#ifdef VEXEL_HAS_RTAUDIO
+	audio_platform = memnew(AudioPlatformSW(memnew(AudioDriverRtAudio)));
+#else
+	audio_platform = memnew(AudioPlatformSW(nullptr));
+#endif
+}
+
+OS_Linux::~OS_Linux() {
+	memdelete(audio_platform);
 }
 

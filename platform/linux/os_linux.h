@@ -9,6 +9,7 @@ class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
 class AudioServer;
+class AudioPlatformSW;
 class SpatialSoundServer;
 class SpatialSound2DServer;
 class ContextGL_SDL;
@@ -20,7 +21,8 @@ struct SDL_Cursor;
 // input translated into the engine's events, joysticks, clipboard, cursor
 // shapes and monitors. In no-window mode ("-nowindow", or when no display
 // can be opened) nothing of that exists: frames are stepped at full speed,
-// the rendering server draws nothing and the audio server mixes nothing.
+// the rendering server draws nothing. Sound goes out through RtAudio, or
+// nowhere (the "Dummy" driver) when no output device opens.
 class OS_Linux : public OS_Unix {
 	struct MonitorInfo {
 		Point2 position;
@@ -53,6 +55,9 @@ protected:
 	PhysicsServer *physics_server = nullptr;
 	Physics2DServer *physics_2d_server = nullptr;
 	AudioServer *audio_server = nullptr;
+	// The audio drivers (RtAudio when built with it, Dummy, WAV) and the
+	// sample storage.
+	AudioPlatformSW *audio_platform = nullptr;
 	SpatialSoundServer *spatial_sound_server = nullptr;
 	SpatialSound2DServer *spatial_sound_2d_server = nullptr;
 
@@ -137,6 +142,7 @@ public:
 	void request_quit() { force_quit = true; }
 
 	OS_Linux();
+	~OS_Linux();
 };
 
 #endif

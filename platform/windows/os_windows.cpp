@@ -19,6 +19,9 @@
 #include "platform/windows/key_mapping_windows.h"
 #include "platform/windows/locale_table_windows.h"
 #include "servers/server_lifetime.h"
+#include "drivers/rtaudio/audio_driver_rtaudio.h"
+#include "servers/audio/audio_platform_sw.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d/physics_2d_server_wrap_mt.h"
 #include "servers/physics_server.h"
@@ -81,15 +84,14 @@ OS::VideoMode OS_Windows::get_default_video_mode() const {
 	return VideoMode(1024, 600, false, true, false);
 }
 
-// No audio device is driven in this build: the one driver outputs nothing.
 int OS_Windows::get_audio_driver_count() const {
-	return 1;
+	return AudioDriverManagerSW::get_driver_count();
 }
 
 const char *OS_Windows::get_audio_driver_name(int p_driver) const {
-	bool driver = p_driver == 0;
+	AudioDriverSW *driver = AudioDriverManagerSW::get_driver(p_driver);
 	ERR_FAIL_COND_V(!driver, "");
-	return "Dummy";
+	return driver->get_name();
 }
 
 uint64_t OS_Windows::_raw_ticks() const {
@@ -318,7 +320,7 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 
 	// The GL rasterizer on the window's context (the one that draws nothing
 	// without a window), wrapped for the thread model unless it is 0. The
-	// physics and audio servers of this build simulate and mix nothing.
+	// physics servers of this build simulate nothing.
 	Rasterizer *rasterizer = nullptr;
 	if (gl_context)
 		rasterizer = memnew(RasterizerGLES2);
@@ -344,7 +346,8 @@ void OS_Windows::initialize(const VideoMode &p_desired, int p_video_driver, int 
 	input = memnew(InputDefault);
 	joystick = memnew(JoystickWindows(input, &hWnd));
 
-	audio_server = memnew(AudioServer);
+	audio_platform->initialize(p_audio_driver);
+	audio_server = memnew(AudioServerSW(audio_platform->get_sample_manager()));
 	audio_server->init();
 	spatial_sound_server = memnew(SpatialSoundServer);
 	spatial_sound_server->init();
@@ -397,7 +400,9 @@ void OS_Windows::finalize() {
 	}
 	finish_and_delete_server(spatial_sound_server);
 	finish_and_delete_server(spatial_sound_2d_server);
+	// The audio server stops mixing before the samples it mixes go.
 	finish_and_delete_server(audio_server);
+	audio_platform->finalize();
 	finish_and_delete_server(physics_server);
 	finish_and_delete_server(physics_2d_server);
 	if (gl_context) {
@@ -1446,9 +1451,17 @@ OS_Windows::OS_Windows(HINSTANCE p_hInstance) {
 	hInstance = p_hInstance;
 	ZeroMemory(&pre_fs_rect, sizeof(pre_fs_rect));
 	pre_fs_valid = true; // a window that starts framed has a rectangle to go back to
+	// Sound goes out through RtAudio's DirectSound backend; a build without
+	// the cross-built libraries mixes for the Dummy (or WAV) driver only.
+#ifdef VEXEL_HAS_RTAUDIO
+	audio_platform = memnew(AudioPlatformSW(memnew(AudioDriverRtAudio)));
+#else
+	audio_platform = memnew(AudioPlatformSW(nullptr));
+#endif
 }
 
 OS_Windows::~OS_Windows() {
+	memdelete(audio_platform);
 }
 static bool _is_console(HANDLE h) {
 	DWORD mode;

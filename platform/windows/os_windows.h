@@ -21,6 +21,7 @@ class VisualServer;
 class PhysicsServer;
 class Physics2DServer;
 class AudioServer;
+class AudioPlatformSW;
 class SpatialSoundServer;
 class SpatialSound2DServer;
 class ContextGL_Win;
@@ -74,6 +75,9 @@ private:
 	PhysicsServer *physics_server = nullptr;
 	Physics2DServer *physics_2d_server = nullptr;
 	AudioServer *audio_server = nullptr;
+	// The audio drivers (RtAudio when built with it, Dummy, WAV) and the
+	// sample storage.
+	AudioPlatformSW *audio_platform = nullptr;
 	SpatialSoundServer *spatial_sound_server = nullptr;
 	SpatialSound2DServer *spatial_sound_2d_server = nullptr;
 

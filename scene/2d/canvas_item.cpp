@@ -12,7 +12,94 @@ static VisualServer *_vs() {
 	return VisualServer::get_singleton();
 }
 
+// --- CanvasItemShader -----------------------------------------------------
+
+void CanvasItemShader::_update() {
+	if (_vs())
+		_vs()->canvas_item_shader_set_code(shader, fragment_code, light_code);
+}
+
+void CanvasItemShader::set_fragment_code(const String &p_code) {
+	fragment_code = p_code;
+	_update();
+}
+
+void CanvasItemShader::set_light_code(const String &p_code) {
+	light_code = p_code;
+	_update();
+}
+
+void CanvasItemShader::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("set_fragment_code", "code"), &CanvasItemShader::set_fragment_code);
+	ObjectTypeDB::bind_method(_MD("get_fragment_code"), &CanvasItemShader::get_fragment_code);
+	ObjectTypeDB::bind_method(_MD("set_light_code", "code"), &CanvasItemShader::set_light_code);
+	ObjectTypeDB::bind_method(_MD("get_light_code"), &CanvasItemShader::get_light_code);
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "fragment_code", PROPERTY_HINT_MULTILINE_TEXT), "set_fragment_code", "get_fragment_code");
+	ADD_PROPERTY(PropertyInfo(Variant::STRING, "light_code", PROPERTY_HINT_MULTILINE_TEXT), "set_light_code", "get_light_code");
+}
+
+CanvasItemShader::CanvasItemShader() {
+	if (_vs())
+		shader = _vs()->canvas_item_shader_create();
+}
+
+CanvasItemShader::~CanvasItemShader() {
+	if (_vs() && shader.is_valid())
+		_vs()->free(shader);
+}
+
 // --- CanvasItemMaterial ---------------------------------------------------
+
+void CanvasItemMaterial::set_shader(const Ref<CanvasItemShader> &p_shader) {
+	shader = p_shader;
+	if (_vs())
+		_vs()->canvas_item_material_set_shader(material, shader.is_valid() ? shader->get_rid() : RID());
+}
+
+void CanvasItemMaterial::set_shader_param(const StringName &p_param, const Variant &p_value) {
+	if (p_value.get_type() == Variant::NIL)
+		shader_params.erase(p_param);
+	else
+		shader_params[p_param] = p_value;
+	if (!_vs())
+		return;
+	// Textures go to the server as their handles.
+	Variant v = p_value;
+	if (p_value.get_type() == Variant::OBJECT) {
+		Ref<Texture> tex = p_value;
+		v = tex.is_valid() ? Variant(tex->get_rid()) : Variant();
+	}
+	_vs()->canvas_item_material_set_shader_param(material, p_param, v);
+}
+
+Variant CanvasItemMaterial::get_shader_param(const StringName &p_param) const {
+	const Map<StringName, Variant>::Element *E = shader_params.find(p_param);
+	return E ? E->get() : Variant();
+}
+
+bool CanvasItemMaterial::_set(const StringName &p_name, const Variant &p_value) {
+	String n = p_name;
+	if (!n.begins_with("shader_param/"))
+		return false;
+	set_shader_param(StringName(n.substr(13, n.length() - 13)), p_value);
+	return true;
+}
+
+bool CanvasItemMaterial::_get(const StringName &p_name, Variant &r_ret) const {
+	String n = p_name;
+	if (!n.begins_with("shader_param/"))
+		return false;
+	const Map<StringName, Variant>::Element *E = shader_params.find(StringName(n.substr(13, n.length() - 13)));
+	if (!E)
+		return false;
+	r_ret = E->get();
+	return true;
+}
+
+void CanvasItemMaterial::_get_property_list(List<PropertyInfo> *p_list) const {
+	for (const Map<StringName, Variant>::Element *E = shader_params.front(); E; E = E->next())
+		p_list->push_back(PropertyInfo(E->get().get_type(), "shader_param/" + String(E->key())));
+}
 
 void CanvasItemMaterial::set_shading_mode(ShadingMode p_mode) {
 	shading_mode = p_mode;
@@ -23,6 +110,11 @@ void CanvasItemMaterial::set_shading_mode(ShadingMode p_mode) {
 void CanvasItemMaterial::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_shading_mode", "mode"), &CanvasItemMaterial::set_shading_mode);
 	ObjectTypeDB::bind_method(_MD("get_shading_mode"), &CanvasItemMaterial::get_shading_mode);
+	ObjectTypeDB::bind_method(_MD("set_shader", "shader:CanvasItemShader"), &CanvasItemMaterial::set_shader);
+	ObjectTypeDB::bind_method(_MD("get_shader:CanvasItemShader"), &CanvasItemMaterial::get_shader);
+	ObjectTypeDB::bind_method(_MD("set_shader_param", "param", "value"), &CanvasItemMaterial::set_shader_param);
+	ObjectTypeDB::bind_method(_MD("get_shader_param", "param"), &CanvasItemMaterial::get_shader_param);
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "shader", PROPERTY_HINT_RESOURCE_TYPE, "CanvasItemShader"), "set_shader", "get_shader");
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "shading_mode", PROPERTY_HINT_ENUM, "Normal,Unshaded,Light Only"), "set_shading_mode", "get_shading_mode");
 	BIND_CONSTANT(SHADING_NORMAL);
 	BIND_CONSTANT(SHADING_UNSHADED);

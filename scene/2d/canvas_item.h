@@ -9,7 +9,36 @@
 
 class CanvasLayer;
 
-// How a canvas item is shaded by the canvas lights.
+// GLSL snippets that change how canvas items are drawn: fragment_code
+// runs on each pixel of the item (reads and writes `color`, reads `uv`),
+// light_code on each lit pixel (reads `color`, reads and writes `light`).
+// Their "uniform TYPE NAME;" lines are the parameters a material sets.
+class CanvasItemShader : public Resource {
+	OBJ_TYPE(CanvasItemShader, Resource);
+
+	RID shader;
+	String fragment_code;
+	String light_code;
+
+	void _update();
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_fragment_code(const String &p_code);
+	String get_fragment_code() const { return fragment_code; }
+	void set_light_code(const String &p_code);
+	String get_light_code() const { return light_code; }
+	RID get_rid() const override { return shader; }
+
+	CanvasItemShader();
+	~CanvasItemShader();
+};
+
+// How a canvas item is shaded by the canvas lights, and the custom shader
+// it is drawn with, whose parameters are the properties
+// "shader_param/NAME".
 class CanvasItemMaterial : public Resource {
 	OBJ_TYPE(CanvasItemMaterial, Resource);
 
@@ -23,13 +52,24 @@ public:
 private:
 	RID material;
 	ShadingMode shading_mode = SHADING_NORMAL;
+	Ref<CanvasItemShader> shader;
+	Map<StringName, Variant> shader_params;
 
 protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
 	static void _bind_methods();
 
 public:
 	void set_shading_mode(ShadingMode p_mode);
 	ShadingMode get_shading_mode() const { return shading_mode; }
+	void set_shader(const Ref<CanvasItemShader> &p_shader);
+	Ref<CanvasItemShader> get_shader() const { return shader; }
+	// A parameter of the shader: a number, vector, colour, matrix or
+	// texture; nil removes it (the shader's declared value applies).
+	void set_shader_param(const StringName &p_param, const Variant &p_value);
+	Variant get_shader_param(const StringName &p_param) const;
 	RID get_rid() const override { return material; }
 
 	CanvasItemMaterial();

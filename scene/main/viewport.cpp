@@ -1,6 +1,13 @@
 #include "scene/main/viewport.h"
 
+#include "core/globals.h"
+#include "core/message_queue.h"
 #include "core/object_type_db.h"
+#include "core/os/os.h"
+#include "core/script_language.h"
+#include "scene/2d/canvas_layer.h"
+#include "scene/gui/control.h"
+#include "scene/gui/tooltip.h"
 #include "scene/main/scene_main_loop.h"
 #include "servers/visual_server.h"
 
@@ -96,8 +103,11 @@ void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
 }
 
 void Viewport::set_rect(const Rect2 &p_rect) {
+	Size2 old_visible = get_visible_rect().size;
 	rect = p_rect;
 	_update_server_rect();
+	if (get_visible_rect().size != old_visible)
+		emit_signal("size_changed");
 }
 
 Rect2 Viewport::get_visible_rect() const {
@@ -107,11 +117,14 @@ Rect2 Viewport::get_visible_rect() const {
 }
 
 void Viewport::set_size_override(bool p_enable, const Size2 &p_size, const Vector2 &p_margin) {
+	Size2 before = get_visible_rect().size;
 	size_override = p_enable;
 	if (p_size.x >= 0 || p_size.y >= 0)
 		size_override_size = p_size;
 	size_override_margin = p_margin;
 	_update_server_rect();
+	if (get_visible_rect().size != before)
+		emit_signal("size_changed");
 }
 
 void Viewport::set_render_target_to_screen_rect(const Rect2 &p_rect) {
@@ -165,7 +178,8 @@ void Viewport::_vp_input(const InputEvent &p_event) {
 	InputEvent ev = _make_input_local(p_event);
 	static const StaticStringName input_method("_input");
 	tree->_call_input_pause(input_group, input_method, ev);
-	// The GUI takes its share of the event here once controls exist.
+	if (!tree->input_handled)
+		_gui_input_event(ev);
 }
 
 void Viewport::_vp_unhandled_input(const InputEvent &p_event) {
@@ -200,8 +214,9 @@ void Viewport::_vp_unhandled_input(const InputEvent &p_event) {
 }
 
 void Viewport::_vp_input_text(const String &p_text) {
-	// Text goes to the focused control, once controls exist.
-	VX_UNUSED(p_text);
+	// Text goes to the focused control (text fields take it).
+	if (gui.key_focus && gui.key_focus->has_method("_input_text"))
+		gui.key_focus->call("_input_text", p_text);
 }
 
 void Viewport::update_worlds() {
@@ -217,15 +232,26 @@ void Viewport::_notification(int p_what) {
 			unhandled_input_group = "_vp_unhandled_input" + id;
 			unhandled_key_input_group = "_vp_unhandled_key_input" + id;
 			add_to_group("_viewports");
+			add_to_group("windows");
+			gui.tooltip_delay = GLOBAL_DEF("display/tooltip_delay", 0.7);
+			set_process(true);
 			_update_screen_attachment();
 		} break;
 		case NOTIFICATION_EXIT_TREE: {
 			remove_from_group("_viewports");
+			remove_from_group("windows");
 			if (attached_to_screen && VisualServer::get_singleton()) {
 				VisualServer::get_singleton()->viewport_detach(viewport);
 				attached_to_screen = false;
 			}
 			physics_picking_events.clear();
+		} break;
+		case NOTIFICATION_PROCESS: {
+			if (gui.tooltip_timer >= 0) {
+				gui.tooltip_timer -= get_process_delta_time();
+				if (gui.tooltip_timer < 0)
+					_gui_show_tooltip();
+			}
 		} break;
 	}
 }
@@ -266,6 +292,10 @@ void Viewport::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("_vp_unhandled_input", "event"), &Viewport::_vp_unhandled_input);
 	ObjectTypeDB::bind_method(_MD("_vp_input_text", "text"), &Viewport::_vp_input_text);
 	ObjectTypeDB::bind_method(_MD("update_worlds"), &Viewport::update_worlds);
+	ObjectTypeDB::bind_method(_MD("_gui_remove_focus"), &Viewport::_gui_remove_focus);
+	ObjectTypeDB::bind_method(_MD("_cancel_input_ID", "id"), &Viewport::_cancel_input_ID);
+
+	ADD_SIGNAL(MethodInfo("size_changed"));
 
 	BIND_CONSTANT(RENDER_TARGET_UPDATE_DISABLED);
 	BIND_CONSTANT(RENDER_TARGET_UPDATE_ONCE);

@@ -7,6 +7,9 @@
 #include "scene/main/node.h"
 #include "scene/resources/world_2d.h"
 
+class CanvasItem;
+class Control;
+
 // A node that shows the world of its subtree in a rectangle of the screen
 // (or of a render target) and delivers input to the nodes under it: first
 // "_input", then (unless handled) "_unhandled_input" and, for key events,
@@ -15,7 +18,13 @@
 //
 // It owns a rendering-server viewport with one canvas attached (the root
 // viewport is attached to the screen unless it renders into a target); the
-// GUI and the 3D world are not part of it yet.
+// 3D world is not part of it yet.
+//
+// The viewport also routes input to the GUI controls under it (after the
+// nodes' "_input" and before "_unhandled_input"): it hit-tests the mouse,
+// keeps the mouse capture, the key focus, the control under the mouse, the
+// stack of modal popups, a running drag and drop and the pending tooltip.
+// A control that is hidden or leaves the tree is dropped from all of them.
 class Viewport : public Node {
 	OBJ_TYPE(Viewport, Node);
 
@@ -61,6 +70,70 @@ private:
 	StringName input_group;
 	StringName unhandled_input_group;
 	StringName unhandled_key_input_group;
+
+	// The GUI's state.
+	struct GUI {
+		bool key_event_accepted = false;
+		Control *mouse_focus = nullptr; // the mouse capture
+		int mouse_focus_button = -1;
+		Control *key_focus = nullptr;
+		Control *mouse_over = nullptr; // the hovered control
+		Control *tooltip = nullptr; // whose tooltip is pending
+		Control *tooltip_popup = nullptr;
+		Control *tooltip_label = nullptr;
+		Point2 tooltip_pos;
+		Point2 last_mouse_pos;
+		Point2 drag_accum;
+		bool drag_attempted = false;
+		Variant drag_data;
+		Control *drag_preview = nullptr;
+		float tooltip_timer = -1;
+		float tooltip_delay = 0.7;
+		List<Control *> modal_stack;
+		Matrix32 focus_inv_xform;
+		bool subwindow_order_dirty = false;
+		List<Control *> subwindows;
+		bool roots_order_dirty = false;
+		List<Control *> roots;
+		unsigned int cancelled_input_ID = 0;
+	} gui;
+
+	void _gui_sort_subwindows();
+	void _gui_sort_roots();
+	void _gui_sort_modal_stack();
+	Control *_gui_find_control(const Point2 &p_global);
+	Control *_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Matrix32 &p_xform, Matrix32 &r_inv_xform);
+	void _gui_input_event(InputEvent p_event);
+	void _gui_call_input(Control *p_control, const InputEvent &p_input);
+	void _gui_show_tooltip();
+	void _gui_cancel_tooltip();
+	void _gui_prepare_subwindows();
+	void _gui_remove_from_modal_stack(List<Control *>::Element *MI, ObjectID p_prev_focus_owner);
+	void _gui_close_modal(Control *p_control);
+	void _gui_end_drag();
+
+	List<Control *>::Element *_gui_add_root_control(Control *p_control);
+	List<Control *>::Element *_gui_add_subwindow_control(Control *p_control);
+	void _gui_set_subwindow_order_dirty();
+	void _gui_set_root_order_dirty();
+	void _gui_remove_modal_control(List<Control *>::Element *MI);
+	void _gui_remove_root_control(List<Control *>::Element *RI);
+	void _gui_remove_subwindow_control(List<Control *>::Element *SI);
+	void _gui_hid_control(Control *p_control);
+	void _gui_remove_control(Control *p_control);
+	void _gui_remove_focus();
+	void _gui_unfocus_control(Control *p_control);
+	bool _gui_control_has_focus(const Control *p_control) const;
+	void _gui_control_grab_focus(Control *p_control);
+	void _gui_grab_click_focus(Control *p_control);
+	void _gui_accept_event();
+	void _gui_show_modal(Control *p_control);
+	void _gui_force_drag(Control *p_base, const Variant &p_data, Control *p_control);
+	void _gui_set_drag_preview(Control *p_base, Object *p_control);
+	Control *_gui_get_focus_owner() const { return gui.key_focus; }
+	void _cancel_input_ID(int p_id);
+
+	friend class Control;
 
 	void _update_server_rect();
 	void _update_screen_attachment();
@@ -122,6 +195,18 @@ public:
 	bool is_audio_listener() const { return audio_listener; }
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
+
+	// The GUI state, for inspection.
+	Control *get_gui_focus_owner() const { return gui.key_focus; }
+	Control *get_gui_mouse_capture() const { return gui.mouse_focus; }
+	Control *get_gui_hovered() const { return gui.mouse_over; }
+	Control *get_gui_modal_top() const { return gui.modal_stack.size() ? gui.modal_stack.back()->get() : nullptr; }
+	int get_gui_modal_stack_size() const { return gui.modal_stack.size(); }
+	bool gui_has_drag_data() const { return gui.drag_data.get_type() != Variant::NIL; }
+	Variant gui_get_drag_data() const { return gui.drag_data; }
+	Control *get_gui_tooltip_popup() const;
+	// The control under a point of the viewport (what a click would hit).
+	Control *gui_find_control(const Point2 &p_pos) { return _gui_find_control(p_pos); }
 
 	// Called by the tree on the group "_viewports".
 	void _vp_input(const InputEvent &p_event);

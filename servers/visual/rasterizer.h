@@ -4,6 +4,7 @@
 #include "core/map.h"
 #include "core/math/camera_matrix.h"
 #include "core/string_name.h"
+#include "servers/visual/scene_render_list.h"
 #include "servers/visual_server.h"
 
 // What the rendering server asks of a renderer: texture and render-target
@@ -274,6 +275,11 @@ public:
 
 	// --- Canvas lights ----------------------------------------------------
 
+	// A canvas-item shader (GLSL fragment and light snippets); compiled when
+	// first drawn with, errors reported with their line in the snippet.
+	virtual RID canvas_item_shader_create() = 0;
+	virtual void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) = 0;
+
 	virtual RID canvas_light_occluder_create() = 0;
 	virtual void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) = 0;
 	virtual RID canvas_light_shadow_buffer_create(int p_size) = 0;
@@ -318,6 +324,11 @@ public:
 
 	virtual bool needs_to_draw_next_frame() const = 0;
 	virtual int get_render_info(VisualServer::RenderInfo p_info) = 0;
+	// One camera's view of a scenario, once per viewport that shows one
+	// (the 3D drawing itself is the renderer's; the list is valid during
+	// the call only).
+	virtual void scene_render_list(const SceneRenderList &p_list) {}
+
 	// Whether this renderer draws at all (false: the no-window renderer).
 	virtual bool can_draw() const { return true; }
 

@@ -101,6 +101,17 @@ RID RasterizerDummy::render_target_get_texture(RID p_render_target) const {
 	return rt->texture;
 }
 
+RID RasterizerDummy::canvas_item_shader_create() {
+	return shader_owner.make_rid(memnew(CanvasItemShader));
+}
+
+void RasterizerDummy::canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) {
+	CanvasItemShader *s = shader_owner.get(p_shader);
+	ERR_FAIL_COND(!s);
+	s->fragment = p_fragment;
+	s->light = p_light;
+}
+
 RID RasterizerDummy::canvas_light_occluder_create() {
 	return occluder_owner.make_rid(memnew(Occluder));
 }
@@ -141,6 +152,9 @@ bool RasterizerDummy::free(RID p_rid) {
 	} else if (ShadowBuffer *sb = shadow_buffer_owner.getornull(p_rid)) {
 		shadow_buffer_owner.free(p_rid);
 		memdelete(sb);
+	} else if (CanvasItemShader *s = shader_owner.getornull(p_rid)) {
+		shader_owner.free(p_rid);
+		memdelete(s);
 	} else {
 		return false;
 	}
@@ -153,6 +167,7 @@ void RasterizerDummy::finish() {
 	texture_owner.get_owned_list(&rids);
 	occluder_owner.get_owned_list(&rids);
 	shadow_buffer_owner.get_owned_list(&rids);
+	shader_owner.get_owned_list(&rids);
 	for (List<RID>::Element *E = rids.front(); E; E = E->next())
 		free(E->get());
 }

@@ -23,11 +23,15 @@ class RasterizerDummy : public Rasterizer {
 	struct ShadowBuffer : public RID_Data {
 		int size = 0;
 	};
+	struct CanvasItemShader : public RID_Data {
+		String fragment, light;
+	};
 
 	mutable RID_Owner<Texture> texture_owner;
 	mutable RID_Owner<RenderTarget> render_target_owner;
 	mutable RID_Owner<Occluder> occluder_owner;
 	mutable RID_Owner<ShadowBuffer> shadow_buffer_owner;
+	mutable RID_Owner<CanvasItemShader> shader_owner;
 
 public:
 	RID texture_create() override;
@@ -48,6 +52,8 @@ public:
 	RID render_target_get_texture(RID p_render_target) const override;
 	bool render_target_renedered_in_frame(RID p_render_target) override { return false; }
 
+	RID canvas_item_shader_create() override;
+	void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) override;
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const DVector<Vector2> &p_lines) override;
 	RID canvas_light_shadow_buffer_create(int p_size) override;

@@ -6,6 +6,8 @@
 #include "servers/visual/scratch_array.h"
 #include "servers/visual_server.h"
 
+class VisualServerScene;
+
 // The rendering server over a Rasterizer: owns every canvas, canvas item,
 // light, occluder, material and viewport, keeps the canvas item tree and
 // decides each frame what is drawn, in which order, clipped and lit how.
@@ -121,6 +123,7 @@ private:
 	};
 
 	Rasterizer *rasterizer = nullptr;
+	VisualServerScene *scene = nullptr; // the 3D side
 	bool owns_rasterizer = true;
 
 	mutable RID_Owner<Canvas> canvas_owner;
@@ -176,6 +179,9 @@ public:
 	void draw_embedded_viewport(RID p_viewport, const Rect2 &p_rect) override;
 
 	Rasterizer *get_rasterizer() const { return rasterizer; }
+	VisualServerScene *get_scene() const { return scene; }
+
+#include "servers/visual/visual_server_raster_scene.inc"
 
 	RID texture_create() override;
 	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags = TEXTURE_FLAGS_DEFAULT) override;
@@ -303,6 +309,8 @@ public:
 	void canvas_occluder_polygon_set_cull_mode(RID p_polygon, CanvasOccluderPolygonCullMode p_mode) override;
 
 	RID canvas_item_material_create() override;
+	RID canvas_item_shader_create() override;
+	void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) override;
 	void canvas_item_material_set_shader(RID p_material, RID p_shader) override;
 	void canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant canvas_item_material_get_shader_param(RID p_material, const StringName &p_param) const override;

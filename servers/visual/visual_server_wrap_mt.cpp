@@ -51,6 +51,7 @@ RID VisualServerWrapMT::_create_in_server(int p_pool) {
 		case POOL_CANVAS_LIGHT_OCCLUDER: return server->canvas_light_occluder_create();
 		case POOL_CANVAS_OCCLUDER_POLYGON: return server->canvas_occluder_polygon_create();
 		case POOL_CANVAS_ITEM_MATERIAL: return server->canvas_item_material_create();
+		case POOL_CANVAS_ITEM_SHADER: return server->canvas_item_shader_create();
 	}
 	return RID();
 }

@@ -24,6 +24,7 @@ public:
 		POOL_CANVAS_LIGHT_OCCLUDER,
 		POOL_CANVAS_OCCLUDER_POLYGON,
 		POOL_CANVAS_ITEM_MATERIAL,
+		POOL_CANVAS_ITEM_SHADER,
 		POOL_MAX
 	};
 
@@ -78,6 +79,8 @@ public:
 	void finish() override;
 	int get_render_info(RenderInfo p_info) override;
 	Color get_default_clear_color() const override;
+
+#include "servers/visual/visual_server_wrap_mt_scene.inc"
 
 	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override {
 		command_queue.push(server, &VisualServer::texture_allocate, p_texture, p_width, p_height, p_format, p_flags);
@@ -641,6 +644,12 @@ public:
 
 	void canvas_occluder_polygon_set_cull_mode(RID p_polygon, CanvasOccluderPolygonCullMode p_mode) override {
 		command_queue.push(server, &VisualServer::canvas_occluder_polygon_set_cull_mode, p_polygon, p_mode);
+	}
+
+	RID canvas_item_shader_create() override { return _create(POOL_CANVAS_ITEM_SHADER); }
+
+	void canvas_item_shader_set_code(RID p_shader, const String &p_fragment, const String &p_light) override {
+		command_queue.push(server, &VisualServer::canvas_item_shader_set_code, p_shader, p_fragment, p_light);
 	}
 
 	void canvas_item_material_set_shader(RID p_material, RID p_shader) override {

@@ -249,8 +249,96 @@ bool SceneDriver::load(const std::string &p_path, std::string *r_error) {
 				vs->canvas_item_set_blend_mode(item, _blend(v));
 			else if (key == "visible")
 				vs->canvas_item_set_visible(item, v == "1");
+			else if (key == "lightmask")
+				vs->canvas_item_set_light_mask(item, atoi(v.c_str()));
+			else if (key == "material")
+				vs->canvas_item_set_material(item, materials[v]);
+			else if (key == "parentmaterial")
+				vs->canvas_item_set_use_parent_material(item, v == "1");
 		} else if (c == "mirror") {
 			vs->canvas_set_item_mirroring(canvas, items[p[1]], Vector2(f(2), f(3)));
+		} else if (c == "light") {
+			// light NAME TEXTURE X Y
+			RID light = vs->canvas_light_create();
+			vs->canvas_light_attach_to_canvas(light, canvas);
+			vs->canvas_light_set_texture(light, textures[p[2]]);
+			vs->canvas_light_set_transform(light, Matrix32(0, Vector2(f(3), f(4))));
+			lights[p[1]] = light;
+		} else if (c == "lset") {
+			RID light = lights[p[1]];
+			const std::string &key = p[2];
+			if (key == "scale")
+				vs->canvas_light_set_scale(light, f(3));
+			else if (key == "offset")
+				vs->canvas_light_set_texture_offset(light, Vector2(f(3), f(4)));
+			else if (key == "color")
+				vs->canvas_light_set_color(light, _color(p, 3));
+			else if (key == "energy")
+				vs->canvas_light_set_energy(light, f(3));
+			else if (key == "height")
+				vs->canvas_light_set_height(light, f(3));
+			else if (key == "zrange")
+				vs->canvas_light_set_z_range(light, atoi(p[3].c_str()), atoi(p[4].c_str()));
+			else if (key == "mask")
+				vs->canvas_light_set_item_mask(light, atoi(p[3].c_str()));
+			else if (key == "shadowmask")
+				vs->canvas_light_set_item_shadow_mask(light, atoi(p[3].c_str()));
+			else if (key == "enabled")
+				vs->canvas_light_set_enabled(light, p[3] == "1");
+			else if (key == "mode")
+				vs->canvas_light_set_mode(light, p[3] == "sub" ? VisualServer::CANVAS_LIGHT_MODE_SUB : p[3] == "mix" ? VisualServer::CANVAS_LIGHT_MODE_MIX : p[3] == "mask" ? VisualServer::CANVAS_LIGHT_MODE_MASK : VisualServer::CANVAS_LIGHT_MODE_ADD);
+			else if (key == "shadow")
+				vs->canvas_light_set_shadow_enabled(light, p[3] == "1");
+			else if (key == "shadowsize")
+				vs->canvas_light_set_shadow_buffer_size(light, atoi(p[3].c_str()));
+			else if (key == "shadowcolor")
+				vs->canvas_light_set_shadow_color(light, _color(p, 3));
+			else {
+				*r_error = "unknown light setting: " + line;
+				return false;
+			}
+		} else if (c == "occluder") {
+			// occluder NAME X Y CULL(none|cw|ccw) MASK CLOSED(0|1) x y x y ...
+			RID polygon = vs->canvas_occluder_polygon_create();
+			DVector<Vector2> points;
+			for (size_t i = 7; i + 1 < p.size(); i += 2)
+				points.push_back(Vector2(f(i), f(i + 1)));
+			vs->canvas_occluder_polygon_set_shape(polygon, points, p[6] == "1");
+			vs->canvas_occluder_polygon_set_cull_mode(polygon, p[4] == "cw" ? VisualServer::CANVAS_OCCLUDER_POLYGON_CULL_CLOCKWISE : p[4] == "ccw" ? VisualServer::CANVAS_OCCLUDER_POLYGON_CULL_COUNTER_CLOCKWISE : VisualServer::CANVAS_OCCLUDER_POLYGON_CULL_DISABLED);
+			RID occluder = vs->canvas_light_occluder_create();
+			vs->canvas_light_occluder_attach_to_canvas(occluder, canvas);
+			vs->canvas_light_occluder_set_polygon(occluder, polygon);
+			vs->canvas_light_occluder_set_transform(occluder, Matrix32(0, Vector2(f(2), f(3))));
+			vs->canvas_light_occluder_set_light_mask(occluder, atoi(p[5].c_str()));
+			occluders[p[1]] = occluder;
+			occluder_polygons[p[1]] = polygon;
+		} else if (c == "material") {
+			// material NAME normal|unshaded|lightonly
+			RID material = vs->canvas_item_material_create();
+			vs->canvas_item_material_set_shading_mode(material, p[2] == "unshaded" ? VisualServer::CANVAS_ITEM_SHADING_UNSHADED : p[2] == "lightonly" ? VisualServer::CANVAS_ITEM_SHADING_ONLY_LIGHT : VisualServer::CANVAS_ITEM_SHADING_NORMAL);
+			materials[p[1]] = material;
+		} else if (c == "shader") {
+			// shader NAME fragment|light GLSL...: one more line of the snippet
+			if (!shaders.count(p[1]))
+				shaders[p[1]] = vs->canvas_item_shader_create();
+			std::string code;
+			size_t at = line.find(p[2]) + p[2].size() + 1;
+			code = at < line.size() ? line.substr(at) : "";
+			std::pair<std::string, std::string> &sc = shader_code[p[1]];
+			(p[2] == "light" ? sc.second : sc.first) += code + "\n";
+			vs->canvas_item_shader_set_code(shaders[p[1]], String::utf8(sc.first.c_str()), String::utf8(sc.second.c_str()));
+		} else if (c == "pyfrag" || c == "pylight") {
+			// The reference's own account of a shader: nothing to send.
+		} else if (c == "mset") {
+			// mset MATERIAL shader NAME | param NAME v1 [v2 [v3 [v4]]]
+			RID material = materials[p[1]];
+			if (p[2] == "shader") {
+				vs->canvas_item_material_set_shader(material, shaders[p[3]]);
+			} else {
+				size_t n = p.size() - 4;
+				Variant v = n == 1 ? Variant(f(4)) : n == 2 ? Variant(Vector2(f(4), f(5))) : n == 3 ? Variant(Vector3(f(4), f(5), f(6))) : Variant(_color(p, 4));
+				vs->canvas_item_material_set_shader_param(material, StringName(String::utf8(p[3].c_str())), v);
+			}
 		} else {
 			if (p.size() < 2 || !items.count(p[1])) {
 				*r_error = "unknown line: " + line;
@@ -324,9 +412,19 @@ bool SceneDriver::load(const std::string &p_path, std::string *r_error) {
 }
 
 SceneDriver::~SceneDriver() {
+	for (auto &e : lights)
+		vs->free(e.second);
+	for (auto &e : occluders)
+		vs->free(e.second);
+	for (auto &e : occluder_polygons)
+		vs->free(e.second);
 	for (auto &e : items)
 		vs->free(e.second);
 	for (auto &e : textures)
+		vs->free(e.second);
+	for (auto &e : materials)
+		vs->free(e.second);
+	for (auto &e : shaders)
 		vs->free(e.second);
 	vs->free(canvas);
 	vs->free(viewport);

@@ -70,6 +70,12 @@ class SceneDriver {
 	VisualServer *vs;
 	std::map<std::string, RID> textures;
 	std::map<std::string, RID> items;
+	std::map<std::string, RID> lights;
+	std::map<std::string, RID> occluders;
+	std::map<std::string, RID> occluder_polygons;
+	std::map<std::string, RID> materials;
+	std::map<std::string, RID> shaders;
+	std::map<std::string, std::pair<std::string, std::string>> shader_code;
 	RID viewport, canvas;
 	RID rt_viewport, rt_canvas;
 

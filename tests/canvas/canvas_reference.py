@@ -39,6 +39,70 @@ class Item:
         self.commands = []
         self.children = []
         self.mirror = (0.0, 0.0)
+        self.light_mask = 1
+        self.material = None
+        self.parent_material = False
+
+
+LIGHT_MODES = {"add": 0, "sub": 1, "mix": 2, "mask": 3}
+SHADING = {"normal": 0, "unshaded": 1, "lightonly": 2}
+
+
+class Light:
+    """A canvas light: its texture centred on its position (moved by the
+    offset, scaled by the scale) colours what it covers by colour x energy."""
+
+    def __init__(self, tex, x, y):
+        self.tex, self.x, self.y = tex, x, y
+        self.scale = 1.0
+        self.offset = (0.0, 0.0)
+        self.color = (1.0, 1.0, 1.0, 1.0)
+        self.energy = 1.0
+        self.zrange = (-1024, 1024)
+        self.mask = 1
+        self.shadow_mask = -1
+        self.enabled = True
+        self.mode = 0
+        self.shadow = False
+        self.shadow_color = (0.0, 0.0, 0.0, 0.0)
+
+    def rect(self):
+        """(x0, y0, x1, y1) of the light texture on the canvas."""
+        w, h = self.tex.w * self.scale, self.tex.h * self.scale
+        x0 = self.x + self.offset[0] - w / 2
+        y0 = self.y + self.offset[1] - h / 2
+        return (x0, y0, x0 + w, y0 + h)
+
+
+class Occluder:
+    """Segments that block the lights sharing a bit of its mask; with a
+    cull mode, a side casts only when the light sees the polygon's inside
+    of it (a polygon wound the culled way lets the light into itself)."""
+
+    def __init__(self, x, y, cull, mask, closed, pts):
+        pts = [(px + x, py + y) for px, py in pts]
+        n = len(pts)
+        if n < 3:
+            self.segments = [(pts[i], pts[i + 1]) for i in range(0, n - 1, 2)]
+        else:
+            self.segments = [(pts[i], pts[(i + 1) % n]) for i in range(n if closed else n - 1)]
+        self.cull, self.mask = cull, mask
+
+
+class Material:
+    """Shading mode and, for a custom shader, the numpy expressions that
+    stand for its snippets: the fragment one gives the new colour from c
+    (colours, N x 4), uv (N x 2) and p (parameters), the light one the new
+    light from c, light and p."""
+
+    def __init__(self, shading):
+        self.shading = shading
+        self.shader = None
+        self.params = {}
+
+
+def _rects_overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
 class Texture:
@@ -68,6 +132,10 @@ class Scene:
         self.roots = {"canvas": [], "rt": []}
         self.rt = None
         self.rt_clear = (0.0, 0.0, 0.0)
+        self.lights = {}
+        self.occluders = []
+        self.materials = {}
+        self.shaders = {}
         for line in open(path):
             p = line.split()
             if not p or p[0].startswith("#"):
@@ -120,6 +188,58 @@ class Scene:
                 it.blend = BLEND[v]
             elif key == "visible":
                 it.visible = v == "1"
+            elif key == "lightmask":
+                it.light_mask = int(v)
+            elif key == "material":
+                it.material = self.materials[v]
+            elif key == "parentmaterial":
+                it.parent_material = v == "1"
+        elif c == "light":
+            self.lights[a[0]] = Light(self.textures[a[1]], f(2), f(3))
+        elif c == "lset":
+            li, key = self.lights[a[0]], a[1]
+            if key == "scale":
+                li.scale = f(2)
+            elif key == "offset":
+                li.offset = (f(2), f(3))
+            elif key == "color":
+                li.color = tuple(f(i) for i in range(2, 6))
+            elif key == "energy":
+                li.energy = f(2)
+            elif key == "zrange":
+                li.zrange = (int(a[2]), int(a[3]))
+            elif key == "mask":
+                li.mask = int(a[2])
+            elif key == "shadowmask":
+                li.shadow_mask = int(a[2])
+            elif key == "enabled":
+                li.enabled = a[2] == "1"
+            elif key == "mode":
+                li.mode = LIGHT_MODES[a[2]]
+            elif key == "shadow":
+                li.shadow = a[2] == "1"
+            elif key == "shadowcolor":
+                li.shadow_color = tuple(f(i) for i in range(2, 6))
+            # height and the shadow buffer size change nothing without normal maps
+        elif c == "occluder":
+            q = [float(x) for x in a[6:]]
+            self.occluders.append(Occluder(f(1), f(2), a[3], int(a[4]), a[5] == "1",
+                                           [(q[i], q[i + 1]) for i in range(0, len(q), 2)]))
+        elif c == "material":
+            self.materials[a[0]] = Material(SHADING[a[1]])
+        elif c == "shader":
+            pass  # GLSL for the engine; the reference follows pyfrag and pylight
+        elif c == "pyfrag":
+            self.shaders.setdefault(a[0], {})["fragment"] = " ".join(a[1:])
+        elif c == "pylight":
+            self.shaders.setdefault(a[0], {})["light"] = " ".join(a[1:])
+        elif c == "mset":
+            m = self.materials[a[0]]
+            if a[1] == "shader":
+                m.shader = self.shaders.setdefault(a[2], {})
+            else:
+                vals = [float(x) for x in a[3:]]
+                m.params[a[2]] = vals[0] if len(vals) == 1 else np.array(vals)
         elif c == "mirror":
             self.items[a[0]].mirror = (f(1), f(2))
         else:
@@ -165,9 +285,14 @@ class Scene:
     def collect(self, roots, base):
         zlists = {}
 
-        def visit(it, xf, opacity, pz, clip):
+        def visit(it, xf, opacity, pz, clip, mat_owner=None):
             if not it.visible or opacity < 0.007:
                 return
+            if it.parent_material and mat_owner is not None:
+                material = mat_owner.material
+            else:
+                mat_owner = it
+                material = it.material
             xf = mat_mul(xf, it.xform)
             op = opacity * it.opacity
             kids = list(it.children)
@@ -183,12 +308,12 @@ class Scene:
             z = max(-4096, min(4096, pz + it.z)) if it.zrel else it.z
             for k in kids:
                 if not k.ontop:
-                    visit(k, xf, op, z, clip)
+                    visit(k, xf, op, z, clip, mat_owner)
             if it.commands:
-                zlists.setdefault(z, []).append((it, xf, op * it.selfopacity, clip))
+                zlists.setdefault(z, []).append((it, xf, op * it.selfopacity, clip, z, gr, material))
             for k in kids:
                 if k.ontop:
-                    visit(k, xf, op, z, clip)
+                    visit(k, xf, op, z, clip, mat_owner)
 
         ident = np.array([[1.0, 0, 0], [0, 1.0, 0]])
         mirrored = any(r.mirror != (0, 0) for r in roots)
@@ -226,14 +351,55 @@ class Scene:
             canvas = Canvas(rt_img, self, None)
             for lst in self.collect(self.roots["rt"], None):
                 for entry in lst:
-                    canvas.draw_item(*entry, modulate=(1, 1, 1, 1))
+                    canvas.draw_item(*entry[:4], modulate=(1, 1, 1, 1))
         img = np.zeros((self.h, self.w, 3))
         img[:] = self.clear
         canvas = Canvas(img, self, rt_img)
+        lights = []
+        for li in self.lights.values():
+            r = li.rect()
+            if li.enabled and r[2] > r[0] and r[3] > r[1] and _rects_overlap(r, (0, 0, self.w, self.h)):
+                lights.append(li)
+        mask_lights = [li for li in lights if li.mode == 3]
         for lst in self.collect(self.roots["canvas"], None):
-            for entry in lst:
-                canvas.draw_item(*entry, modulate=self.modulate)
+            for it, xf, op, clip, z, gr, mat in lst:
+                material = mat.shading if mat is not None else 0
+                def touches(li):
+                    return (it.light_mask & li.mask) and li.zrange[0] <= z <= li.zrange[1] and _rects_overlap(gr, li.rect())
+                masked = any(touches(li) for li in mask_lights)
+                unshaded = material == 1 or it.blend != 0
+                canvas.material = mat
+                if unshaded or (self.modulate[3] > 0.001 and material != 2 and not masked):
+                    canvas.draw_item(it, xf, op, clip, modulate=self.modulate)
+                if it.blend == 0 and not unshaded:
+                    for li in lights:
+                        if touches(li):
+                            canvas.draw_item(it, xf, op, clip, modulate=(1, 1, 1, 1), light=li,
+                                             shadowed=li.shadow and bool(it.light_mask & li.shadow_mask))
         return img
+
+    def in_shadow(self, li, px, py):
+        """Pixels (centres px, py) whose straight path from the light
+        crosses a side of an occluder that casts for this light."""
+        shadow = np.zeros(px.shape, dtype=bool)
+        lx, ly = li.x, li.y
+        dx, dy = px - lx, py - ly
+        for occ in self.occluders:
+            if not (occ.mask & li.shadow_mask):
+                continue
+            for (ax, ay), (bx, by) in occ.segments:
+                ex, ey = bx - ax, by - ay
+                side = ex * (ly - ay) - ey * (lx - ax)
+                if occ.cull == "cw" and side <= 0:
+                    continue
+                if occ.cull == "ccw" and side >= 0:
+                    continue
+                den = dx * ey - dy * ex
+                with np.errstate(divide="ignore", invalid="ignore"):
+                    t = ((ax - lx) * ey - (ay - ly) * ex) / den
+                    s = ((ax - lx) * dy - (ay - ly) * dx) / den
+                shadow |= (np.abs(den) > 1e-12) & (t > 0) & (t < 1) & (s >= 0) & (s <= 1)
+        return shadow
 
 
 def _isnum(s):
@@ -253,8 +419,17 @@ class Canvas:
         ys, xs = np.mgrid[0:h, 0:w]
         self.px = xs + 0.5
         self.py = ys + 0.5
+        self.material = None
 
-    def draw_item(self, it, xf, opacity, clip, modulate):
+    def shader_code(self, stage):
+        m = self.material
+        if m is None or not m.shader or stage not in m.shader:
+            return None
+        return m.shader[stage]
+
+    def draw_item(self, it, xf, opacity, clip, modulate, light=None, shadowed=False):
+        self.light = light
+        self.shadowed = shadowed
         self.blend = it.blend
         self.mod = modulate if it.blend == 0 else (1, 1, 1, 1)
         self.clip = clip
@@ -380,8 +555,37 @@ class Canvas:
             u = w0 * uvs[0][0] + w1 * uvs[1][0] + w2 * uvs[2][0]
             v = w0 * uvs[0][1] + w1 * uvs[1][1] + w2 * uvs[2][1]
             src *= sample(tex, u, v, texinfo[3] if texinfo else False)
+        frag = self.shader_code("fragment")
+        if frag is not None:
+            uv = np.stack([u / tex.w, v / tex.h], axis=-1) if tex is not None else np.zeros(px.shape + (2,))
+            src = np.array(eval(frag, {"np": np}, {"c": src, "uv": uv, "p": self.material.params}), dtype=np.float64) * np.ones(src.shape)
         src *= np.array(self.mod)
+        if self.light is not None:
+            self.apply_light(src, px, py)
         self.blend_into(src, inside, by0, by1, bx0, bx1)
+
+    def apply_light(self, src, px, py):
+        """The light pass of one light: inside the light texture the colour
+        is multiplied by the texel x colour x energy (the shadow colour
+        where shadowed); outside it the alpha is kept by mask lights and
+        dropped by the others; blended by the light's mode."""
+        li = self.light
+        x0, y0, x1, y1 = li.rect()
+        u = (px - x0) / (x1 - x0)
+        v = (py - y0) / (y1 - y0)
+        inside = (u >= 0) & (u < 1) & (v >= 0) & (v < 1)
+        lc = np.array([li.color[0] * li.energy, li.color[1] * li.energy, li.color[2] * li.energy, li.color[3]])
+        lit = sample(li.tex, u * li.tex.w, v * li.tex.h, False) * lc
+        code = self.shader_code("light")
+        if code is not None:
+            lit = np.array(eval(code, {"np": np}, {"c": src, "light": lit, "p": self.material.params}), dtype=np.float64) * np.ones(lit.shape)
+        if self.shadowed:
+            sh = self.scene.in_shadow(li, px, py)
+            lit[sh] = np.array(li.shadow_color)
+        outside_alpha = 1.0 if li.mode == 3 else 0.0
+        src[inside] *= lit[inside]
+        src[~inside, 3] *= outside_alpha
+        self.blend = {0: 1, 1: 2, 2: 0, 3: 0}[li.mode]
 
     def blend_into(self, src, mask, by0, by1, bx0, bx1):
         dst = self.img[by0:by1, bx0:bx1]

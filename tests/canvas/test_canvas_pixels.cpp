@@ -81,3 +81,65 @@ CANVAS_SCENE_TEST(order)
 CANVAS_SCENE_TEST(clip_blend)
 CANVAS_SCENE_TEST(textures)
 CANVAS_SCENE_TEST(borrowed)
+CANVAS_SCENE_TEST(lights_modes)
+CANVAS_SCENE_TEST(lights_masks)
+CANVAS_SCENE_TEST(lights_materials)
+CANVAS_SCENE_TEST(lights_shadows)
+CANVAS_SCENE_TEST(lights_custom)
+
+#include "tests/harness/error_capture.h"
+
+// A custom shader that fails to compile is reported with the snippet and
+// the line of the mistake in it (uniform lines count, as written).
+TEST(CanvasShaders, CompileErrorsNameTheSnippetAndItsLine) {
+	REQUIRE_CANVAS_X();
+	struct Case {
+		const char *fragment;
+		const char *light;
+		const char *expected;
+	};
+	const Case cases[] = {
+		{ "color = nothing_here;", "", "fragment code, line 1:" },
+		{ "uniform float a;\ncolor.r *= a;\n\ncolor = vec4(1.0) +;", "", "fragment code, line 4:" },
+		{ "color.r = 1.0;", "uniform vec4 tint;\nlight *= tint;\nlight = wrong_name;", "light code, line 3:" },
+	};
+	CanvasEngine engine(64, 64, 0, true, "vexel-canvas-shader-errors");
+	ASSERT_TRUE(engine.has_window());
+	VisualServer *vs = engine.vs();
+	RID viewport = vs->viewport_create();
+	RID canvas = vs->canvas_create();
+	vs->viewport_attach_canvas(viewport, canvas);
+	vs->viewport_set_rect(viewport, VisualServer::ViewportRect(0, 0, 64, 64));
+	vs->viewport_attach_to_screen(viewport, 0);
+	Image img(4, 4, false, Image::FORMAT_RGBA);
+	for (int y = 0; y < 4; y++)
+		for (int x = 0; x < 4; x++)
+			img.put_pixel(x, y, Color(1, 1, 1, 1));
+	RID tex = vs->texture_create_from_image(img, 0);
+	RID light = vs->canvas_light_create();
+	vs->canvas_light_attach_to_canvas(light, canvas);
+	vs->canvas_light_set_texture(light, tex);
+	vs->canvas_light_set_scale(light, 16);
+	vs->canvas_light_set_transform(light, Matrix32(0, Vector2(32, 32)));
+	for (const Case &c : cases) {
+		RID shader = vs->canvas_item_shader_create();
+		vs->canvas_item_shader_set_code(shader, String::utf8(c.fragment), String::utf8(c.light));
+		RID material = vs->canvas_item_material_create();
+		vs->canvas_item_material_set_shader(material, shader);
+		RID item = vs->canvas_item_create();
+		vs->canvas_item_set_parent(item, canvas);
+		vs->canvas_item_add_rect(item, Rect2(8, 8, 48, 48), Color(0.5, 0.5, 0.5, 1));
+		vs->canvas_item_set_material(item, material);
+		ErrorCapture errors;
+		engine.frame();
+		EXPECT_TRUE(errors.has(c.expected)) << c.fragment << " / " << c.light << ": " << errors.last();
+		vs->free(item);
+		vs->free(material);
+		vs->free(shader);
+	}
+	vs->free(light);
+	vs->free(tex);
+	vs->free(canvas);
+	vs->free(viewport);
+	engine.frame();
+}

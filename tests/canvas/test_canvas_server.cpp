@@ -194,3 +194,25 @@ TEST(ServerThreads, HandlesStayValidWhenThePoolRunsDry) {
 	vs->free(c);
 	vs->sync();
 }
+
+#include "drivers/gles2/rasterizer_gles2.h"
+
+// A shadow buffer never exceeds what the driver can make: the texture,
+// renderbuffer and viewport limits, each taken as its largest power of two.
+TEST(ShadowBufferSize, IsClampedToTheDriverLimits) {
+	struct Case {
+		int size, max_texture, max_renderbuffer, max_viewport, expected;
+	};
+	const Case cases[] = {
+		{ 2048, 16384, 16384, 16384, 2048 },
+		{ 16384, 8192, 16384, 16384, 8192 },
+		{ 16384, 16384, 4096, 16384, 4096 },
+		{ 16384, 16384, 16384, 3000, 2048 },
+		{ 1024, 0, 0, 0, 1024 },
+		{ 8192, 0, 6000, -1, 4096 },
+		{ 32, 16, 16384, 16384, 16 },
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(RasterizerGLES2::clamp_shadow_buffer_size(c.size, c.max_texture, c.max_renderbuffer, c.max_viewport), c.expected)
+				<< c.size << " within " << c.max_texture << ", " << c.max_renderbuffer << ", " << c.max_viewport;
+}

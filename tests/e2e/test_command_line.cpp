@@ -9,6 +9,12 @@
 
 // End-to-end runs of the real vexel binary.
 
+#ifdef VEXEL_HAS_RTAUDIO
+#define VX_TEST_AUDIO_DRIVERS "RtAudio, Dummy, WAV"
+#else
+#define VX_TEST_AUDIO_DRIVERS "Dummy, WAV"
+#endif
+
 static std::string fixture(const std::string &p_name) {
 	return std::string(VEXEL_TEST_FIXTURES) + "/projects/" + p_name;
 }
@@ -25,7 +31,7 @@ static const char *expected_help_after_usage =
 		"\t-w\t\t Request Windowed\n"
 		"\t-vd DRIVER\t : Video Driver (GLES2)\n"
 		"\t-ldpi\t : Force low-dpi mode (OSX Only)\n"
-		"\t-ad DRIVER\t : Audio Driver (Dummy)\n"
+		"\t-ad DRIVER\t : Audio Driver (" VX_TEST_AUDIO_DRIVERS ")\n"
 		"\t-rthread <mode>\t : Render Thread Mode ('unsafe', 'safe', 'separate').\n"
 		"\t-s,-script [script] : Run a script.\n"
 		"\t-d,-debug : Debug (local stdout debugger).\n"

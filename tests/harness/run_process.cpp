@@ -201,7 +201,13 @@ ProcessResult run_process(const std::string &p_program, const std::vector<std::s
 }
 
 ProcessResult run_vexel(const std::vector<std::string> &p_args, const ProcessOptions &p_options) {
-	return run_process(VEXEL_BINARY, p_args, p_options);
+	for (const std::string &a : p_args) {
+		if (a == "-ad")
+			return run_process(VEXEL_BINARY, p_args, p_options);
+	}
+	std::vector<std::string> args = { "-ad", "Dummy" };
+	args.insert(args.end(), p_args.begin(), p_args.end());
+	return run_process(VEXEL_BINARY, args, p_options);
 }
 
 std::string make_temp_dir(const char *p_prefix) {

@@ -31,7 +31,9 @@ struct ProcessOptions {
 
 ProcessResult run_process(const std::string &p_program, const std::vector<std::string> &p_args, const ProcessOptions &p_options = ProcessOptions());
 
-// The vexel binary of this build, run with p_args.
+// The vexel binary of this build, run with p_args. Unless they choose an
+// audio driver ("-ad"), "-ad Dummy" goes first: no test depends on a sound
+// device being there (or not).
 ProcessResult run_vexel(const std::vector<std::string> &p_args, const ProcessOptions &p_options = ProcessOptions());
 
 // A fresh temporary directory (mkdtemp), removed with its contents by

@@ -6,7 +6,8 @@
 
 #include "core/os/main_loop.h"
 #include "platform/linux/os_linux.h"
-#include "servers/audio_server.h"
+#include "servers/audio/audio_platform_sw.h"
+#include "servers/audio/audio_server_sw.h"
 #include "servers/physics_2d/physics_2d_server_sw.h"
 #include "servers/physics_server.h"
 #include "servers/visual/rasterizer_dummy.h"
@@ -47,9 +48,14 @@ struct CountingPhysics2DServer : public Physics2DServerSW {
 	}
 };
 
-struct CountingAudioServer : public AudioServer {
+struct CountingAudioServer : public AudioServerSW {
 	int updates = 0;
-	void update() override { updates++; }
+	void update() override {
+		updates++;
+		AudioServerSW::update();
+	}
+	CountingAudioServer(SampleManagerSW *p_samples) :
+			AudioServerSW(p_samples) {}
 };
 
 class TestOS : public OS_Linux {
@@ -94,7 +100,7 @@ protected:
 		visual_server = memnew(CountingVisualServer);
 		physics_server = memnew(CountingPhysicsServer);
 		physics_2d_server = memnew(CountingPhysics2DServer);
-		audio_server = memnew(CountingAudioServer);
+		audio_server = memnew(CountingAudioServer(audio_platform->get_sample_manager()));
 	}
 };
 

@@ -102,7 +102,35 @@ def scene_parallax():
     return img
 
 
-SCENES = {"camera_sprites": scene_camera_sprites, "parallax": scene_parallax}
+def scene_lights():
+    img = np.zeros((H, W, 3), dtype=np.uint8)
+    img[:, :] = [round(c * 255) for c in CLEAR]
+    # The floor: 16x16 texture 3 at scale 10.
+    blit(img, texture(3, 16, 16), 0, 0, 10, 10)
+    floor = img.astype(float) / 255
+    out = floor.copy()
+    ys, xs = np.mgrid[0:H, 0:W]
+    px, py = xs + 0.5, ys + 0.5
+    # The lamp: solid green 8x8 at scale 8 centred on (50, 60), adding the
+    # floor times green; the wall from (70, 40) to (70, 80) shadows the
+    # pixels whose path from (50, 60) crosses it.
+    lit = (px >= 50 - 32) & (px < 50 + 32) & (py >= 60 - 32) & (py < 60 + 32)
+    t = (70 - 50) / np.where(px - 50 == 0, 1e-9, px - 50)
+    cross_y = 60 + t * (py - 60)
+    shadow = (t > 0) & (t < 1) & (cross_y >= 40) & (cross_y <= 80)
+    add = lit & ~shadow
+    out[add, 1] = np.minimum(out[add, 1] + floor[add, 1], 1)
+    # The shade: solid blue 8x8 at scale 6 centred on (120, 60), taking the
+    # floor's blue away.
+    sub = (px >= 120 - 24) & (px < 120 + 24) & (py >= 60 - 24) & (py < 60 + 24)
+    out[sub, 2] = np.maximum(out[sub, 2] - floor[sub, 2], 0)
+    img = np.round(out * 255).astype(np.uint8)
+    # The badge: texture 1 at (40, 90), scale 2, inverted and unlit.
+    blit(img, 255 - texture(1, 16, 8), 40, 90, 2, 2)
+    return img
+
+
+SCENES = {"camera_sprites": scene_camera_sprites, "parallax": scene_parallax, "lights": scene_lights}
 
 
 def main():

@@ -6,6 +6,7 @@
 #include "scene/2d/animated_sprite.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_layer.h"
+#include "scene/2d/light_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
 #include "scene/resources/packed_scene.h"
@@ -26,8 +27,11 @@
 //                   a HUD sprite on a canvas layer
 //   parallax        a camera and a two-layer parallax background, the far
 //                   layer at half speed and repeating
+//   lights          an adding light casting a shadow from an occluder, a
+//                   subtracting light, and a sprite with an unshaded
+//                   material whose custom shader inverts its colours
 
-static const char *const fixture_names[] = { "camera_sprites", "parallax" };
+static const char *const fixture_names[] = { "camera_sprites", "parallax", "lights" };
 
 static std::string fixture_dir(const std::string &p_name) {
 	return std::string(VEXEL_TEST_FIXTURES) + "/nodes2d/" + p_name;
@@ -144,6 +148,45 @@ static Node *build_parallax() {
 	return root;
 }
 
+static Node *build_lights() {
+	Node2D *root = memnew(Node2D);
+	root->set_name("Main");
+	Sprite *floor = sprite(root, root, "Floor", block_texture(3, 16, 16), Vector2(0, 0), false);
+	floor->set_scale(Vector2(10, 10));
+
+	Light2D *lamp = add<Light2D>(root, root, "Lamp");
+	lamp->set_texture(block_texture(5, 8, 8));
+	lamp->set_texture_scale(8);
+	lamp->set_position(Vector2(50, 60));
+	lamp->set_shadow_enabled(true);
+	Ref<OccluderPolygon2D> wall = memnew(OccluderPolygon2D);
+	DVector<Vector2> points;
+	points.push_back(Vector2(0, -20));
+	points.push_back(Vector2(0, 20));
+	wall->set_polygon(points);
+	wall->set_closed(false);
+	LightOccluder2D *occluder = add<LightOccluder2D>(root, root, "Wall");
+	occluder->set_occluder_polygon(wall);
+	occluder->set_position(Vector2(70, 60));
+
+	Light2D *shade = add<Light2D>(root, root, "Shade");
+	shade->set_texture(block_texture(6, 8, 8));
+	shade->set_texture_scale(6);
+	shade->set_position(Vector2(120, 60));
+	shade->set_mode(Light2D::MODE_SUB);
+
+	Ref<CanvasItemShader> invert = memnew(CanvasItemShader);
+	invert->set_fragment_code("uniform float amount = 0.0;\ncolor.rgb = mix(color.rgb, vec3(1.0) - color.rgb, amount);");
+	Ref<CanvasItemMaterial> flat = memnew(CanvasItemMaterial);
+	flat->set_shading_mode(CanvasItemMaterial::SHADING_UNSHADED);
+	flat->set_shader(invert);
+	flat->set_shader_param("amount", 1.0);
+	Sprite *badge = sprite(root, root, "Badge", block_texture(1, 16, 8), Vector2(40, 90), false);
+	badge->set_scale(Vector2(2, 2));
+	badge->set_material(flat);
+	return root;
+}
+
 static std::string engine_cfg(const char *p_name) {
 	return std::string("; Made by the generator in tests/nodes2d/test_fixture_scenes.cpp.\n[application]\n\nname=\"Nodes2D ") + p_name +
 			"\"\nmain_scene=\"res://main.scn\"\n\n[display]\n\nwidth=160\nheight=120\nresizable=false\n\n"
@@ -151,7 +194,8 @@ static std::string engine_cfg(const char *p_name) {
 }
 
 static void generate(const std::string &p_dir, const char *p_name) {
-	Node *root = std::string(p_name) == "camera_sprites" ? build_camera_sprites() : build_parallax();
+	std::string name = p_name;
+	Node *root = name == "camera_sprites" ? build_camera_sprites() : name == "lights" ? build_lights() : build_parallax();
 	Ref<PackedScene> scene = memnew(PackedScene);
 	ASSERT_EQ(scene->pack(root), OK);
 	memdelete(root);
@@ -270,4 +314,8 @@ TEST(Nodes2DPixels, CameraSpritesAnimatedSpritesAndALayerMatchTheReference) {
 
 TEST(Nodes2DPixels, ParallaxLayersScrollWithTheCameraAndRepeat) {
 	check_fixture("parallax");
+}
+
+TEST(Nodes2DPixels, LightsShadowsAndACustomMaterialMatchTheReference) {
+	check_fixture("lights");
 }

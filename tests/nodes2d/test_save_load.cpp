@@ -265,3 +265,46 @@ TEST(Nodes2DSaveLoad, EveryPropertyWithANonDefaultValueComesBackInEachSceneForma
 	}
 	rmdir(tmpl);
 }
+
+// A material with a custom shader and its parameters comes back from each
+// scene format with the shader's code and the parameter values.
+TEST(Nodes2DSaveLoad, ACustomMaterialComesBackWithItsShaderAndParameters) {
+	char tmpl[] = "/tmp/vx_nodes2d_XXXXXX";
+	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	String dir = String::utf8(tmpl);
+	for (const std::string &fmt : scene_formats()) {
+		SCOPED_TRACE(fmt);
+		Sprite *s = memnew(Sprite);
+		s->set_name("Lit");
+		Ref<CanvasItemShader> shader = memnew(CanvasItemShader);
+		shader->set_fragment_code("uniform vec4 tint;\ncolor *= tint;");
+		shader->set_light_code("light.g = 0.0;");
+		Ref<CanvasItemMaterial> m = memnew(CanvasItemMaterial);
+		m->set_shader(shader);
+		m->set_shading_mode(CanvasItemMaterial::SHADING_ONLY_LIGHT);
+		m->set_shader_param("tint", Color(0.5, 1, 1, 1));
+		m->set("shader_param/amount", 0.25);
+		s->set_material(m);
+		Ref<PackedScene> scene = memnew(PackedScene);
+		ASSERT_EQ(scene->pack(s), OK);
+		memdelete(s);
+		String path = dir.plus_file("material." + String::utf8(fmt.c_str()));
+		ASSERT_EQ(ResourceSaver::save(path, scene), OK);
+		Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+		ASSERT_TRUE(loaded.is_valid());
+		Node *back = loaded->instance();
+		ASSERT_NE(back, nullptr);
+		Ref<CanvasItemMaterial> bm = Object::cast_to<CanvasItem>(back)->get_material();
+		ASSERT_TRUE(bm.is_valid());
+		EXPECT_EQ(bm->get_shading_mode(), CanvasItemMaterial::SHADING_ONLY_LIGHT);
+		ASSERT_TRUE(bm->get_shader().is_valid());
+		EXPECT_EQ(to_std(bm->get_shader()->get_fragment_code()), "uniform vec4 tint;\ncolor *= tint;");
+		EXPECT_EQ(to_std(bm->get_shader()->get_light_code()), "light.g = 0.0;");
+		EXPECT_EQ(describe(bm->get_shader_param("tint")), describe(Color(0.5, 1, 1, 1)));
+		EXPECT_EQ(describe(bm->get("shader_param/amount")), describe(0.25));
+		EXPECT_EQ(bm->get_shader_param("missing").get_type(), Variant::NIL);
+		memdelete(back);
+		unlink(path.utf8().get_data());
+	}
+	rmdir(tmpl);
+}

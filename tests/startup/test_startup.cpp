@@ -128,7 +128,11 @@ TEST_F(StartupTest, SettingsAreDefinedWithTheirDefaults) {
 		{ "application/frame_delay_msec", 0 },
 		{ "application/boot_splash_fullsize", true },
 		{ "display/driver", "GLES2" },
+#ifdef VEXEL_HAS_RTAUDIO
+		{ "audio/driver", "RtAudio" },
+#else
 		{ "audio/driver", "Dummy" },
+#endif
 	};
 	for (const Case &c : cases) {
 		EXPECT_TRUE(g->has(c.key)) << c.key;

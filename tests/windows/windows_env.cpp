@@ -67,7 +67,13 @@ public:
 		register_scene_types(); // nodes, scenes and the image packers
 		input_map = memnew(InputMap);
 		message_queue = memnew(MessageQueue);
-		os_instance->initialize(OS::VideoMode(640, 480, false, true, false), 0, 0);
+		// No sound is made here: the Dummy audio driver, not a device.
+		int audio_driver = 0;
+		for (int i = 0; i < os_instance->get_audio_driver_count(); i++) {
+			if (String(os_instance->get_audio_driver_name(i)) == "Dummy")
+				audio_driver = i;
+		}
+		os_instance->initialize(OS::VideoMode(640, 480, false, true, false), 0, audio_driver);
 		loop_instance = memnew(RecordingLoop);
 		os_instance->set_main_loop(loop_instance);
 	}
