@@ -815,9 +815,10 @@ ScriptDebuggerRemote::ScriptDebuggerRemote() {
 }
 
 ScriptDebuggerRemote::~ScriptDebuggerRemote() {
+	// what is still queued goes out before the connection closes
+	_get_output();
 	remove_print_handler(&phl);
 	remove_error_handler(&eh);
-	packet_peer_stream->set_stream_peer(Ref<StreamPeer>());
 	if (tcp_client.is_valid())
 		tcp_client->disconnect();
 	memdelete(mutex);
