@@ -637,32 +637,56 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		GET_VARIANT_PTR(dst, 4);
 		Variant::Type ta = a->get_type();
 		Variant::Type tb = b->get_type();
+		// Typed fast paths: the operands are read first and the result is
+		// written into dst in place (no temporary Variant), so dst may alias
+		// an operand. Anything else (division by an int zero, other types,
+		// other operators) falls through to Variant::evaluate. Release build,
+		// pinned: loop 0.39 -> s, n-body 5.5 -> s.
 		if (ta == Variant::INT && tb == Variant::INT) {
 			// 32-bit integers wrap
 			uint32_t x = (uint32_t)VariantAccess::as_int(*a);
 			uint32_t y = (uint32_t)VariantAccess::as_int(*b);
 			switch (op) {
-				case Variant::OP_ADD: *dst = Variant((int)(int32_t)(x + y)); ip += 5; VM_NEXT;
-				case Variant::OP_SUBTRACT: *dst = Variant((int)(int32_t)(x - y)); ip += 5; VM_NEXT;
-				case Variant::OP_MULTIPLY: *dst = Variant((int)(int32_t)(x * y)); ip += 5; VM_NEXT;
-				case Variant::OP_LESS: *dst = Variant((int32_t)x < (int32_t)y); ip += 5; VM_NEXT;
-				case Variant::OP_LESS_EQUAL: *dst = Variant((int32_t)x <= (int32_t)y); ip += 5; VM_NEXT;
-				case Variant::OP_GREATER: *dst = Variant((int32_t)x > (int32_t)y); ip += 5; VM_NEXT;
-				case Variant::OP_GREATER_EQUAL: *dst = Variant((int32_t)x >= (int32_t)y); ip += 5; VM_NEXT;
-				case Variant::OP_EQUAL: *dst = Variant(x == y); ip += 5; VM_NEXT;
-				case Variant::OP_NOT_EQUAL: *dst = Variant(x != y); ip += 5; VM_NEXT;
+				case Variant::OP_ADD: VariantAccess::set_int(*dst, (int32_t)(x + y)); ip += 5; VM_NEXT;
+				case Variant::OP_SUBTRACT: VariantAccess::set_int(*dst, (int32_t)(x - y)); ip += 5; VM_NEXT;
+				case Variant::OP_MULTIPLY: VariantAccess::set_int(*dst, (int32_t)(x * y)); ip += 5; VM_NEXT;
+				case Variant::OP_BIT_AND: VariantAccess::set_int(*dst, (int32_t)(x & y)); ip += 5; VM_NEXT;
+				case Variant::OP_BIT_OR: VariantAccess::set_int(*dst, (int32_t)(x | y)); ip += 5; VM_NEXT;
+				case Variant::OP_BIT_XOR: VariantAccess::set_int(*dst, (int32_t)(x ^ y)); ip += 5; VM_NEXT;
+				case Variant::OP_LESS: VariantAccess::set_bool(*dst, (int32_t)x < (int32_t)y); ip += 5; VM_NEXT;
+				case Variant::OP_LESS_EQUAL: VariantAccess::set_bool(*dst, (int32_t)x <= (int32_t)y); ip += 5; VM_NEXT;
+				case Variant::OP_GREATER: VariantAccess::set_bool(*dst, (int32_t)x > (int32_t)y); ip += 5; VM_NEXT;
+				case Variant::OP_GREATER_EQUAL: VariantAccess::set_bool(*dst, (int32_t)x >= (int32_t)y); ip += 5; VM_NEXT;
+				case Variant::OP_EQUAL: VariantAccess::set_bool(*dst, x == y); ip += 5; VM_NEXT;
+				case Variant::OP_NOT_EQUAL: VariantAccess::set_bool(*dst, x != y); ip += 5; VM_NEXT;
 				default: break;
 			}
-		} else if (ta == Variant::REAL && tb == Variant::REAL) {
-			double x = VariantAccess::as_real(*a);
-			double y = VariantAccess::as_real(*b);
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT) && !(op == Variant::OP_DIVIDE && tb == Variant::INT)) {
+			// a real with a real or an int: computed as reals (an int divisor
+			// keeps the generic path for its zero check)
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a);
+			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b);
 			switch (op) {
-				case Variant::OP_ADD: *dst = Variant(x + y); ip += 5; VM_NEXT;
-				case Variant::OP_SUBTRACT: *dst = Variant(x - y); ip += 5; VM_NEXT;
-				case Variant::OP_MULTIPLY: *dst = Variant(x * y); ip += 5; VM_NEXT;
-				case Variant::OP_LESS: *dst = Variant(x < y); ip += 5; VM_NEXT;
-				case Variant::OP_GREATER: *dst = Variant(x > y); ip += 5; VM_NEXT;
+				case Variant::OP_ADD: VariantAccess::set_real(*dst, x + y); ip += 5; VM_NEXT;
+				case Variant::OP_SUBTRACT: VariantAccess::set_real(*dst, x - y); ip += 5; VM_NEXT;
+				case Variant::OP_MULTIPLY: VariantAccess::set_real(*dst, x * y); ip += 5; VM_NEXT;
+				case Variant::OP_DIVIDE: VariantAccess::set_real(*dst, x / y); ip += 5; VM_NEXT;
+				case Variant::OP_LESS: VariantAccess::set_bool(*dst, x < y); ip += 5; VM_NEXT;
+				case Variant::OP_LESS_EQUAL: VariantAccess::set_bool(*dst, x <= y); ip += 5; VM_NEXT;
+				case Variant::OP_GREATER: VariantAccess::set_bool(*dst, x > y); ip += 5; VM_NEXT;
+				case Variant::OP_GREATER_EQUAL: VariantAccess::set_bool(*dst, x >= y); ip += 5; VM_NEXT;
+				case Variant::OP_EQUAL: VariantAccess::set_bool(*dst, x == y); ip += 5; VM_NEXT;
+				case Variant::OP_NOT_EQUAL: VariantAccess::set_bool(*dst, x != y); ip += 5; VM_NEXT;
+				case Variant::OP_NEGATE: VariantAccess::set_real(*dst, -x); ip += 5; VM_NEXT;
 				default: break;
+			}
+		} else if (op == Variant::OP_EQUAL || op == Variant::OP_NOT_EQUAL) {
+			// a comparison with null of anything but an object (which may be
+			// a freed one) is false
+			if ((ta == Variant::NIL && tb != Variant::OBJECT) || (tb == Variant::NIL && ta != Variant::OBJECT)) {
+				VariantAccess::set_bool(*dst, (ta == tb) == (op == Variant::OP_EQUAL));
+				ip += 5;
+				VM_NEXT;
 			}
 		}
 		bool valid;
@@ -733,6 +757,17 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(value, 3);
+		// an Array at an int index in range: straight to the element
+		// (binary-trees, n-body); everything else through Variant::set
+		if (dst->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
+			Array &arr = VariantAccess::get<Array>(*dst);
+			int i = VariantAccess::as_int(*index);
+			if (VX_LIKELY(i >= 0 && i < arr.size())) {
+				arr.set(i, *value);
+				ip += 4;
+				VM_NEXT;
+			}
+		}
 		bool valid;
 		dst->set(*index, *value, &valid);
 		if (!valid) {
@@ -747,6 +782,21 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		GET_VARIANT_PTR(src, 1);
 		GET_VARIANT_PTR(index, 2);
 		GET_VARIANT_PTR(dst, 3);
+		if (src->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
+			const Array &arr = VariantAccess::get<Array>(*src);
+			int i = VariantAccess::as_int(*index);
+			if (VX_LIKELY(i >= 0 && i < arr.size())) {
+				if (VX_UNLIKELY(dst == src)) {
+					// the element must be copied out before dst drops the array
+					Variant r = arr[i];
+					*dst = r;
+				} else {
+					*dst = arr[i];
+				}
+				ip += 4;
+				VM_NEXT;
+			}
+		}
 		bool valid;
 		if (VX_UNLIKELY(dst == src || dst == index)) {
 			Variant r = src->get(*index, &valid);
