@@ -1,6 +1,7 @@
 #include "modules/register_module_types.h"
 
 #include "modules/openssl/register_types.h"
+#include "modules/visual_script/register_types.h"
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
@@ -18,6 +19,7 @@ static ResourceFormatLoaderAudioStreamFile *opus_stream_loader = nullptr;
 // are added to the engine.
 void register_module_types() {
 	register_openssl_types();
+	register_visual_script_types();
 #ifdef VEXEL_HAS_VORBIS
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackOGGVorbis>();
@@ -33,6 +35,7 @@ void register_module_types() {
 }
 
 void unregister_module_types() {
+	unregister_visual_script_types();
 	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS
 	if (vorbis_stream_loader) {
