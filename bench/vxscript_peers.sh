@@ -45,6 +45,8 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 export XDG_DATA_HOME="$WORK/data"
 mkdir -p "$XDG_DATA_HOME"
+# vexel runs in a project: the working folder, with an empty engine.cfg
+: > "$WORK/engine.cfg"
 RESULTS="$WORK/results"
 : > "$RESULTS"
 

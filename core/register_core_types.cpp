@@ -2,6 +2,7 @@
 
 #include "core/func_ref.h"
 #include "core/io/http_client.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/io/ip.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_udp.h"
@@ -59,6 +60,7 @@ void register_core_types() {
 	ObjectTypeDB::register_virtual_type<IP>();
 	ObjectTypeDB::register_virtual_type<PacketPeer>();
 	ObjectTypeDB::register_type<PacketPeerStream>();
+	ObjectTypeDB::register_virtual_type<NetworkedMultiplayerPeer>();
 	ObjectTypeDB::register_type<HTTPClient>();
 	// the resolver the platform installed, if any
 	ip = IP::create();

@@ -1,7 +1,9 @@
 #include "modules/register_module_types.h"
 
+#include "modules/enet/register_types.h"
 #include "modules/openssl/register_types.h"
 #include "modules/visual_script/register_types.h"
+#include "modules/vxscript/vx_script.h"
 
 #include "core/io/resource_loader.h"
 #include "core/object_type_db.h"
@@ -19,7 +21,6 @@ static ResourceFormatLoaderAudioStreamFile *opus_stream_loader = nullptr;
 // are added to the engine.
 void register_module_types() {
 	register_openssl_types();
-	register_visual_script_types();
 #ifdef VEXEL_HAS_VORBIS
 	ObjectTypeDB::register_type<AudioStreamOGGVorbis>();
 	ObjectTypeDB::register_virtual_type<AudioStreamPlaybackOGGVorbis>();
@@ -32,10 +33,15 @@ void register_module_types() {
 	opus_stream_loader = memnew(ResourceFormatLoaderAudioStreamFile("opus", "AudioStreamOpus", AudioStreamOpus::create));
 	ResourceLoader::add_resource_format_loader(opus_stream_loader);
 #endif
+	register_vxscript_types();
+	register_visual_script_types();
+	register_enet_types();
 }
 
 void unregister_module_types() {
+	unregister_enet_types();
 	unregister_visual_script_types();
+	unregister_vxscript_types();
 	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS
 	if (vorbis_stream_loader) {

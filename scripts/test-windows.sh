@@ -40,7 +40,7 @@ if [ ! -f "$BUILD/build.ninja" ]; then
 	cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
 fi
-ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows
+ninja -C "$BUILD" -j "$JOBS" vexel test_windows test_net_windows test_multiplayer_windows
 
 PREFIX="$(mktemp -d /tmp/vexel-wine.XXXXXX)"
 TLS_PID=""
@@ -99,6 +99,17 @@ if timeout 600 "$WINE" "$BUILD/tests/windows/test_net_windows.exe" >"$OUT" 2>&1;
 else
 	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
 	echo "test-windows: network tests failed" >&2
+	failed=$((failed + 1))
+fi
+end_session
+
+# High-level multiplayer: scene trees and ENet peers on the loopback.
+OUT="$PREFIX/multiplayer.txt"
+if timeout 300 "$WINE" "$BUILD/tests/windows/test_multiplayer_windows.exe" >"$OUT" 2>&1; then
+	tr -d '\r' <"$OUT" | grep -E '^\[  (PASSED|FAILED|SKIPPED)' || true
+else
+	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
+	echo "test-windows: multiplayer tests failed" >&2
 	failed=$((failed + 1))
 fi
 end_session

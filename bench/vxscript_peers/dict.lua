@@ -1,7 +1,7 @@
 local d = {}
 local count = 0
 for i = 0, 1000000 - 1 do
-	local k = (i * 7919) % 100003
+	local k = ((i % 100003) * 7919) % 100003
 	local v = d[k]
 	if v then d[k] = v + 1 else d[k] = 1; count = count + 1 end
 end

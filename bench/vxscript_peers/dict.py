@@ -1,7 +1,7 @@
 def main():
     d = {}
     for i in range(1000000):
-        k = (i * 7919) % 100003
+        k = ((i % 100003) * 7919) % 100003
         if k in d:
             d[k] += 1
         else:

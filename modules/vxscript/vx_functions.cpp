@@ -8,6 +8,8 @@
 #include "core/os/os.h"
 #include "core/print_string.h"
 #include "core/reference.h"
+#include "core/io/variant_parser.h"
+#include "modules/vxscript/vx_script.h"
 
 namespace {
 
@@ -173,6 +175,8 @@ MethodInfo VXFunctions::get_info(Function p_func) {
 void VXFunctions::call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error) {
 	r_error.error = Variant::CallError::CALL_OK;
 	if (p_func < 0 || p_func >= FUNC_MAX) {
+		// no such function: the caller reports an invalid method
+		r_error.error = Variant::CallError::CALL_INVALID_METHOD;
 		ERR_FAIL();
 	}
 
@@ -243,7 +247,17 @@ void VXFunctions::call(Function p_func, const Variant **p_args, int p_arg_count,
 		case MATH_DECIMALS: r_ret = Math::step_decimals(REAL_ARG(0)); break;
 		case MATH_STEPIFY: r_ret = Math::stepify(REAL_ARG(0), REAL_ARG(1)); break;
 		case MATH_LERP: r_ret = (double)Math::lerp((float)REAL_ARG(0), (float)REAL_ARG(1), (float)REAL_ARG(2)); break;
-		case MATH_DECTIME: r_ret = Math::dectime(REAL_ARG(0), REAL_ARG(1), REAL_ARG(2)); break;
+		case MATH_DECTIME: {
+			// single precision; a value that would cross zero stops at a zero
+			// of its own sign
+			float value = (float)REAL_ARG(0);
+			float sgn = value < 0 ? -1.0f : 1.0f;
+			float r = Math::abs(value) - (float)REAL_ARG(1) * (float)REAL_ARG(2);
+			if (r < 0)
+				r_ret = (double)(0.0f * sgn);
+			else
+				r_ret = (double)(sgn * r);
+		} break;
 		case MATH_RANDOMIZE: {
 			Math::randomize();
 			r_ret = Variant();
@@ -401,19 +415,145 @@ void VXFunctions::call(Function p_func, const Variant **p_args, int p_arg_count,
 			}
 			r_ret = ObjectDB::get_instance((uint32_t)(int64_t)REAL_ARG(0));
 		} break;
-		case VAR_TO_STR:
-		case STR_TO_VAR:
-		case INST2DICT:
-		case DICT2INST:
+		case VAR_TO_STR: {
+			String vars;
+			VariantWriter::write_to_string(ARG(0), vars);
+			r_ret = vars;
+		} break;
+		case STR_TO_VAR: {
+			if (ARG(0).get_type() != Variant::STRING) {
+				invalid_argument(r_error, 0, Variant::STRING);
+				r_ret = Variant();
+				return;
+			}
+			VariantParser::StreamString ss;
+			ss.s = ARG(0);
+			String errs;
+			int line = 0;
+			Error err = VariantParser::parse(&ss, r_ret, errs, line);
+			if (err != OK) {
+				invalid_argument(r_error, 0, Variant::STRING);
+				r_ret = "Parse error at line " + itos(line) + ": " + errs;
+			}
+		} break;
+		case INST2DICT: VXFunctions::_inst2dict(ARG(0), r_ret, r_error); break;
+		case DICT2INST: VXFunctions::_dict2inst(ARG(0), r_ret, r_error); break;
 		case PRINT_STACK: {
-			// These need the text value syntax and the script instances, which
-			// this runtime does not have yet.
-			r_ret = String("'") + fe.name + "' is not available in this build.";
-			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+			ScriptLanguage *lang = VXScriptLanguage::get_singleton();
+			if (lang) {
+				for (int i = 0; i < lang->debug_get_stack_level_count(); i++)
+					print_line("Frame " + itos(i) + " - " + lang->debug_get_stack_level_source(i) + ":" + itos(lang->debug_get_stack_level_line(i)) + " in function '" + lang->debug_get_stack_level_function(i) + "'");
+			}
+			r_ret = Variant();
 		} break;
 		case FUNC_MAX: break;
 	}
 
 #undef ARG
 #undef REAL_ARG
+}
+
+void VXFunctions::_inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_value.get_type() == Variant::NIL) {
+		r_ret = Variant();
+		return;
+	}
+	if (p_value.get_type() != Variant::OBJECT) {
+		invalid_argument(r_error, 0, Variant::OBJECT);
+		r_ret = Variant();
+		return;
+	}
+	Object *obj = p_value;
+	if (!obj) {
+		r_ret = Variant();
+		return;
+	}
+	ScriptInstance *si = obj->get_script_instance();
+	if (!si || si->get_language() != VXScriptLanguage::get_singleton()) {
+		invalid_argument(r_error, 0, Variant::DICTIONARY);
+		r_ret = String("Not a script with an instance");
+		return;
+	}
+	VXInstance *ins = static_cast<VXInstance *>(si);
+	Ref<VXScript> base = ins->get_script();
+	if (base.is_null()) {
+		invalid_argument(r_error, 0, Variant::DICTIONARY);
+		r_ret = String("Not based on a script");
+		return;
+	}
+	VXScript *p = base.ptr();
+	Vector<StringName> sname;
+	while (p->get_owner_class()) {
+		sname.push_back(p->get_script_class_name());
+		p = p->get_owner_class();
+	}
+	sname.invert();
+	if (!p->get_path().is_resource_file()) {
+		invalid_argument(r_error, 0, Variant::DICTIONARY);
+		r_ret = String("Not based on a resource file");
+		return;
+	}
+	NodePath cp(sname, Vector<StringName>(), false);
+	Dictionary d(true);
+	d["@subpath"] = cp;
+	d["@path"] = p->get_path();
+	for (VXScript *c = base.ptr(); c; c = c->get_base().ptr()) {
+		for (const Set<StringName>::Element *E = c->get_members().front(); E; E = E->next()) {
+			if (!d.has(E->get())) {
+				Variant v;
+				ins->get(E->get(), v);
+				d[E->get()] = v;
+			}
+		}
+	}
+	r_ret = d;
+}
+
+void VXFunctions::_dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_value.get_type() != Variant::DICTIONARY) {
+		invalid_argument(r_error, 0, Variant::DICTIONARY);
+		r_ret = Variant();
+		return;
+	}
+	Dictionary d = p_value;
+	if (!d.has("@path")) {
+		invalid_argument(r_error, 0, Variant::OBJECT);
+		r_ret = String("Invalid instance dictionary format (missing @path)");
+		return;
+	}
+	Ref<Script> scr = ResourceLoader::load(d["@path"]);
+	if (scr.is_null()) {
+		invalid_argument(r_error, 0, Variant::OBJECT);
+		r_ret = String("Invalid instance dictionary format (can't load script at @path)");
+		return;
+	}
+	Ref<VXScript> gdscr = scr;
+	if (gdscr.is_null()) {
+		invalid_argument(r_error, 0, Variant::OBJECT);
+		r_ret = String("Invalid instance dictionary format (invalid script at @path)");
+		return;
+	}
+	NodePath sub;
+	if (d.has("@subpath"))
+		sub = d["@subpath"];
+	for (int i = 0; i < sub.get_name_count(); i++) {
+		const Ref<VXScript> *c = gdscr->get_subclasses().getptr(sub.get_name(i));
+		if (!c) {
+			invalid_argument(r_error, 0, Variant::OBJECT);
+			r_ret = String("Invalid instance dictionary (invalid subclasses)");
+			return;
+		}
+		gdscr = *c;
+	}
+	r_ret = gdscr->_new(nullptr, 0, r_error);
+	if (r_error.error != Variant::CallError::CALL_OK)
+		return;
+	Object *o = r_ret;
+	VXInstance *ins = o ? static_cast<VXInstance *>(o->get_script_instance()) : nullptr;
+	if (!ins)
+		return;
+	for (const Map<StringName, VXScript::MemberInfo>::Element *E = gdscr->get_member_indices().front(); E; E = E->next()) {
+		if (d.has(E->key()) && E->get().index < ins->get_members().size())
+			ins->get_members().set(E->get().index, d[E->key()]);
+	}
 }

@@ -110,8 +110,13 @@ public:
 	// result; a wrong argument CALL_INVALID_ARGUMENT with its index and the
 	// type expected. Some failures also leave a message String in r_ret,
 	// which the caller may show. An index outside the table prints
-	// "Method/Function Failed." and leaves r_ret as it was.
+	// "Method/Function Failed.", gives CALL_INVALID_METHOD and leaves r_ret
+	// as it was.
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
+
+private:
+	static void _inst2dict(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error);
+	static void _dict2inst(const Variant &p_value, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif

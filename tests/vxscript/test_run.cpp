@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "tests/harness/error_capture.h"
+#include "tests/vxscript/vx_test.h"
+
+#include <vector>
+
+namespace {
+
+struct Snippet {
+	const char *name;
+	const char *source;
+	const char *expected;
+};
+
+// Script snippets written with four-space indentation; the helper turns it
+// into tabs.
+std::string tabs(const char *p_src) {
+	std::string out;
+	std::string s = p_src;
+	size_t i = 0;
+	bool line_start = true;
+	while (i < s.size()) {
+		if (line_start && s.compare(i, 4, "    ") == 0) {
+			out += '\t';
+			i += 4;
+			continue;
+		}
+		line_start = s[i] == '\n';
+		out += s[i++];
+	}
+	return out;
+}
+
+const Snippet snippets[] = {
+	{ "arithmetic", "func run():\n    return 1 + 2 * 3 - 4 / 2\n", "5" },
+	{ "int_division_truncates", "func run():\n    var a = 7\n    var b = -2\n    return [a / b, a % b]\n", "[-3, 1]" },
+	{ "real_arithmetic", "func run():\n    var a = 1.5\n    return a * 2 + 0.25\n", "3.25" },
+	{ "int_wraps_32_bits", "func run():\n    var a = 2147483647\n    return a + 1\n", "-2147483648" },
+	{ "int_min_div_minus_one", "func run():\n    var a = -2147483647 - 1\n    var b = -1\n    return [a / b, a % b]\n", "[-2147483648, 0]" },
+	{ "string_concat", "func run():\n    var a = \"ab\"\n    return a + \"cd\"\n", "abcd" },
+	{ "locals_and_while", "func run():\n    var i = 0\n    var s = 0\n    while i < 5:\n        i += 1\n        s += i\n    return s\n", "15" },
+	{ "break_leaves_innermost", "func run():\n    var n = 0\n    for i in range(3):\n        for j in range(10):\n            if j == 2:\n                break\n            n += 1\n    return n\n", "6" },
+	{ "continue", "func run():\n    var s = []\n    for i in range(5):\n        if i % 2 == 0:\n            continue\n        s.append(i)\n    return s\n", "[1, 3]" },
+	{ "range_forms", "func run():\n    var s = []\n    for i in range(2, 5):\n        s.append(i)\n    for i in range(10, 0, -4):\n        s.append(i)\n    for i in range(0):\n        s.append(99)\n    return s\n", "[2, 3, 4, 10, 6, 2]" },
+	{ "range_loop_variable_rebound", "func run():\n    var s = []\n    for i in range(3):\n        s.append(i)\n        i = 100\n    return s\n", "[0, 1, 2]" },
+	{ "range_non_constant_args", "func run():\n    var n = 4\n    var s = 0\n    for i in range(n):\n        s += i\n    return s\n", "6" },
+	{ "range_array_still_built", "func run():\n    var r = range(3)\n    return r\n", "[0, 1, 2]" },
+	{ "for_empty_array", "func run():\n    var n = 0\n    for i in []:\n        n += 1\n    return n\n", "0" },
+	{ "for_over_string", "func run():\n    var s = \"\"\n    for c in \"abc\":\n        s = c + s\n    return s\n", "cba" },
+	{ "for_over_dictionary_keys", "func run():\n    var d = {\"x\": 1, \"y\": 2}\n    var n = 0\n    for k in d:\n        n += d[k]\n    return n\n", "3" },
+	{ "for_over_int_array", "func run():\n    var s = 0\n    for v in IntArray([4, 5]):\n        s += v\n    return s\n", "9" },
+	{ "if_elif_else", "func pick(x):\n    if x < 0:\n        return \"neg\"\n    elif x == 0:\n        return \"zero\"\n    else:\n        return \"pos\"\nfunc run():\n    return [pick(-1), pick(0), pick(3)]\n", "[neg, zero, pos]" },
+	{ "and_or_give_bools", "func run():\n    return [1 and 2, 0 or \"\", 3 or 0]\n", "[True, False, True]" },
+	{ "and_short_circuits", "var calls = 0\nfunc f():\n    calls += 1\n    return true\nfunc run():\n    var a = false\n    var r = a and f()\n    var b = true\n    var r2 = b or f()\n    return calls\n", "0" },
+	{ "ternary", "func run():\n    var x = 3\n    return [\"a\" if x > 2 else \"b\", \"a\" if x > 5 else \"b\"]\n", "[a, b]" },
+	{ "default_arguments", "func f(a, b = 1, c = 2):\n    return [a, b, c]\nfunc run():\n    return [f(0), f(0, 5), f(0, 5, 6)]\n", "[[0, 1, 2], [0, 5, 2], [0, 5, 6]]" },
+	{ "recursion", "func fib(n):\n    if n < 2:\n        return n\n    return fib(n - 1) + fib(n - 2)\nfunc run():\n    return fib(15)\n", "610" },
+	{ "members_and_initial_values", "var a = 2\nvar b = a * 3\nfunc run():\n    a += 1\n    return [a, b]\n", "[3, 6]" },
+	{ "init_argument_does_not_hide_member", "var x = 5\nfunc _init(x = 7):\n    pass\nfunc run():\n    return x\n", "5" },
+	{ "write_back_vector_field", "func run():\n    var v = Vector2(1, 2)\n    v.x += 3\n    return v\n", "(4, 2)" },
+	{ "write_back_nested", "func run():\n    var a = [Vector2(0, 0), Vector2(1, 1)]\n    a[1].y = 9\n    var d = {\"p\": Vector2(1, 1)}\n    d[\"p\"].x = 5\n    return [a[1], d.p]\n", "[(1, 9), (5, 1)]" },
+	{ "write_back_member_vector", "var pos = Vector2()\nfunc run():\n    pos.x = 3\n    self.pos.y = 4\n    return pos\n", "(3, 4)" },
+	{ "constants_and_enums", "const A = 3\nenum { X, Y, Z }\nfunc run():\n    return [A, X, Z]\n", "[3, 0, 2]" },
+	{ "setget_from_outside_only", "var x = 0 setget set_x, get_x\nvar calls = []\nfunc set_x(v):\n    calls.append(v)\n    x = v * 10\nfunc get_x():\n    return x + 1\nfunc run():\n    self.x = 2\n    var seen = self.x\n    x = 7\n    return [seen, x, calls]\n", "[21, 7, [2]]" },
+	{ "inner_class", "class Inner:\n    var v = 4\n    func twice():\n        return v * 2\nfunc run():\n    var i = Inner.new()\n    return i.twice()\n", "8" },
+	{ "inner_class_inheritance", "class A:\n    func who():\n        return \"A\"\n    func hello():\n        return \"hello \" + who()\nclass B extends A:\n    func who():\n        return \"B\"\n    func base_who():\n        return .who()\nfunc run():\n    var b = B.new()\n    return [b.hello(), b.base_who(), b extends A, A.new() extends B]\n", "[hello B, A, True, False]" },
+	{ "static_function", "static func sq(x):\n    return x * x\nfunc run():\n    return sq(5)\n", "25" },
+	{ "native_class_global", "func run():\n    var n = Node.new()\n    var r = [n extends Node, n extends Reference]\n    n.free()\n    return r\n", "[True, False]" },
+	{ "native_constant", "extends Node\nfunc run():\n    return NOTIFICATION_READY\n", "13" },
+	{ "global_constants", "func run():\n    return [TYPE_INT, ERR_BUSY, OK]\n", "[2, 44, 0]" },
+	{ "typeof_and_convert", "func run():\n    var a = 3\n    return [typeof(a), typeof(str(a)), int(\"12\") + 1, float(2)]\n", "[2, 4, 13, 2]" },
+	{ "in_operator", "func run():\n    var a = [1, 2]\n    return [2 in a, 5 in a]\n", "[True, False]" },
+	{ "array_methods", "func run():\n    var a = [3, 1, 2]\n    a.sort()\n    a.push_back(9)\n    return [a, a.size()]\n", "[[1, 2, 3, 9], 4]" },
+	{ "dictionary_literal_and_named_get", "func run():\n    var d = {\"a\": 1, 2: \"b\"}\n    d.c = 5\n    return [d.a, d[2], d[\"c\"], d.size()]\n", "[1, b, 5, 3]" },
+	{ "signals", "signal changed(v)\nvar got = []\nfunc on_changed(v):\n    got.append(v)\nfunc run():\n    connect(\"changed\", self, \"on_changed\")\n    emit_signal(\"changed\", 4)\n    emit_signal(\"changed\", 5)\n    return got\n", "[4, 5]" },
+	{ "yield_and_resume", "func gen():\n    var r = yield()\n    return r * 2\nfunc run():\n    var st = gen()\n    var out = st.resume(21)\n    return [out, st.is_valid()]\n", "[42, False]" },
+	{ "yield_twice", "func gen():\n    var a = yield()\n    var b = yield()\n    return a + b\nfunc run():\n    var s1 = gen()\n    var s2 = s1.resume(1)\n    return s2.resume(2)\n", "3" },
+	{ "yield_on_signal_one_arg", "signal s(a)\nvar result = 0\nfunc waiter():\n    result = yield(self, \"s\")\nfunc run():\n    waiter()\n    emit_signal(\"s\", 7)\n    emit_signal(\"s\", 8)\n    return result\n", "7" },
+	{ "yield_on_signal_two_args", "signal s(a, b)\nvar result\nfunc waiter():\n    result = yield(self, \"s\")\nfunc run():\n    waiter()\n    emit_signal(\"s\", 1, 2)\n    return result\n", "[1, 2]" },
+	{ "onready_members", "extends Node\nonready var r = 5\nfunc run():\n    var before = r\n    _ready()\n    return [before, r]\n", "[, 5]" },
+	{ "seeded_random_is_repeatable", "func run():\n    seed(7)\n    var a = randi()\n    seed(7)\n    return a == randi()\n", "True" },
+	{ "str_and_builtins", "func run():\n    return [str(1, \"a\", 2.5), abs(-3), max(2, 9), clamp(15, 0, 10), floor(2.7)]\n", "[1a2.5, 3, 9, 10, 2]" },
+	{ "call_via_call", "func add(a, b):\n    return a + b\nfunc run():\n    return call(\"add\", 2, 3)\n", "5" },
+	{ "funcref", "func dbl(x):\n    return x * 2\nfunc run():\n    var f = funcref(self, \"dbl\")\n    return f.call_func(4)\n", "8" },
+	{ "property_list_root_first", "class A extends Node:\n    var a = 1\n    var b = 2\nclass B extends A:\n    var c = 3\n    func _get_property_list():\n        return [{\"name\": \"extra\", \"type\": TYPE_INT}]\nfunc run():\n    var names = []\n    var b = B.new()\n    for p in b.get_property_list():\n        if p.name in [\"a\", \"b\", \"c\", \"extra\"]:\n            names.append(p.name)\n    b.free()\n    return names\n", "[a, b, c, extra]" },
+	{ "set_hook_chain", "class A:\n    var seen = []\n    func _set(n, v):\n        seen.append(\"A\" + n)\n        return true\nclass B extends A:\n    func _set(n, v):\n        seen.append(\"B\" + n)\n        return false\nfunc run():\n    var b = B.new()\n    b.set(\"q\", 1)\n    return b.seen\n", "[Bq, Aq]" },
+	{ "get_hook", "class A:\n    func _get(n):\n        if n == \"magic\":\n            return 42\nfunc run():\n    var a = A.new()\n    return [a.get(\"magic\"), a.get(\"nothing\")]\n", "[42, ]" },
+	{ "assert_does_nothing", "func run():\n    assert(false)\n    return 1\n", "1" },
+	{ "operand_slot_shared_with_result", "func run():\n    var a = 2\n    var b = 3\n    var c = (a + b) * (a - b) + (a * b)\n    return c\n", "1" },
+};
+
+class VXRun : public ::testing::TestWithParam<Snippet> {};
+
+TEST_P(VXRun, Result) {
+	ErrorCapture ec;
+	const Snippet &s = GetParam();
+	EXPECT_EQ(run_text(tabs(s.source).c_str()), s.expected) << s.source;
+	for (const CapturedError &e : ec.errors)
+		ADD_FAILURE() << "unexpected error: " << e.error << " " << e.explain;
+}
+
+INSTANTIATE_TEST_SUITE_P(Snippets, VXRun, ::testing::ValuesIn(snippets), [](const ::testing::TestParamInfo<Snippet> &p_info) { return std::string(p_info.param.name); });
+
+} // namespace
