@@ -233,12 +233,9 @@ TEST_F(VisualScriptProject, GameRunsItsGraphsThroughVexel) {
 	expect_trace("visual_script_game");
 }
 
-// Pending until the VXScript compiler is in the tree: the call goes through
-// Object::call into the VXScript instance of the Helper node.
+// The call goes through Object::call into the VXScript instance of the
+// Helper node.
 TEST_F(VisualScriptProject, CallIntoAVXScriptNode) {
-	std::ifstream compiler(std::string(VEXEL_TEST_SOURCE_DIR) + "/../modules/vxscript/vx_compiler.cpp");
-	if (!compiler.good())
-		GTEST_SKIP() << "pending: needs the VXScript compiler (modules/vxscript/vx_compiler.cpp)";
 	expect_trace("visual_script_vx");
 }
 
