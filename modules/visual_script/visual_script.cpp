@@ -157,7 +157,7 @@ void VisualScript::_node_ports_changed(int p_id) {
 		Set<SequenceConnection>::Element *N = E->next();
 		if (E->get().from_node() == p_id && E->get().from_output() >= vsn->get_output_sequence_port_count())
 			func.sequence_connections.erase(E);
-		if (E->get().to_node() == p_id && !vsn->has_input_sequence_port())
+		else if (E->get().to_node() == p_id && !vsn->has_input_sequence_port())
 			func.sequence_connections.erase(E);
 		E = N;
 	}
@@ -1385,17 +1385,18 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 		function.trash_pos = function.max_stack++;
 
 		for (const Set<VisualScript::DataConnection>::Element *F = vsfn.data_connections.front(); F; F = F->next()) {
-			const VisualScript::DataConnection &dc = F->get();
-			int from_node = dc.from_node(), to_node = dc.to_node();
-			ERR_CONTINUE(!instances.has(from_node));
-			VisualScriptNodeInstance *from = instances[from_node];
-			ERR_CONTINUE(!instances.has(to_node));
-			VisualScriptNodeInstance *to = instances[to_node];
-			ERR_CONTINUE(dc.from_port() >= from->output_port_count);
-			ERR_CONTINUE(dc.to_port() >= to->input_port_count);
+			struct {
+				int from_node, from_port, to_node, to_port;
+			} dc = { F->get().from_node(), F->get().from_port(), F->get().to_node(), F->get().to_port() };
+			ERR_CONTINUE(!instances.has(dc.from_node));
+			VisualScriptNodeInstance *from = instances[dc.from_node];
+			ERR_CONTINUE(!instances.has(dc.to_node));
+			VisualScriptNodeInstance *to = instances[dc.to_node];
+			ERR_CONTINUE(dc.from_port >= from->output_port_count);
+			ERR_CONTINUE(dc.to_port >= to->input_port_count);
 
-			if (from->output_ports[dc.from_port()] == -1)
-				from->output_ports[dc.from_port()] = function.max_stack++;
+			if (from->output_ports[dc.from_port] == -1)
+				from->output_ports[dc.from_port] = function.max_stack++;
 
 			if (from->get_base_node()->get_output_sequence_port_count() == 0 && to->dependencies.find(from) == -1) {
 				// A pure data node, evaluated before the node that reads it.
@@ -1404,18 +1405,19 @@ void VisualScriptInstance::create(const Ref<VisualScript> &p_script, Object *p_o
 				to->dependencies.push_back(from);
 			}
 
-			to->input_ports[dc.to_port()] = from->output_ports[dc.from_port()];
+			to->input_ports[dc.to_port] = from->output_ports[dc.from_port];
 		}
 
 		for (const Set<VisualScript::SequenceConnection>::Element *F = vsfn.sequence_connections.front(); F; F = F->next()) {
-			const VisualScript::SequenceConnection &sc = F->get();
-			int from_node = sc.from_node(), to_node = sc.to_node();
-			ERR_CONTINUE(!instances.has(from_node));
-			VisualScriptNodeInstance *from = instances[from_node];
-			ERR_CONTINUE(!instances.has(to_node));
-			VisualScriptNodeInstance *to = instances[to_node];
-			ERR_CONTINUE(sc.from_output() >= from->sequence_output_count);
-			from->sequence_outputs[sc.from_output()] = to;
+			struct {
+				int from_node, from_output, to_node;
+			} sc = { F->get().from_node(), F->get().from_output(), F->get().to_node() };
+			ERR_CONTINUE(!instances.has(sc.from_node));
+			VisualScriptNodeInstance *from = instances[sc.from_node];
+			ERR_CONTINUE(!instances.has(sc.to_node));
+			VisualScriptNodeInstance *to = instances[sc.to_node];
+			ERR_CONTINUE(sc.from_output >= from->sequence_output_count);
+			from->sequence_outputs[sc.from_output] = to;
 		}
 
 		for (int k = 0; k < created.size(); k++) {
