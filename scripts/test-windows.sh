@@ -275,6 +275,8 @@ elif [ -x "$LINUX_VEXEL" ]; then
 		echo "test-windows: the physics scene prints differently under wine:" >&2
 		diff <(echo "$linux_physics") <(echo "$physics_out") | head -20 >&2
 		failed=$((failed + 1))
+	else
+		echo "test-windows: the physics scene prints the Linux build's positions under wine"
 	fi
 fi
 
