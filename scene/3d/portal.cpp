@@ -2,6 +2,7 @@
 
 #include "core/object_type_db.h"
 #include "scene/3d/finite_3d.h"
+#include "scene/3d/room_instance.h"
 #include "servers/visual_server.h"
 
 static VisualServer *_vs() {
@@ -55,6 +56,20 @@ AABB Portal::get_aabb() const {
 	for (int i = 1; i < shape.size(); i++)
 		r.expand_to(shape[i]);
 	return AABB(Vector3(r.pos.x, r.pos.y, -0.005), Vector3(r.size.x, r.size.y, 0.01));
+}
+
+void Portal::_notification(int p_what) {
+	if (!_vs() || !get_instance().is_valid())
+		return;
+	switch (p_what) {
+		case NOTIFICATION_ENTER_WORLD: {
+			Room *room = Object::cast_to<Room>(get_parent());
+			_vs()->instance_set_room(get_instance(), room ? room->get_instance() : RID());
+		} break;
+		case NOTIFICATION_EXIT_WORLD: {
+			_vs()->instance_set_room(get_instance(), RID());
+		} break;
+	}
 }
 
 void Portal::_bind_methods() {

@@ -9,6 +9,8 @@
 // 0.8); a camera sees through a connected, `enabled` portal unless it is
 // farther than `disable_distance` (0: any distance). Shapes with a
 // non-finite point are refused; negative distances and ranges become 0.
+// A portal whose parent is a Room belongs to that room; any other portal
+// leads out of the exterior.
 class Portal : public VisualInstance {
 	OBJ_TYPE(Portal, VisualInstance);
 
@@ -19,6 +21,7 @@ class Portal : public VisualInstance {
 	float connect_range = 0.8;
 
 protected:
+	void _notification(int p_what);
 	static void _bind_methods();
 
 public:
