@@ -9,7 +9,8 @@
 // parent Spatial (the world when the parent is not one); it is also seen
 // as a translation, a rotation (Euler angles in radians, applied X, then
 // Y, then Z: the basis is X * Y * Z) and a scale applied before the
-// rotation.
+// rotation. A mirrored transform set as a whole is seen with its whole
+// scale negated.
 //
 // While in the tree a Spatial is in the World of its viewport: it gets
 // NOTIFICATION_ENTER_WORLD after entering the tree and

@@ -158,3 +158,12 @@ public:
 };
 
 static ::testing::Environment *const nodes3d_env = ::testing::AddGlobalTestEnvironment(new Nodes3DEnvironment);
+
+bool write_file_text(const std::string &p_path, const std::string &p_text) {
+	FILE *f = fopen(p_path.c_str(), "wb");
+	if (!f)
+		return false;
+	bool ok = fwrite(p_text.data(), 1, p_text.size(), f) == p_text.size();
+	fclose(f);
+	return ok;
+}

@@ -54,6 +54,7 @@ struct TestTree {
 };
 
 void flush_queue();
+bool write_file_text(const std::string &p_path, const std::string &p_text);
 
 // The ids of the nodes, for comparing with what was drawn.
 std::set<uint32_t> ids(const std::vector<Object *> &p_nodes);
