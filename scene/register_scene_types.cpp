@@ -59,7 +59,16 @@
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/tooltip.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/portal.h"
+#include "scene/3d/room_instance.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/visual_instance.h"
+#include "scene/resources/mesh.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/world.h"
 #include "scene/resources/theme.h"
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
@@ -96,6 +105,19 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ImageTexture>();
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<World>();
+	ObjectTypeDB::register_type<Mesh>();
+	ObjectTypeDB::register_type<Spatial>();
+	ObjectTypeDB::register_virtual_type<VisualInstance>();
+	ObjectTypeDB::register_virtual_type<GeometryInstance>();
+	ObjectTypeDB::register_type<MeshInstance>();
+	ObjectTypeDB::register_type<Camera>();
+	ObjectTypeDB::register_virtual_type<Light>();
+	ObjectTypeDB::register_type<DirectionalLight>();
+	ObjectTypeDB::register_type<OmniLight>();
+	ObjectTypeDB::register_type<SpotLight>();
+	ObjectTypeDB::register_type<Room>();
+	ObjectTypeDB::register_type<Portal>();
 	ObjectTypeDB::register_type<CanvasItemShader>();
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	ObjectTypeDB::register_virtual_type<CanvasItem>();
