@@ -656,8 +656,21 @@ Variant VXInstance::call(const StringName &p_method, const Variant **p_args, int
 }
 
 void VXInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// A single script needs no counted hold around its call: an instance
+	// destroyed while its call runs hands its script to that call
+	// (vx_function.cpp), and nothing here reads the script afterwards. A
+	// chain of scripts is held, as the loop goes on to the bases.
+	VXScript *sptr = script.ptr();
+	if (sptr && !sptr->_base) {
+		VXFunction **E = sptr->member_functions.getptr(p_method);
+		if (E) {
+			Variant::CallError err;
+			(*E)->call(this, p_args, p_argcount, err);
+		}
+		return;
+	}
 	Ref<VXScript> keep = script;
-	for (VXScript *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	for (; sptr; sptr = sptr->_base) {
 		VXFunction **E = sptr->member_functions.getptr(p_method);
 		if (E) {
 			Variant::CallError err;
@@ -685,11 +698,16 @@ void VXInstance::call_multilevel_reversed(const StringName &p_method, const Vari
 }
 
 void VXInstance::notification(int p_notification) {
+	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
+	VXScript *first = script.ptr();
+	while (first && !first->member_functions.has(lang->strings._notification))
+		first = first->_base;
+	if (!first)
+		return; // no _notification in the chain: nothing to hold or run
 	Ref<VXScript> keep = script;
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
-	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
-	for (VXScript *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	for (VXScript *sptr = first; sptr; sptr = sptr->_base) {
 		VXFunction **E = sptr->member_functions.getptr(lang->strings._notification);
 		if (E) {
 			Variant::CallError err;
