@@ -41,6 +41,9 @@ const Snippet snippets[] = {
 	// typed fast paths of the interpreter and their fallbacks
 	{ "fast_mixed_int_real", "func run():\n    var i = 3\n    var r = 0.5\n    return [i + r, r - i, i * r, i / r, r / 4.0, i < r, r <= i, i > r, r >= 0.5, i == 3.0, r != 0.5]\n", "[3.5, -2.5, 1.5, 6, 0.125, False, True, True, True, True, False]" },
 	{ "fast_int_bits", "func run():\n    var a = 6\n    var b = 3\n    return [a & b, a | b, a ^ b, -1 & 255]\n", "[2, 7, 5, 255]" },
+	{ "fast_int_div_mod_shift", "func run():\n    var a = -7\n    var b = 2\n    var m = -2147483647 - 1\n    var n = -1\n    return [a / b, a % b, 7 % -3, m / n, m % n, 1 << 31, 1 << 33, a >> 1, m >> 31, 5 >> 33]\n", "[-3, -1, 1, -2147483648, 0, -2147483648, 2, -4, -1, 2]" },
+	{ "reference_self_is_counted", "class R:\n    extends Reference\n    var v = 3\n    func me():\n        return self\nfunc run():\n    var a = R.new().me()\n    return a.v\n", "3" },
+	{ "reference_kept_by_its_yield_state", "class G:\n    extends Reference\n    var v = 7\n    func gen():\n        yield()\n        return v\nfunc run():\n    var st = G.new().gen()\n    return st.resume()\n", "7" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
