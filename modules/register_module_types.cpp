@@ -1,5 +1,6 @@
 #include "modules/register_module_types.h"
 
+#include "modules/enet/register_types.h"
 #include "modules/openssl/register_types.h"
 #include "modules/vxscript/vx_script.h"
 
@@ -32,9 +33,11 @@ void register_module_types() {
 	ResourceLoader::add_resource_format_loader(opus_stream_loader);
 #endif
 	register_vxscript_types();
+	register_enet_types();
 }
 
 void unregister_module_types() {
+	unregister_enet_types();
 	unregister_vxscript_types();
 	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS

@@ -49,6 +49,13 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/label.h"
+#include "scene/gui/button.h"
+#include "scene/gui/link_button.h"
+#include "scene/gui/texture_rect.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/tooltip.h"
@@ -124,6 +131,23 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<PopupPanel>();
 	ObjectTypeDB::register_type<TooltipPanel>();
 	ObjectTypeDB::register_type<TooltipLabel>();
+	ObjectTypeDB::register_type<Label>();
+	ObjectTypeDB::register_virtual_type<BaseButton>();
+	ObjectTypeDB::register_type<ButtonGroup>();
+	ObjectTypeDB::register_type<Button>();
+	ObjectTypeDB::register_type<CheckBox>();
+	ObjectTypeDB::register_type<CheckButton>();
+	ObjectTypeDB::register_type<LinkButton>();
+	ObjectTypeDB::register_type<TextureButton>();
+	ObjectTypeDB::register_type<ColorRect>();
+	ObjectTypeDB::register_type<TextureRect>();
+	ObjectTypeDB::register_type<NinePatchRect>();
+	ObjectTypeDB::register_virtual_type<Range>();
+	ObjectTypeDB::register_type<ProgressBar>();
+	ObjectTypeDB::register_virtual_type<Slider>();
+	ObjectTypeDB::register_type<HSlider>();
+	ObjectTypeDB::register_type<VSlider>();
+	ObjectTypeDB::register_type<LineEdit>();
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
 	ObjectTypeDB::register_type<StyleBoxTexture>();

@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/globals.h"
+#include "core/io/marshalls.h"
 #include "core/io/resource_loader.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
@@ -782,54 +783,378 @@ void SceneTree::_change_scene(Node *p_to) {
 
 // --- Network --------------------------------------------------------------
 
-void SceneTree::_network_poll() {
-	// Without a peer there is nothing to poll; peers cannot be installed
-	// until high-level multiplayer is part of the engine.
-	if (!network_peer.is_valid())
-		return;
+// Little-endian integers in packets.
+static inline void _mp_encode_uint32(uint32_t p_value, uint8_t *r_dst) {
+	r_dst[0] = p_value & 0xFF;
+	r_dst[1] = (p_value >> 8) & 0xFF;
+	r_dst[2] = (p_value >> 16) & 0xFF;
+	r_dst[3] = (p_value >> 24) & 0xFF;
 }
 
-void SceneTree::set_network_peer(const Ref<Reference> &p_network_peer) {
-	if (p_network_peer.is_null()) {
-		network_peer = Ref<Reference>();
+static inline uint32_t _mp_decode_uint32(const uint8_t *p_src) {
+	return uint32_t(p_src[0]) | (uint32_t(p_src[1]) << 8) | (uint32_t(p_src[2]) << 16) | (uint32_t(p_src[3]) << 24);
+}
+
+// Appends the UTF-8 of p_str and its 0 byte.
+static void _mp_append_cstr(Vector<uint8_t> &r_buf, const String &p_str) {
+	CharString cs = p_str.utf8();
+	int len = cs.length();
+	int ofs = r_buf.size();
+	r_buf.resize(ofs + len + 1);
+	if (len)
+		memcpy(r_buf.ptrw() + ofs, cs.get_data(), len);
+	r_buf.ptrw()[ofs + len] = 0;
+}
+
+// The text from p_ofs up to its 0 byte or the end of the packet, never
+// past p_len.
+static String _mp_read_cstr(const uint8_t *p_packet, int p_ofs, int p_len) {
+	int end = p_ofs;
+	while (end < p_len && p_packet[end] != 0)
+		end++;
+	String s;
+	if (end > p_ofs)
+		s.parse_utf8((const char *)p_packet + p_ofs, end - p_ofs);
+	return s;
+}
+
+void SceneTree::_network_poll() {
+	if (!network_peer.is_valid() || network_peer->get_connection_status() == NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED)
 		return;
+
+	network_peer->poll();
+
+	// The handlers of the signals poll() emitted may have removed the peer.
+	while (network_peer.is_valid() && network_peer->get_available_packet_count() > 0) {
+		int sender = network_peer->get_packet_peer();
+		const uint8_t *packet;
+		int len;
+
+		Error err = network_peer->get_packet(&packet, len);
+		if (err != OK) {
+			ERR_PRINT("Error getting packet!");
+			continue;
+		}
+
+		// Hold the peer: a remote call may install another one.
+		Ref<NetworkedMultiplayerPeer> keep = network_peer;
+		rpc_sender_id = sender;
+		_network_process_packet(sender, packet, len);
+		rpc_sender_id = 0;
 	}
-	ERR_EXPLAIN("High-level multiplayer is not implemented yet: a network peer can't be set.");
-	ERR_FAIL();
+}
+
+void SceneTree::set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_network_peer) {
+	ERR_FAIL_COND(p_network_peer.is_valid() && p_network_peer->get_connection_status()==NetworkedMultiplayerPeer::CONNECTION_DISCONNECTED);
+
+	if (network_peer.is_valid()) {
+		network_peer->disconnect("peer_connected", this, "_network_peer_connected");
+		network_peer->disconnect("peer_disconnected", this, "_network_peer_disconnected");
+		network_peer->disconnect("connection_succeeded", this, "_connected_to_server");
+		network_peer->disconnect("connection_failed", this, "_connection_failed");
+		network_peer->disconnect("server_disconnected", this, "_server_disconnected");
+		connected_peers.clear();
+		path_get_cache.clear();
+		path_send_cache.clear();
+		last_send_cache_id = 1;
+	}
+
+	network_peer = p_network_peer;
+
+	if (network_peer.is_valid()) {
+		network_peer->connect("peer_connected", this, "_network_peer_connected");
+		network_peer->connect("peer_disconnected", this, "_network_peer_disconnected");
+		network_peer->connect("connection_succeeded", this, "_connected_to_server");
+		network_peer->connect("connection_failed", this, "_connection_failed");
+		network_peer->connect("server_disconnected", this, "_server_disconnected");
+	}
 }
 
 bool SceneTree::is_network_server() const {
 	ERR_FAIL_COND_V(!network_peer.is_valid(), false);
-	return false;
+	return network_peer->is_server();
 }
 
 int SceneTree::get_network_unique_id() const {
 	ERR_FAIL_COND_V(!network_peer.is_valid(), 0);
-	return 0;
+	return network_peer->get_unique_id();
 }
 
 void SceneTree::set_refuse_new_network_connections(bool p_refuse) {
 	ERR_FAIL_COND(!network_peer.is_valid());
-	refuse_new_connections = p_refuse;
+	network_peer->set_refuse_new_connections(p_refuse);
 }
 
 bool SceneTree::is_refusing_new_network_connections() const {
 	ERR_FAIL_COND_V(!network_peer.is_valid(), false);
-	return refuse_new_connections;
+	return network_peer->is_refusing_new_connections();
+}
+
+Array SceneTree::_get_network_connected_peers_bind() const {
+	Array ret;
+	for (const Set<int>::Element *E = connected_peers.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+Vector<int> SceneTree::get_network_connected_peers() const {
+	Vector<int> ret;
+	for (const Set<int>::Element *E = connected_peers.front(); E; E = E->next())
+		ret.push_back(E->get());
+	return ret;
+}
+
+void SceneTree::_network_peer_connected(int p_id) {
+	connected_peers.insert(p_id);
+	path_get_cache.insert(p_id, PathGetCache());
+	emit_signal("network_peer_connected", p_id);
+}
+
+void SceneTree::_network_peer_disconnected(int p_id) {
+	connected_peers.erase(p_id);
+	path_get_cache.erase(p_id); // the numbers sent to that peer stay valid
+	emit_signal("network_peer_disconnected", p_id);
+}
+
+void SceneTree::_connected_to_server() {
+	emit_signal("connected_to_server");
+}
+
+void SceneTree::_connection_failed() {
+	emit_signal("connection_failed");
+}
+
+void SceneTree::_server_disconnected() {
+	emit_signal("server_disconnected");
 }
 
 void SceneTree::_rpc(Node *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount) {
-	VX_UNUSED(p_from);
-	VX_UNUSED(p_to);
-	VX_UNUSED(p_unreliable);
-	VX_UNUSED(p_set);
-	VX_UNUSED(p_name);
-	VX_UNUSED(p_arg);
-	VX_UNUSED(p_argcount);
 	if (network_peer.is_null()) {
 		ERR_FAIL();
 	}
-	ERR_PRINT("Remote calls are not implemented yet.");
+	if (network_peer->get_connection_status() != NetworkedMultiplayerPeer::CONNECTION_CONNECTED) {
+		ERR_FAIL();
+	}
+	if (p_argcount > 255) {
+		ERR_FAIL();
+	}
+	// A negative target may also exclude this peer itself: everyone else.
+	if (p_to != 0 && !connected_peers.has(ABS(p_to)) && p_to != -network_peer->get_unique_id()) {
+		ERR_FAIL();
+	}
+
+	NodePath from_path = p_from->get_path();
+	ERR_FAIL_COND(from_path.is_empty());
+
+	PathSentCache *psc = path_send_cache.getptr(from_path);
+	if (!psc) {
+		PathSentCache c;
+		c.id = last_send_cache_id++;
+		path_send_cache[from_path] = c;
+		psc = path_send_cache.getptr(from_path);
+	}
+
+	// Command, path id, name and its 0 byte, then the value or the arguments.
+	packet_cache.resize(5);
+	packet_cache.ptrw()[0] = p_set ? NETWORK_COMMAND_REMOTE_SET : NETWORK_COMMAND_REMOTE_CALL;
+	_mp_encode_uint32(psc->id, packet_cache.ptrw() + 1);
+	_mp_append_cstr(packet_cache, String(p_name));
+
+	if (p_set) {
+		Error err = encode_variant(*p_arg[0], packet_cache);
+		ERR_FAIL_COND(err!=OK);
+	} else {
+		packet_cache.push_back((uint8_t)p_argcount);
+		for (int i = 0; i < p_argcount; i++) {
+			Error err = encode_variant(*p_arg[i], packet_cache);
+			ERR_FAIL_COND(err!=OK);
+		}
+	}
+	int ofs = packet_cache.size();
+
+	// Announce the path to the target peers that have not seen it yet.
+	bool has_all_peers = true;
+	Vector<int> targets;
+	for (Set<int>::Element *E = connected_peers.front(); E; E = E->next()) {
+		int peer = E->get();
+		if (p_to < 0 && peer == -p_to)
+			continue;
+		if (p_to > 0 && peer != p_to)
+			continue;
+		targets.push_back(peer);
+
+		Map<int, bool>::Element *F = psc->confirmed_peers.find(peer);
+		if (!F || !F->get())
+			has_all_peers = false;
+		if (F)
+			continue;
+
+		Vector<uint8_t> simplify;
+		simplify.resize(5);
+		simplify.ptrw()[0] = NETWORK_COMMAND_SIMPLIFY_PATH;
+		_mp_encode_uint32(psc->id, simplify.ptrw() + 1);
+		_mp_append_cstr(simplify, String(from_path));
+		_network_send_path_command(peer, simplify.ptr(), simplify.size());
+		psc->confirmed_peers.insert(peer, false);
+	}
+
+	network_peer->set_transfer_mode(p_unreliable ? NetworkedMultiplayerPeer::TRANSFER_MODE_UNRELIABLE : NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+
+	if (has_all_peers) {
+		network_peer->set_target_peer(p_to);
+		network_peer->put_packet(packet_cache.ptr(), ofs);
+		return;
+	}
+
+	// Some peers still need the path: they get it appended at ofs.
+	_mp_append_cstr(packet_cache, String(from_path));
+
+	for (int i = 0; i < targets.size(); i++) {
+		int peer = targets[i];
+		Map<int, bool>::Element *F = psc->confirmed_peers.find(peer);
+		ERR_CONTINUE(!F);
+
+		network_peer->set_target_peer(peer);
+		if (F->get()) {
+			_mp_encode_uint32(psc->id, packet_cache.ptrw() + 1);
+			network_peer->put_packet(packet_cache.ptr(), ofs);
+		} else {
+			_mp_encode_uint32(0x80000000 | uint32_t(ofs), packet_cache.ptrw() + 1);
+			network_peer->put_packet(packet_cache.ptr(), packet_cache.size());
+		}
+	}
+}
+
+void SceneTree::_network_send_path_command(int p_to, const uint8_t *p_data, int p_len) {
+	network_peer->set_transfer_mode(NetworkedMultiplayerPeer::TRANSFER_MODE_RELIABLE);
+	network_peer->set_target_peer(p_to);
+	network_peer->put_packet(p_data, p_len);
+}
+
+void SceneTree::_network_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len) {
+	ERR_FAIL_COND(p_packet_len<5);
+
+	uint8_t command = p_packet[0];
+
+	switch (command) {
+		case NETWORK_COMMAND_REMOTE_CALL:
+		case NETWORK_COMMAND_REMOTE_SET: {
+			uint32_t target = _mp_decode_uint32(&p_packet[1]);
+			Node *node = nullptr;
+
+			if (target & 0x80000000) {
+				// The path is included.
+				int ofs = target & 0x7FFFFFFF;
+				ERR_FAIL_COND(ofs>=p_packet_len);
+				String paths = _mp_read_cstr(p_packet, ofs, p_packet_len);
+				NodePath np = paths;
+				node = root ? root->get_node(np) : nullptr;
+				ERR_FAIL_COND(node==__null);
+			} else {
+				// The number the sender announced.
+				int id = target;
+				Map<int, PathGetCache>::Element *E = path_get_cache.find(p_from);
+				ERR_FAIL_COND(!E);
+				Map<int, PathGetCache::NodeInfo>::Element *F = E->get().nodes.find(id);
+				ERR_FAIL_COND(!F);
+				PathGetCache::NodeInfo *ni = &F->get();
+				node = root ? root->get_node(ni->path) : nullptr;
+				ERR_FAIL_COND(node==__null);
+			}
+
+			ERR_FAIL_COND(p_packet_len<6);
+
+			// The name and its 0 byte, inside the packet.
+			int len_end = 5;
+			for (; len_end < p_packet_len; len_end++) {
+				if (p_packet[len_end] == 0)
+					break;
+			}
+			ERR_FAIL_COND(len_end>=p_packet_len);
+
+			StringName name = String::utf8((const char *)&p_packet[5], len_end - 5);
+
+			if (command == NETWORK_COMMAND_REMOTE_CALL) {
+				if (!node->can_call_rpc(name))
+					return;
+
+				int ofs = len_end + 1;
+				ERR_FAIL_COND(ofs>=p_packet_len);
+				int argc = p_packet[ofs];
+				Vector<Variant> args;
+				Vector<const Variant *> argp;
+				args.resize(argc);
+				argp.resize(argc);
+				ofs++;
+
+				for (int i = 0; i < argc; i++) {
+					ERR_FAIL_COND(ofs>=p_packet_len);
+					int vlen;
+					Error err = decode_variant(args.ptrw()[i], &p_packet[ofs], p_packet_len - ofs, &vlen);
+					ERR_FAIL_COND(err!=OK);
+					argp.ptrw()[i] = &args[i];
+					ofs += vlen;
+				}
+
+				Variant::CallError ce;
+				node->call(name, argp.ptrw(), argc, ce);
+				if (ce.error != Variant::CallError::CALL_OK) {
+					String error = Variant::get_call_error_text(node, name, argp.ptrw(), argc, ce);
+					error = "RPC - " + error;
+					ERR_PRINTS(error.utf8().get_data());
+				}
+			} else {
+				if (!node->can_call_rset(name))
+					return;
+
+				int ofs = len_end + 1;
+				ERR_FAIL_COND(ofs>=p_packet_len);
+
+				Variant value;
+				Error err = decode_variant(value, &p_packet[ofs], p_packet_len - ofs);
+				ERR_FAIL_COND(err!=OK);
+
+				bool valid;
+				node->set(name, value, &valid);
+				if (!valid) {
+					String error = "Error setting remote property '" + String(name) + "', not found in object of type " + node->get_type();
+					ERR_PRINTS(error.utf8().get_data());
+				}
+			}
+		} break;
+		case NETWORK_COMMAND_SIMPLIFY_PATH: {
+			int id = _mp_decode_uint32(&p_packet[1]);
+			String paths = _mp_read_cstr(p_packet, 5, p_packet_len);
+			NodePath path = paths;
+
+			if (!path_get_cache.has(p_from))
+				path_get_cache[p_from] = PathGetCache();
+
+			PathGetCache::NodeInfo ni;
+			ni.path = path;
+			ni.instance = 0;
+			path_get_cache[p_from].nodes[id] = ni;
+
+			// Confirm it, so the sender can use the number.
+			Vector<uint8_t> confirm;
+			confirm.push_back(NETWORK_COMMAND_CONFIRM_PATH);
+			_mp_append_cstr(confirm, String(path));
+			_network_send_path_command(p_from, confirm.ptr(), confirm.size());
+		} break;
+		case NETWORK_COMMAND_CONFIRM_PATH: {
+			String paths = _mp_read_cstr(p_packet, 1, p_packet_len);
+			NodePath path = paths;
+
+			PathSentCache *psc = path_send_cache.getptr(path);
+			ERR_FAIL_COND(!psc);
+
+			Map<int, bool>::Element *E = psc->confirmed_peers.find(p_from);
+			ERR_FAIL_COND(!E);
+			E->get() = true;
+		} break;
+		default:
+			break; // unknown commands are ignored
+	}
 }
 
 // --- Debugger -------------------------------------------------------------
@@ -919,6 +1244,16 @@ void SceneTree::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("get_network_unique_id"), &SceneTree::get_network_unique_id);
 	ObjectTypeDB::bind_method(_MD("set_refuse_new_network_connections", "refuse"), &SceneTree::set_refuse_new_network_connections);
 	ObjectTypeDB::bind_method(_MD("is_refusing_new_network_connections"), &SceneTree::is_refusing_new_network_connections);
+	ObjectTypeDB::bind_method(_MD("has_network_peer"), &SceneTree::has_network_peer);
+	ObjectTypeDB::bind_method(_MD("get_network_peer"), &SceneTree::get_network_peer);
+	ObjectTypeDB::bind_method(_MD("get_network_connected_peers"), &SceneTree::_get_network_connected_peers_bind);
+	ObjectTypeDB::bind_method(_MD("get_rpc_sender_id"), &SceneTree::get_rpc_sender_id);
+
+	ObjectTypeDB::bind_method(_MD("_network_peer_connected"), &SceneTree::_network_peer_connected);
+	ObjectTypeDB::bind_method(_MD("_network_peer_disconnected"), &SceneTree::_network_peer_disconnected);
+	ObjectTypeDB::bind_method(_MD("_connected_to_server"), &SceneTree::_connected_to_server);
+	ObjectTypeDB::bind_method(_MD("_connection_failed"), &SceneTree::_connection_failed);
+	ObjectTypeDB::bind_method(_MD("_server_disconnected"), &SceneTree::_server_disconnected);
 
 	ADD_SIGNAL(MethodInfo("tree_changed"));
 	ADD_SIGNAL(MethodInfo("node_removed", PropertyInfo(Variant::OBJECT, "node")));

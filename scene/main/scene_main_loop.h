@@ -1,10 +1,13 @@
 #ifndef VX_SCENE_MAIN_LOOP_H
 #define VX_SCENE_MAIN_LOOP_H
 
+#include "core/hash_map.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/math/color.h"
 #include "core/math/math_2d.h"
+#include "core/node_path.h"
 #include "core/os/main_loop.h"
 #include "core/reference.h"
 #include "core/resource.h"
@@ -130,8 +133,44 @@ private:
 	Color debug_navigation_disabled_color;
 	int collision_debug_contacts = 0;
 
-	Ref<Reference> network_peer; // no peer can be installed yet
-	bool refuse_new_connections = false;
+	// High-level multiplayer: the installed peer, the other peers connected,
+	// the numbers this tree gave its node paths (and which peers confirmed
+	// them) and the numbers every peer announced for its own.
+	struct PathSentCache {
+		Map<int, bool> confirmed_peers; // false: announced, true: confirmed
+		int id = 0;
+	};
+	struct PathGetCache {
+		struct NodeInfo {
+			NodePath path;
+			ObjectID instance = 0;
+		};
+		Map<int, NodeInfo> nodes;
+	};
+
+	Ref<NetworkedMultiplayerPeer> network_peer;
+	Set<int> connected_peers;
+	HashMap<NodePath, PathSentCache> path_send_cache;
+	Map<int, PathGetCache> path_get_cache;
+	int last_send_cache_id = 1;
+	int rpc_sender_id = 0; // the sender of the packet being processed
+	Vector<uint8_t> packet_cache;
+
+	enum NetworkCommands {
+		NETWORK_COMMAND_REMOTE_CALL,
+		NETWORK_COMMAND_REMOTE_SET,
+		NETWORK_COMMAND_SIMPLIFY_PATH,
+		NETWORK_COMMAND_CONFIRM_PATH,
+	};
+
+	void _network_peer_connected(int p_id);
+	void _network_peer_disconnected(int p_id);
+	void _connected_to_server();
+	void _connection_failed();
+	void _server_disconnected();
+	void _network_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _network_send_path_command(int p_to, const uint8_t *p_data, int p_len);
+	Array _get_network_connected_peers_bind() const;
 
 	// Names used every frame, made once.
 	StringName sn_fixed_process, sn_idle_process, sn_viewports, sn_update_worlds;
@@ -155,7 +194,7 @@ private:
 	void _set_current_scene_bind(Object *p_scene);
 	void _queue_delete_bind(Object *p_object) { queue_delete(p_object); }
 	void _change_scene_bind(Object *p_to);
-	void _set_network_peer_bind(const Ref<Reference> &p_peer) { set_network_peer(p_peer); }
+	void _set_network_peer_bind(const Ref<NetworkedMultiplayerPeer> &p_peer) { set_network_peer(p_peer); }
 
 	static void _debugger_request_tree(void *p_self);
 
@@ -244,7 +283,13 @@ public:
 	// every node, in pre-order from the root.
 	Array get_tree_dump() const;
 
-	void set_network_peer(const Ref<Reference> &p_network_peer);
+	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_network_peer);
+	Ref<NetworkedMultiplayerPeer> get_network_peer() const { return network_peer; }
+	bool has_network_peer() const { return network_peer.is_valid(); }
+	// While a remote call or set runs: the id of the peer that sent it; 0
+	// otherwise.
+	int get_rpc_sender_id() const { return rpc_sender_id; }
+	Vector<int> get_network_connected_peers() const;
 	bool is_network_server() const;
 	int get_network_unique_id() const;
 	void set_refuse_new_network_connections(bool p_refuse);

@@ -99,6 +99,7 @@ Ref<Theme> create_default_theme(float p_scale, const Ref<Font> &p_font) {
 	t->set_constant("margin_right", "MarginContainer", 0);
 	t->set_constant("margin_bottom", "MarginContainer", 0);
 
+	fill_default_theme_widgets(t, p_scale, font);
 	return t;
 }
 

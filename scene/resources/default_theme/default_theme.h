@@ -16,6 +16,9 @@
 void make_default_theme();
 // Builds a default theme at the given scale without installing it.
 Ref<Theme> create_default_theme(float p_scale, const Ref<Font> &p_font);
+// Adds the items of the widgets (buttons, labels, ranges, text fields)
+// to a theme being built at p_scale.
+void fill_default_theme_widgets(const Ref<Theme> &p_theme, float p_scale, const Ref<Font> &p_font);
 // The scale make_default_theme() uses.
 float get_default_theme_scale();
 

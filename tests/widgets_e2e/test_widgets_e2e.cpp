@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "tests/harness/run_process.h"
+#include "tests/harness/x_tools.h"
+
+// The vexel binary runs a scene of widgets in a window on a private X
+// server and xdotool drives it as a user would. The scene wires the
+// signals to node methods, so their effect shows in the output without a
+// script: the LineEdit's "text_entered" renames the node Marker/Echo to
+// the typed text, and the Button's "pressed" prints Marker's tree.
+
+static XServer *g_x = nullptr;
+
+class WidgetsE2EEnvironment : public ::testing::Environment {
+public:
+	void SetUp() override {
+		if (find_xvfb().empty() || find_program("xdotool").empty())
+			return;
+		g_x = new XServer;
+		if (!g_x->start()) {
+			delete g_x;
+			g_x = nullptr;
+			return;
+		}
+		setenv("DISPLAY", g_x->display_name().c_str(), 1);
+	}
+	void TearDown() override {
+		delete g_x;
+		g_x = nullptr;
+	}
+};
+
+static ::testing::Environment *const widgets_e2e_env = ::testing::AddGlobalTestEnvironment(new WidgetsE2EEnvironment);
+
+static const char *kScene = R"([vx_scene format=1]
+
+[node name="Root" type="Control"]
+
+margin/right = 400.0
+margin/bottom = 300.0
+
+[node name="Field" type="LineEdit" parent="."]
+
+margin/left = 20.0
+margin/top = 20.0
+margin/right = 220.0
+margin/bottom = 50.0
+
+[node name="Button" type="Button" parent="."]
+
+margin/left = 20.0
+margin/top = 80.0
+margin/right = 140.0
+margin/bottom = 120.0
+text = "Press"
+
+[node name="Marker" type="Node" parent="."]
+
+[node name="Echo" type="Node" parent="Marker"]
+
+[node name="Open" type="Button" parent="."]
+
+margin/left = 200.0
+margin/top = 80.0
+margin/right = 320.0
+margin/bottom = 120.0
+text = "Open"
+
+[node name="Popup" type="PopupPanel" parent="."]
+
+visible = false
+margin/left = 100.0
+margin/top = 150.0
+margin/right = 300.0
+margin/bottom = 250.0
+
+[node name="PopupMarker" type="Node" parent="."]
+
+[node name="Shown" type="Node" parent="PopupMarker"]
+
+[connection signal="pressed" from="Open" to="Popup" method="popup"]
+[connection signal="about_to_show" from="Popup" to="PopupMarker" method="print_tree"]
+[connection signal="popup_hide" from="Popup" to="PopupMarker" method="print_tree"]
+[connection signal="text_entered" from="Field" to="Marker/Echo" method="set_name"]
+[connection signal="pressed" from="Button" to="Marker" method="print_tree"]
+)";
+
+static int count_of(const std::string &p_text, const std::string &p_what) {
+	int n = 0;
+	for (size_t at = p_text.find(p_what); at != std::string::npos; at = p_text.find(p_what, at + 1))
+		n++;
+	return n;
+}
+
+static void xdo(const std::vector<std::string> &p_args) {
+	int code = 0;
+	x_tool("xdotool", p_args, &code);
+	EXPECT_EQ(code, 0);
+}
+
+TEST(WidgetsE2E, TypeIntoALineEditTabToAButtonAndClickIt) {
+	if (!g_x)
+		GTEST_SKIP() << "Xvfb or xdotool is missing";
+	std::string dir = make_temp_dir("vexel-widgets-e2e");
+	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"Vexel Widgets\"\nmain_scene=\"res://main.tscn\"\n\n[display]\n\nwidth=400\nheight=300\n"));
+	ASSERT_TRUE(write_file(dir + "/main.tscn", kScene));
+	BackgroundProcess game;
+	game.output_path = dir + "/output.txt";
+	ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
+	unsigned long window = 0;
+	for (int i = 0; i < 500 && !window; i++) {
+		window = find_window_by_title("Vexel Widgets");
+		if (!window)
+			sleep_ms(20);
+	}
+	ASSERT_NE(window, 0u) << game.output();
+	std::string w = std::to_string(window);
+	sleep_ms(500); // the first frames
+
+	// click into the field and type
+	xdo({ "mousemove", "--window", w, "60", "35", "click", "1" });
+	xdo({ "type", "--window", w, "--delay", "30", "typed" });
+	xdo({ "key", "--window", w, "Return" });
+	// Tab moves the focus to the button, space presses it
+	xdo({ "key", "--window", w, "Tab" });
+	xdo({ "key", "--window", w, "space" });
+	ASSERT_TRUE(game.wait_output("typed", 5000)) << game.output();
+	EXPECT_EQ(count_of(game.output(), "typed"), 1) << game.output();
+
+	// a mouse click on the button: "pressed" fires once more
+	size_t before = game.output().size();
+	xdo({ "mousemove", "--window", w, "80", "100", "click", "1" });
+	ASSERT_TRUE(game.wait_output("typed", 5000, before)) << game.output();
+	sleep_ms(300);
+	EXPECT_EQ(count_of(game.output(), "typed"), 2) << game.output();
+
+	// a modal popup: opened by a button, closed by "ui_cancel"
+	before = game.output().size();
+	xdo({ "mousemove", "--window", w, "260", "100", "click", "1" });
+	ASSERT_TRUE(game.wait_output("Shown", 5000, before)) << game.output();
+	EXPECT_EQ(count_of(game.output(), "Shown"), 1) << game.output();
+	before = game.output().size();
+	xdo({ "key", "--window", w, "Escape" });
+	ASSERT_TRUE(game.wait_output("Shown", 5000, before)) << game.output();
+	EXPECT_EQ(count_of(game.output(), "Shown"), 2) << game.output();
+	game.kill_now();
+	remove_tree(dir);
+}
