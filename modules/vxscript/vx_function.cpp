@@ -1367,6 +1367,22 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	VM_CASE(OPCODE_LINE) {
 		line = _code_ptr[ip + 1];
+		if (debugging) {
+			// ip stays on the marker while stopped, so the stack shows this line
+			ScriptDebugger *sd = ScriptDebugger::get_singleton();
+			bool do_break = false;
+			if (sd->get_lines_left() > 0) {
+				if (sd->get_depth() <= 0)
+					sd->set_lines_left(sd->get_lines_left() - 1);
+				if (sd->get_lines_left() <= 0)
+					do_break = true;
+			}
+			if (sd->is_breakpoint(line, source))
+				do_break = true;
+			if (do_break)
+				lang->debug_break("Breakpoint", true);
+			sd->line_poll();
+		}
 		ip += 2;
 		VM_NEXT;
 	}
