@@ -60,6 +60,8 @@
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
@@ -162,6 +164,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<WindowDialog>();
 	ObjectTypeDB::register_type<AcceptDialog>();
 	ObjectTypeDB::register_type<ConfirmationDialog>();
+	ObjectTypeDB::register_type<TabContainer>();
+	ObjectTypeDB::register_type<ItemList>();
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
 	ObjectTypeDB::register_type<StyleBoxTexture>();

@@ -12,6 +12,8 @@
 #include "scene/resources/theme.h"
 #include "scene/gui/button.h"
 #include "scene/gui/dialogs.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
@@ -169,6 +171,17 @@ static std::vector<PropertyCase> cases() {
 	c.push_back({ "AcceptDialog", "dialog/hide_on_ok", false });
 	c.push_back({ "ConfirmationDialog", "dialog/text", "Delete?" });
 	c.push_back({ "ConfirmationDialog", "window/title", "Sure" });
+	c.push_back({ "TabContainer", "current_tab", 2 });
+	c.push_back({ "TabContainer", "tabs_visible", false });
+	Array list_items;
+	const Variant list_values[] = { "one", Variant(), false, "two", tex(2), true };
+	for (const Variant &v : list_values)
+		list_items.push_back(v);
+	c.push_back({ "ItemList", "items", list_items });
+	c.push_back({ "ItemList", "select_mode", (int)ItemList::SELECT_MULTI });
+	c.push_back({ "ItemList", "max_columns", 0 });
+	c.push_back({ "ItemList", "max_columns", 4 });
+	c.push_back({ "ItemList", "fixed_column_width", 64 });
 	return c;
 }
 
