@@ -61,6 +61,7 @@
 #include "scene/gui/option_button.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/item_list.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel_container.h"
@@ -166,6 +167,7 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ConfirmationDialog>();
 	ObjectTypeDB::register_type<TabContainer>();
 	ObjectTypeDB::register_type<ItemList>();
+	ObjectTypeDB::register_type<RichTextLabel>();
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
 	ObjectTypeDB::register_type<StyleBoxTexture>();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/input_map.h"
 #include "scene/gui/button.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/option_button.h"
@@ -394,4 +395,60 @@ TEST(WidgetsDialogs, FreeingTheDialogInItsHandlerIsHarmless) {
 	t.key(KEY_RETURN);
 	EXPECT_EQ(log.count("confirmed"), 1);
 	t.frame();
+}
+
+// A gamepad drives the GUI through the project's default actions: the
+// d-pad moves the focus and through menus, button 0 accepts, button 1
+// cancels.
+static void joy(GuiTree &p_tree, int p_button) {
+	InputEvent ev;
+	ev.type = InputEvent::JOYSTICK_BUTTON;
+	ev.device = 0;
+	ev.joystick_button.button_index = p_button;
+	ev.joystick_button.pressure = 1;
+	for (bool pressed : { true, false }) {
+		ev.joystick_button.pressed = pressed;
+		p_tree.tree->input_event(ev);
+		flush_queue();
+	}
+}
+
+TEST(WidgetsJoystick, TheDefaultActionsOfTheProjectSettingsDriveFocusMenusAndDialogs) {
+	InputMap::get_singleton()->load_from_globals();
+	{
+		GuiTree t;
+		// One window: the focus moves between the controls under one root.
+		Control *window = place<Control>(t, Rect2(0, 0, 400, 300));
+		Button *top = memnew(Button);
+		top->set_begin(Point2(10, 10));
+		top->set_end(Point2(110, 40));
+		window->add_child(top);
+		OptionButton *ob = memnew(OptionButton);
+		ob->set_begin(Point2(10, 60));
+		ob->set_end(Point2(110, 90));
+		window->add_child(ob);
+		flush_queue();
+		ob->add_item("a");
+		ob->add_item("b");
+		SignalLog log;
+		log.watch(ob, "item_selected", 1);
+		top->grab_focus();
+		joy(t, JOY_DPAD_DOWN);
+		ASSERT_TRUE(ob->has_focus());
+		joy(t, JOY_BUTTON_0); // opens the list
+		ASSERT_TRUE(ob->get_popup()->is_visible());
+		joy(t, JOY_DPAD_DOWN);
+		joy(t, JOY_BUTTON_0);
+		EXPECT_FALSE(ob->get_popup()->is_visible());
+		EXPECT_EQ(ob->get_selected(), 1);
+		EXPECT_EQ(log.count("item_selected"), 1);
+
+		AcceptDialog *d = memnew(AcceptDialog);
+		t.add(d);
+		d->popup_centered();
+		ASSERT_TRUE(d->is_visible());
+		joy(t, JOY_BUTTON_1);
+		EXPECT_FALSE(d->is_visible());
+	}
+	InputMap::get_singleton()->load_default();
 }

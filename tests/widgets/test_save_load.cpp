@@ -13,6 +13,7 @@
 #include "scene/gui/button.h"
 #include "scene/gui/dialogs.h"
 #include "scene/gui/item_list.h"
+#include "scene/gui/rich_text_label.h"
 #include "scene/gui/tab_container.h"
 #include "scene/gui/option_button.h"
 #include "scene/gui/popup_menu.h"
@@ -182,6 +183,11 @@ static std::vector<PropertyCase> cases() {
 	c.push_back({ "ItemList", "max_columns", 0 });
 	c.push_back({ "ItemList", "max_columns", 4 });
 	c.push_back({ "ItemList", "fixed_column_width", 64 });
+	c.push_back({ "RichTextLabel", "bbcode_enabled", true });
+	c.push_back({ "RichTextLabel", "bbcode_text", "[b]bold[/b] [url=x]link[/url]" });
+	c.push_back({ "RichTextLabel", "visible_characters", 5 });
+	c.push_back({ "RichTextLabel", "visible_characters", 1 });
+	c.push_back({ "RichTextLabel", "meta_underlined", false });
 	return c;
 }
 

@@ -1,6 +1,8 @@
 #include "scene/resources/default_theme/default_theme.h"
 
 #include "core/math/math_funcs.h"
+#include "core/os/file_access.h"
+#include "scene/resources/dynamic_font.h"
 
 // The menus', dialogs', tabs' and lists' part of the default theme.
 namespace {
@@ -13,6 +15,31 @@ const Color list_selected(0.40, 0.62, 0.98, 0.45);
 const Color menu_check_bg(0.12, 0.13, 0.16);
 const Color title_text(0.95, 0.96, 0.98);
 } // namespace
+
+// The same typeface in another face, at the same size: for the default
+// font (DejaVu Sans), the file of that face beside it. p_font itself when
+// there is none.
+static Ref<Font> _font_face(const Ref<Font> &p_font, const char *p_face) {
+	const DynamicFont *df = Object::cast_to<DynamicFont>(p_font.ptr());
+	if (!df || df->get_font_data().is_null())
+		return p_font;
+	String path = df->get_font_data()->get_font_path();
+	if (!path.ends_with("DejaVuSans.ttf"))
+		return p_font;
+	String face_path = path.substr(0, path.length() - 4) + "-" + p_face + ".ttf";
+	if (!FileAccess::exists(face_path))
+		return p_font;
+	Ref<DynamicFontData> data;
+	data.instance();
+	data->set_font_path(face_path);
+	if (data->load_file() != OK)
+		return p_font;
+	Ref<DynamicFont> font;
+	font.instance();
+	font->set_font_data(data);
+	font->set_size(df->get_size());
+	return font;
+}
 
 void fill_default_theme_menus(const Ref<Theme> &p_theme, float p_scale, const Ref<Font> &p_font) {
 	using namespace DefaultThemeColors;
@@ -100,8 +127,12 @@ void fill_default_theme_menus(const Ref<Theme> &p_theme, float p_scale, const Re
 	// Rich text.
 	t->set_stylebox("normal", "RichTextLabel", make_flat_stylebox(Color(0, 0, 0, 0), Color(0, 0, 0, 0), 0, 0, 0, 0, 0));
 	t->set_stylebox("focus", "RichTextLabel", focus);
-	if (p_font.is_valid())
+	if (p_font.is_valid()) {
 		t->set_font("normal_font", "RichTextLabel", p_font);
+		t->set_font("bold_font", "RichTextLabel", _font_face(p_font, "Bold"));
+		t->set_font("italics_font", "RichTextLabel", _font_face(p_font, "Oblique"));
+		t->set_font("bold_italics_font", "RichTextLabel", _font_face(p_font, "BoldOblique"));
+	}
 	t->set_color("default_color", "RichTextLabel", text);
 	t->set_color("url_color", "RichTextLabel", Color(0.55, 0.72, 1.0));
 	t->set_constant("line_separation", "RichTextLabel", px(2));
