@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -256,4 +257,56 @@ TEST(WidgetsE2E, DragASliderAndChooseFromAnOptionButton) {
 	EXPECT_EQ(count_of(game.output(), "selected="), 1) << game.output();
 	game.kill_now();
 	remove_tree(dir);
+}
+
+// The default theme's pixels at theme scales 1 and 2: the fixture
+// project's window, captured, against the numpy drawing of the same
+// rectangles from the theme's documented values (no text in the scene).
+static void check_theme_pixels(const char *p_scale) {
+	if (!g_x)
+		GTEST_SKIP() << "Xvfb or xdotool is missing";
+	if (find_program("import").empty() || run_process("/usr/bin/python3", { "-c", "import numpy, PIL" }).exit_code != 0)
+		GTEST_SKIP() << "ImageMagick's import or numpy and Pillow are missing";
+	std::string fixture = std::string(VEXEL_TEST_FIXTURES) + "/projects/theme_pixels";
+	std::string tool = std::string(VEXEL_TEST_SOURCE_DIR) + "/widgets_e2e/theme_reference.py";
+	std::string dir = make_temp_dir("vexel-theme-pixels");
+	std::string title = std::string("Vexel Theme ") + p_scale;
+	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"" + title + "\"\nmain_scene=\"res://main.tscn\"\n\n[display]\n\nwidth=480\nheight=400\n\n[gui]\n\ntheme_scale=" + p_scale + "\n"));
+	ASSERT_TRUE(write_file(dir + "/main.tscn", read_file(fixture + "/main.tscn")));
+	ASSERT_TRUE(write_file(dir + "/focus.vx", read_file(fixture + "/focus.vx")));
+	BackgroundProcess game;
+	game.output_path = dir + "/output.txt";
+	ASSERT_TRUE(game.start(VEXEL_BINARY, { "-path", dir }, dir));
+	unsigned long window = 0;
+	for (int i = 0; i < 500 && !window; i++) {
+		window = find_window_by_title(title);
+		if (!window)
+			sleep_ms(20);
+	}
+	ASSERT_NE(window, 0u) << game.output();
+	ASSERT_TRUE(game.wait_output("theme fixture ready", 5000)) << game.output();
+	// The pointer away from the window: nothing is hovered.
+	xdo({ "mousemove", "--window", std::to_string(window), "600", "600" });
+	sleep_ms(800);
+	char id[32];
+	snprintf(id, sizeof(id), "0x%lx", window);
+	std::string shot = dir + "/shot.png", ref = dir + "/ref.png";
+	int code = -1;
+	x_tool("import", { "-window", id, shot }, &code);
+	ASSERT_EQ(code, 0);
+	ProcessResult r = run_process("/usr/bin/python3", { tool, "render", p_scale, ref });
+	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+	r = run_process("/usr/bin/python3", { tool, "compare", shot, ref, dir + "/diff.png" });
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err << " (kept in " << dir << ")";
+	game.kill_now();
+	if (r.exit_code == 0 || !getenv("VEXEL_KEEP_SHOTS"))
+		remove_tree(dir);
+}
+
+TEST(WidgetsE2E, DefaultThemePixelsAtScale1) {
+	check_theme_pixels("1");
+}
+
+TEST(WidgetsE2E, DefaultThemePixelsAtScale2) {
+	check_theme_pixels("2");
 }
