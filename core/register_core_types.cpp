@@ -1,5 +1,6 @@
 #include "core/register_core_types.h"
 
+#include "core/bind/core_bind.h"
 #include "core/func_ref.h"
 #include "core/io/http_client.h"
 #include "core/io/networked_multiplayer_peer.h"
@@ -43,6 +44,7 @@ void register_core_types() {
 	ObjectTypeDB::register_type<PathRemap>();
 	ObjectTypeDB::register_type<ConfigFile>();
 	ObjectTypeDB::register_virtual_type<_ResourceLoader>();
+	ObjectTypeDB::register_virtual_type<_OS>();
 	ObjectTypeDB::register_virtual_type<_ResourceSaver>();
 
 	resource_loader_binary = memnew(ResourceFormatLoaderBinary);
@@ -82,6 +84,7 @@ void unregister_core_types() {
 		resource_saver_binary = nullptr;
 	}
 	_ResourceLoader::release_singleton();
+	_OS::release_singleton();
 	_ResourceSaver::release_singleton();
 	ResourceCache::clear();
 

@@ -1,5 +1,6 @@
 #include "main/main.h"
 
+#include "core/bind/core_bind.h"
 #include "core/globals.h"
 #include "core/io/ip.h"
 #include "core/image.h"
@@ -663,8 +664,8 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 
 // The script-visible core singletons, in their order. Of the script-facing
 // wrappers ("Geometry", "ResourceLoader", "ResourceSaver", "OS",
-// "Marshalls") none is part of the engine yet, so only the objects that
-// exist are registered.
+// "Marshalls") only "OS" is registered yet; the others follow when they are
+// bound for scripts.
 static void _register_core_singletons() {
 	globals->add_singleton(Globals::Singleton("Globals", globals));
 	if (IP::get_singleton())
@@ -675,6 +676,7 @@ static void _register_core_singletons() {
 	if (Input::get_singleton())
 		globals->add_singleton(Globals::Singleton("Input", Input::get_singleton()));
 	globals->add_singleton(Globals::Singleton("InputMap", input_map));
+	globals->add_singleton(Globals::Singleton("OS", _OS::get_singleton()));
 }
 
 Error Main::setup2() {

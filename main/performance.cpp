@@ -40,6 +40,10 @@ static const char *monitor_names[Performance::MONITOR_MAX] = {
 	"physics_3d/active_objects",
 	"physics_3d/collision_pairs",
 	"physics_3d/islands",
+	"render_3d/instances_culled",
+	"render_3d/instances_drawn",
+	"render_3d/lights",
+	"render_3d/lights_per_instance",
 };
 
 void Performance::_bind_methods() {
@@ -72,6 +76,10 @@ void Performance::_bind_methods() {
 	BIND_CONSTANT(PHYSICS_3D_ACTIVE_OBJECTS);
 	BIND_CONSTANT(PHYSICS_3D_COLLISION_PAIRS);
 	BIND_CONSTANT(PHYSICS_3D_ISLAND_COUNT);
+	BIND_CONSTANT(RENDER_3D_INSTANCES_CULLED_IN_FRAME);
+	BIND_CONSTANT(RENDER_3D_INSTANCES_DRAWN_IN_FRAME);
+	BIND_CONSTANT(RENDER_3D_LIGHTS_IN_FRAME);
+	BIND_CONSTANT(RENDER_3D_LIGHTS_PER_INSTANCE);
 	BIND_CONSTANT(MONITOR_MAX);
 }
 
@@ -158,6 +166,16 @@ float Performance::get_monitor(Monitor p_monitor) const {
 			return _physics_3d_info(PhysicsServer::INFO_COLLISION_PAIRS);
 		case PHYSICS_3D_ISLAND_COUNT:
 			return _physics_3d_info(PhysicsServer::INFO_ISLAND_COUNT);
+		case RENDER_3D_INSTANCES_CULLED_IN_FRAME:
+			return _render_info(VisualServer::INFO_INSTANCES_CULLED_IN_FRAME);
+		case RENDER_3D_INSTANCES_DRAWN_IN_FRAME:
+			return _render_info(VisualServer::INFO_INSTANCES_DRAWN_IN_FRAME);
+		case RENDER_3D_LIGHTS_IN_FRAME:
+			return _render_info(VisualServer::INFO_LIGHTS_IN_FRAME);
+		case RENDER_3D_LIGHTS_PER_INSTANCE: {
+			float drawn = _render_info(VisualServer::INFO_INSTANCES_DRAWN_IN_FRAME);
+			return drawn > 0 ? _render_info(VisualServer::INFO_INSTANCE_LIGHTS_IN_FRAME) / drawn : 0;
+		}
 		default:
 			break;
 	}

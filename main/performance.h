@@ -47,6 +47,10 @@ public:
 		PHYSICS_3D_ACTIVE_OBJECTS,
 		PHYSICS_3D_COLLISION_PAIRS,
 		PHYSICS_3D_ISLAND_COUNT,
+		RENDER_3D_INSTANCES_CULLED_IN_FRAME, // found in the camera frusta
+		RENDER_3D_INSTANCES_DRAWN_IN_FRAME, // geometry in the render lists
+		RENDER_3D_LIGHTS_IN_FRAME,
+		RENDER_3D_LIGHTS_PER_INSTANCE, // the mean light count of the drawn geometry
 		MONITOR_MAX
 	};
 

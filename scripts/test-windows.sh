@@ -8,7 +8,8 @@
 # must be the Linux build's; vexel.exe's window screenshot against the numpy
 # references of the Linux canvas tests (stretch modes, boot splash); and the
 # network tests (tests/net built for Windows) against nginx and openssl
-# servers of this machine.
+# servers of this machine; and one multiplayer client as vexel.exe among
+# Linux vexel processes (tests/multiplayer_e2e).
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -111,6 +112,26 @@ else
 	tr -d '\r' <"$OUT" | grep -vE '^\s+At: ' | tail -60 >&2
 	echo "test-windows: multiplayer tests failed" >&2
 	failed=$((failed + 1))
+fi
+end_session
+
+# Multiplayer across the builds: the fixture's server and two clients run
+# as the Linux vexel, the third client as vexel.exe under wine; the Linux
+# driver test checks every process's lines.
+LINUX_BUILD="${VEXEL_BUILD_DIR:-$ROOT/build}"
+if [ -f "$LINUX_BUILD/build.ninja" ] && ninja -C "$LINUX_BUILD" -j "$JOBS" vexel test_multiplayer_e2e >"$PREFIX/mp-linux-build.txt" 2>&1; then
+	OUT="$PREFIX/multiplayer-e2e.txt"
+	if VEXEL_MP_WINE="$WINE" VEXEL_MP_WINE_EXE="$BUILD/platform/vexel.exe" timeout 300 \
+		"$LINUX_BUILD/tests/test_multiplayer_e2e" --gtest_filter='MultiplayerProcesses.AClientUnderWine*' >"$OUT" 2>&1 &&
+		grep -q '^\[       OK \] MultiplayerProcesses.AClientUnderWine' "$OUT"; then
+		grep -E '^\[  (PASSED|FAILED|SKIPPED)' "$OUT" || true
+	else
+		tail -60 "$OUT" >&2
+		echo "test-windows: the wine client among Linux multiplayer processes failed" >&2
+		failed=$((failed + 1))
+	fi
+else
+	echo "test-windows: no Linux build in $LINUX_BUILD: the multiplayer cross-talk run skips" >&2
 fi
 end_session
 

@@ -16,6 +16,13 @@ RID VisualServer::texture_create_from_image(const Image &p_image, uint32_t p_fla
 	return texture;
 }
 
+RID VisualServer::instance_create2(RID p_base, RID p_scenario) {
+	RID instance = instance_create();
+	instance_set_base(instance, p_base);
+	instance_set_scenario(instance, p_scenario);
+	return instance;
+}
+
 RID VisualServer::_texture_create_from_image(const Image &p_image, uint32_t p_flags) {
 	return texture_create_from_image(p_image, p_flags);
 }

@@ -3,14 +3,17 @@
 
 #include "core/dvector.h"
 #include "core/image.h"
+#include "core/math/aabb.h"
 #include "core/math/math_2d.h"
+#include "core/math/transform.h"
 #include "core/object.h"
 #include "core/rid.h"
 #include "core/variant.h"
 
 // The rendering server interface: textures, canvases with their canvas items
 // and recorded drawing commands, canvas lights and occluders, canvas item
-// materials and viewports. Scene nodes own RID handles to the server's
+// materials and viewports; the 3D scenarios with their cameras and
+// instances. Scene nodes own RID handles to the server's
 // objects and send commands; a handle that names nothing reports the failed
 // condition and the call does nothing (getters answer a zero value).
 //
@@ -90,6 +93,10 @@ public:
 		INFO_VIDEO_MEM_USED,
 		INFO_TEXTURE_MEM_USED,
 		INFO_VERTEX_MEM_USED,
+		INFO_INSTANCES_CULLED_IN_FRAME, // 3D instances the camera frusta found
+		INFO_INSTANCES_DRAWN_IN_FRAME, // 3D geometry instances handed to the rasterizer
+		INFO_LIGHTS_IN_FRAME, // 3D lights handed to the rasterizer
+		INFO_INSTANCE_LIGHTS_IN_FRAME, // lights lighting the drawn instances, summed
 		INFO_MAX,
 	};
 
@@ -264,6 +271,161 @@ public:
 	virtual void canvas_item_material_set_shader_param(RID p_material, const StringName &p_param, const Variant &p_value) = 0;
 	virtual Variant canvas_item_material_get_shader_param(RID p_material, const StringName &p_param) const = 0;
 	virtual void canvas_item_material_set_shading_mode(RID p_material, CanvasItemShadingMode p_mode) = 0;
+
+	// --- 3D: resources, cameras, scenarios and instances -------------------
+	//
+	// A scenario is a 3D world: instances placed in it show a base resource
+	// (a mesh, a light, a room, a portal) with a transform. Each frame every
+	// viewport with a scenario and an attached camera culls the scenario
+	// against the camera and hands the visible lights and geometry to the
+	// rasterizer as a render list. Changes to instances are queued and
+	// applied once per frame (or before a picking query).
+
+	enum InstanceType {
+		INSTANCE_NONE,
+		INSTANCE_MESH,
+		INSTANCE_MULTIMESH,
+		INSTANCE_IMMEDIATE,
+		INSTANCE_PARTICLES,
+		INSTANCE_LIGHT,
+		INSTANCE_ROOM,
+		INSTANCE_PORTAL,
+		INSTANCE_BAKED_LIGHT,
+		INSTANCE_BAKED_LIGHT_SAMPLER,
+		INSTANCE_MAX,
+		INSTANCE_GEOMETRY_MASK = (1 << INSTANCE_MESH) | (1 << INSTANCE_MULTIMESH) | (1 << INSTANCE_IMMEDIATE) | (1 << INSTANCE_PARTICLES),
+	};
+
+	enum InstanceFlags {
+		INSTANCE_FLAG_VISIBLE,
+		INSTANCE_FLAG_RECEIVE_SHADOWS,
+		INSTANCE_FLAG_MAX,
+	};
+
+	enum ShadowCastingSetting {
+		SHADOW_CASTING_SETTING_OFF,
+		SHADOW_CASTING_SETTING_ON,
+		SHADOW_CASTING_SETTING_DOUBLE_SIDED,
+		SHADOW_CASTING_SETTING_SHADOWS_ONLY,
+	};
+
+	enum ScenarioDebugMode {
+		SCENARIO_DEBUG_DISABLED,
+		SCENARIO_DEBUG_WIREFRAME,
+		SCENARIO_DEBUG_OVERDRAW,
+	};
+
+	enum LightType {
+		LIGHT_DIRECTIONAL,
+		LIGHT_OMNI,
+		LIGHT_SPOT,
+	};
+
+	enum LightParam {
+		LIGHT_PARAM_RANGE, // omni and spot: the reach (default 5)
+		LIGHT_PARAM_SPOT_ANGLE, // spot: the half angle of the cone in degrees (default 45)
+		LIGHT_PARAM_ENERGY, // default 1
+		LIGHT_PARAM_MAX,
+	};
+
+	// A mesh as the culling sees it: its bounds (drawing is the
+	// rasterizer's).
+	virtual RID mesh_create() = 0;
+	virtual void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) = 0;
+	virtual AABB mesh_get_custom_aabb(RID p_mesh) const = 0;
+
+	// Omni lights reach a sphere of their range around their origin, spot
+	// lights a cone of their range along their -z axis, directional lights
+	// the whole scenario.
+	virtual RID light_create(LightType p_type) = 0;
+	virtual LightType light_get_type(RID p_light) const = 0;
+	virtual void light_set_param(RID p_light, LightParam p_param, float p_value) = 0;
+	virtual float light_get_param(RID p_light, LightParam p_param) const = 0;
+	virtual void light_set_shadow(RID p_light, bool p_enabled) = 0;
+	virtual bool light_has_shadow(RID p_light) const = 0;
+
+	// A room is the convex volume behind all its planes (normals pointing
+	// out), in the space of the instances that show it.
+	virtual RID room_create() = 0;
+	virtual void room_set_bounds(RID p_room, const Vector<Plane> &p_planes) = 0;
+	virtual Vector<Plane> room_get_bounds(RID p_room) const = 0;
+
+	// A portal is a convex polygon in its local xy plane, facing +z (out of
+	// the room it belongs to). Two portals of different rooms (or of a room
+	// and the exterior) connect when they face each other and their centres
+	// are within the larger of their connect ranges (default 0.8). Beyond
+	// the disable distance (0: never) a portal is seen as closed.
+	virtual RID portal_create() = 0;
+	virtual void portal_set_shape(RID p_portal, const Vector<Point2> &p_shape) = 0;
+	virtual Vector<Point2> portal_get_shape(RID p_portal) const = 0;
+	virtual void portal_set_enabled(RID p_portal, bool p_enabled) = 0;
+	virtual bool portal_is_enabled(RID p_portal) const = 0;
+	virtual void portal_set_disable_distance(RID p_portal, float p_distance) = 0;
+	virtual float portal_get_disable_distance(RID p_portal) const = 0;
+	virtual void portal_set_connect_range(RID p_portal, float p_range) = 0;
+	virtual float portal_get_connect_range(RID p_portal) const = 0;
+
+	// Cameras look along their -z axis; they start perspective (65 degrees,
+	// 0.1 to 100) and see every layer.
+	virtual RID camera_create() = 0;
+	virtual void camera_set_perspective(RID p_camera, float p_fovy_degrees, float p_z_near, float p_z_far) = 0;
+	virtual void camera_set_orthogonal(RID p_camera, float p_size, float p_z_near, float p_z_far) = 0;
+	virtual void camera_set_transform(RID p_camera, const Transform &p_transform) = 0;
+	virtual void camera_set_visible_layers(RID p_camera, uint32_t p_layers) = 0;
+	virtual uint32_t camera_get_visible_layers(RID p_camera) const = 0;
+	virtual void camera_set_environment(RID p_camera, RID p_env) = 0;
+	virtual RID camera_get_environment(RID p_camera) const = 0;
+	virtual void camera_set_use_vertical_aspect(RID p_camera, bool p_enable) = 0;
+	virtual bool camera_is_using_vertical_aspect(RID p_camera) const = 0;
+
+	virtual RID scenario_create() = 0;
+	virtual void scenario_set_debug(RID p_scenario, ScenarioDebugMode p_debug_mode) = 0;
+	virtual void scenario_set_environment(RID p_scenario, RID p_environment) = 0;
+	virtual RID scenario_get_environment(RID p_scenario) const = 0;
+	virtual void scenario_set_fallback_environment(RID p_scenario, RID p_environment) = 0;
+
+	virtual RID instance_create() = 0;
+	// An instance of the base placed in the scenario in one go.
+	RID instance_create2(RID p_base, RID p_scenario);
+	virtual void instance_set_base(RID p_instance, RID p_base) = 0;
+	virtual RID instance_get_base(RID p_instance) const = 0;
+	virtual void instance_set_scenario(RID p_instance, RID p_scenario) = 0;
+	virtual RID instance_get_scenario(RID p_instance) const = 0;
+	// Drawn by cameras whose visible layers share a bit with it (default 1).
+	virtual void instance_set_layer_mask(RID p_instance, uint32_t p_mask) = 0;
+	virtual uint32_t instance_get_layer_mask(RID p_instance) const = 0;
+	virtual void instance_set_transform(RID p_instance, const Transform &p_transform) = 0;
+	virtual Transform instance_get_transform(RID p_instance) const = 0;
+	virtual void instance_attach_object_instance_ID(RID p_instance, uint32_t p_id) = 0;
+	virtual uint32_t instance_get_object_instance_ID(RID p_instance) const = 0;
+	// An exterior instance is never placed in a room automatically.
+	virtual void instance_set_exterior(RID p_instance, bool p_enabled) = 0;
+	virtual bool instance_is_exterior(RID p_instance) const = 0;
+	// The room instance the instance belongs to (empty: the room whose
+	// volume holds the instance's centre, if any).
+	virtual void instance_set_room(RID p_instance, RID p_room) = 0;
+	virtual RID instance_get_room(RID p_instance) const = 0;
+	virtual void instance_set_extra_visibility_margin(RID p_instance, float p_margin) = 0;
+	virtual float instance_get_extra_visibility_margin(RID p_instance) const = 0;
+
+	// Instances of the scenario whose world bounds meet the shape.
+	virtual Vector<RID> instances_cull_aabb(const AABB &p_aabb, RID p_scenario) = 0;
+	virtual Vector<RID> instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) = 0;
+	virtual Vector<RID> instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario) = 0;
+
+	virtual void instance_geometry_set_flag(RID p_instance, InstanceFlags p_flag, bool p_enabled) = 0;
+	virtual bool instance_geometry_get_flag(RID p_instance, InstanceFlags p_flag) const = 0;
+	virtual void instance_geometry_set_cast_shadows_setting(RID p_instance, ShadowCastingSetting p_setting) = 0;
+	virtual ShadowCastingSetting instance_geometry_get_cast_shadows_setting(RID p_instance) const = 0;
+	virtual void instance_geometry_set_material_override(RID p_instance, RID p_material) = 0;
+	virtual RID instance_geometry_get_material_override(RID p_instance) const = 0;
+	// Drawn while the distance from the camera's near plane is in
+	// [p_min, p_max) (p_max 0: always).
+	virtual void instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max) = 0;
+	virtual float instance_geometry_get_draw_range_min(RID p_instance) const = 0;
+	virtual float instance_geometry_get_draw_range_max(RID p_instance) const = 0;
+	virtual void instance_light_set_enabled(RID p_instance, bool p_enabled) = 0;
+	virtual bool instance_light_is_enabled(RID p_instance) const = 0;
 
 	// --- Frame ------------------------------------------------------------
 

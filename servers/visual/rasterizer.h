@@ -4,6 +4,7 @@
 #include "core/map.h"
 #include "core/math/camera_matrix.h"
 #include "core/string_name.h"
+#include "servers/visual/scene_render_list.h"
 #include "servers/visual_server.h"
 
 // What the rendering server asks of a renderer: texture and render-target
@@ -323,6 +324,11 @@ public:
 
 	virtual bool needs_to_draw_next_frame() const = 0;
 	virtual int get_render_info(VisualServer::RenderInfo p_info) = 0;
+	// One camera's view of a scenario, once per viewport that shows one
+	// (the 3D drawing itself is the renderer's; the list is valid during
+	// the call only).
+	virtual void scene_render_list(const SceneRenderList &p_list) {}
+
 	// Whether this renderer draws at all (false: the no-window renderer).
 	virtual bool can_draw() const { return true; }
 

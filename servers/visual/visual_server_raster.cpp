@@ -1,5 +1,7 @@
 #include "servers/visual/visual_server_raster.h"
 
+#include "servers/visual/visual_server_scene.h"
+
 #include "core/globals.h"
 #include "core/math/geometry.h"
 #include "core/os/os.h"
@@ -1225,6 +1227,8 @@ void VisualServerRaster::free(RID p_rid) {
 	_changed();
 	if (rasterizer->free(p_rid))
 		return;
+	if (scene->free(p_rid))
+		return;
 
 	if (CanvasItem *canvas_item = canvas_item_owner.getornull(p_rid)) {
 		_canvas_item_remove_from_parent(canvas_item);
@@ -1508,7 +1512,6 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 
 	viewport_stack[viewport_depth++] = p_viewport;
 
-	// The 3D pass has no scenarios to draw yet: only the clear remains.
 	if (p_viewport->render_target_clear_on_new_frame || p_viewport->render_target_clear) {
 		if (p_viewport->transparent_bg)
 			rasterizer->clear_viewport(Color(0, 0, 0, 0));
@@ -1516,6 +1519,9 @@ void VisualServerRaster::_draw_viewport(Viewport *p_viewport, int p_ofs_x, int p
 			rasterizer->clear_viewport(clear_color);
 		p_viewport->render_target_clear = false;
 	}
+
+	if (!p_viewport->hide_scenario && p_viewport->camera.is_valid() && p_viewport->scenario.is_valid())
+		scene->render_camera(p_viewport->camera, p_viewport->scenario, viewport_rect);
 
 	if (!p_viewport->hide_canvas) {
 		Rect2 clip_rect(0, 0, viewport_rect.width, viewport_rect.height);
@@ -1671,6 +1677,7 @@ void VisualServerRaster::draw() {
 	changes = 0;
 
 	rasterizer->begin_frame();
+	scene->begin_frame();
 	Size2 ws = _window_size();
 	int window_w = (int)ws.x, window_h = (int)ws.y;
 	viewport_rect = ViewportRect();
@@ -1731,6 +1738,7 @@ void VisualServerRaster::draw() {
 
 	_draw_cursors_and_margins();
 
+	scene->end_frame();
 	rasterizer->end_frame(true);
 	draw_extra_frame = rasterizer->needs_to_draw_next_frame();
 }
@@ -1769,10 +1777,19 @@ void VisualServerRaster::finish() {
 	z_lists_pool.reset();
 	child_scratch.reset();
 	canvas_order_scratch.reset();
+	scene->finish();
 	rasterizer->finish();
 }
 
 int VisualServerRaster::get_render_info(RenderInfo p_info) {
+	const VisualServerScene::FrameInfo &fi = scene->get_last_frame_info();
+	switch (p_info) {
+		case INFO_INSTANCES_CULLED_IN_FRAME: return fi.instances_culled;
+		case INFO_INSTANCES_DRAWN_IN_FRAME: return fi.instances_drawn;
+		case INFO_LIGHTS_IN_FRAME: return fi.lights;
+		case INFO_INSTANCE_LIGHTS_IN_FRAME: return fi.instance_lights;
+		default: break;
+	}
 	return rasterizer->get_render_info(p_info);
 }
 
@@ -1830,9 +1847,12 @@ void VisualServerRaster::set_boot_image(const Image &p_image, const Color &p_col
 
 VisualServerRaster::VisualServerRaster(Rasterizer *p_rasterizer) {
 	rasterizer = p_rasterizer;
+	scene = memnew(VisualServerScene);
+	scene->set_rasterizer(rasterizer);
 }
 
 VisualServerRaster::~VisualServerRaster() {
+	memdelete(scene);
 	for (int i = 0; i < z_lists_pool.size(); i++)
 		memdelete(z_lists_pool[i]);
 	z_lists_pool.reset();

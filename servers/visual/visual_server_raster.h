@@ -6,6 +6,8 @@
 #include "servers/visual/scratch_array.h"
 #include "servers/visual_server.h"
 
+class VisualServerScene;
+
 // The rendering server over a Rasterizer: owns every canvas, canvas item,
 // light, occluder, material and viewport, keeps the canvas item tree and
 // decides each frame what is drawn, in which order, clipped and lit how.
@@ -121,6 +123,7 @@ private:
 	};
 
 	Rasterizer *rasterizer = nullptr;
+	VisualServerScene *scene = nullptr; // the 3D side
 	bool owns_rasterizer = true;
 
 	mutable RID_Owner<Canvas> canvas_owner;
@@ -176,6 +179,9 @@ public:
 	void draw_embedded_viewport(RID p_viewport, const Rect2 &p_rect) override;
 
 	Rasterizer *get_rasterizer() const { return rasterizer; }
+	VisualServerScene *get_scene() const { return scene; }
+
+#include "servers/visual/visual_server_raster_scene.inc"
 
 	RID texture_create() override;
 	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags = TEXTURE_FLAGS_DEFAULT) override;

@@ -80,6 +80,8 @@ public:
 	int get_render_info(RenderInfo p_info) override;
 	Color get_default_clear_color() const override;
 
+#include "servers/visual/visual_server_wrap_mt_scene.inc"
+
 	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override {
 		command_queue.push(server, &VisualServer::texture_allocate, p_texture, p_width, p_height, p_format, p_flags);
 	}

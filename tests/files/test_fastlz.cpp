@@ -217,3 +217,22 @@ TEST(Compression, ReportsUnknownModesAndCorruptData) {
 	EXPECT_EQ(Compression::decompress(out.data(), 1000, comp.data(), n - 3, Compression::MODE_DEFLATE), -1);
 	EXPECT_EQ(Compression::decompress(out.data(), 999, comp.data(), n, Compression::MODE_DEFLATE), -1);
 }
+
+TEST(Compression, ABombStopsAtTheOutputLimit) {
+	// 8 MiB of zeros: a few KiB compressed in either mode.
+	const int big = 8 << 20;
+	Bytes zeros(big, 0);
+	Compression::Mode modes[] = { Compression::MODE_FASTLZ, Compression::MODE_DEFLATE };
+	for (Compression::Mode m : modes) {
+		SCOPED_TRACE(testing::Message() << "mode " << m);
+		Bytes comp(Compression::get_max_compressed_buffer_size(big, m));
+		int n = Compression::compress(comp.data(), zeros.data(), big, m);
+		ASSERT_GT(n, 0);
+		ASSERT_LT(n, big / 20);
+		// Room for 4096 bytes, then a guard that must stay untouched.
+		Bytes out(4096 + 4096, 0xA5);
+		EXPECT_EQ(Compression::decompress(out.data(), 4096, comp.data(), n, m), -1);
+		for (int i = 4096; i < (int)out.size(); i++)
+			ASSERT_EQ(out[i], 0xA5) << "written past the limit at " << i;
+	}
+}

@@ -13,7 +13,9 @@ TEST(PerformanceTest, MonitorNames) {
 		"raster/mat_changes", "raster/shader_changes", "raster/surface_changes", "raster/draw_calls",
 		"video/video_mem", "video/texure_mem", "video/vertex_mem", "video/video_mem_max",
 		"physics_2d/active_objects", "physics_2d/collision_pairs", "physics_2d/islands",
-		"physics_3d/active_objects", "physics_3d/collision_pairs", "physics_3d/islands"
+		"physics_3d/active_objects", "physics_3d/collision_pairs", "physics_3d/islands",
+		"render_3d/instances_culled", "render_3d/instances_drawn", "render_3d/lights",
+		"render_3d/lights_per_instance"
 	};
 	Performance *p = Performance::get_singleton();
 	for (int i = 0; i < Performance::MONITOR_MAX; i++)

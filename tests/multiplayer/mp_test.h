@@ -11,6 +11,7 @@
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
+#include "core/script_language.h"
 #include "modules/register_module_types.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_main_loop.h"
@@ -152,6 +153,8 @@ public:
 		register_module_types();
 		register_test_types();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
+		// The script languages see the classes registered by now.
+		ScriptServer::init_languages();
 	}
 	void TearDown() override {
 		unregister_module_types();

@@ -3,6 +3,7 @@
 // sender field and the flags, sends unknown path numbers, truncated packets
 // and oversized strings. None of it may run a call, least of all with a
 // wrong sender, and the server keeps serving.
+#include "core/io/compression.h"
 #include "core/os/os.h"
 #include "tests/harness/error_capture.h"
 #include "tests/multiplayer/enet_net.h"
@@ -98,9 +99,10 @@ void settle(Net &p_net, std::vector<RawClient *> p_raw, int p_steps = 50) {
 }
 
 struct HostileFixture {
-	Net net{ 1 };
+	Net net;
 	int A = 0;
-	HostileFixture() {
+	explicit HostileFixture(NetworkedMultiplayerENet::CompressionMode p_mode = NetworkedMultiplayerENet::COMPRESS_NONE) :
+			net(1, p_mode) {
 		EXPECT_TRUE(net.pump([&]() { return net.all_connected(); }));
 		for (MPNode *n : net.nodes)
 			n->rpc_config("fn_a", Node::RPC_MODE_REMOTE);
@@ -114,7 +116,81 @@ struct HostileFixture {
 	}
 };
 
+// A compressor for a raw client: it reads the server's deflate datagrams
+// and, while armed, sends every datagram as the same deflate bomb (a
+// stream that inflates far beyond anything ENet has room for).
+struct BombCompressor {
+	std::vector<uint8_t> bomb;
+	bool armed = false;
+	int fired = 0;
+	ENetCompressor hooks;
+
+	BombCompressor() {
+		std::vector<uint8_t> zeros(1 << 20, 0);
+		bomb.resize(Compression::get_max_compressed_buffer_size(zeros.size(), Compression::MODE_DEFLATE));
+		int n = Compression::compress(bomb.data(), zeros.data(), zeros.size(), Compression::MODE_DEFLATE);
+		EXPECT_GT(n, 0);
+		bomb.resize(n > 0 ? n : 0);
+		hooks.context = this;
+		hooks.compress = compress;
+		hooks.decompress = decompress;
+		hooks.destroy = nullptr;
+	}
+	static size_t compress(void *p_context, const ENetBuffer *, size_t, size_t p_in_limit, enet_uint8 *p_out, size_t p_out_limit) {
+		BombCompressor *b = (BombCompressor *)p_context;
+		if (!b->armed || b->bomb.size() >= p_in_limit || b->bomb.size() > p_out_limit)
+			return 0; // sent as it is
+		memcpy(p_out, b->bomb.data(), b->bomb.size());
+		b->fired++;
+		return b->bomb.size();
+	}
+	static size_t decompress(void *, const enet_uint8 *p_in, size_t p_in_limit, enet_uint8 *p_out, size_t p_out_limit) {
+		int n = Compression::decompress(p_out, (int)p_out_limit, p_in, (int)p_in_limit, Compression::MODE_DEFLATE);
+		return n > 0 ? n : 0;
+	}
+};
+
 } // namespace
+
+TEST(ENetHostile, ADeflateBombIsDroppedAndTheServerKeepsServing) {
+	HostileFixture f(NetworkedMultiplayerENet::COMPRESS_ZLIB);
+	BombCompressor bomb;
+	std::unique_ptr<RawClient> raw(new RawClient(f.net.port, 4321));
+	enet_host_compress(raw->host, &bomb.hooks);
+	ASSERT_TRUE(f.net.pump([&]() { raw->service(); return raw->connected && f.net.server.tree->get_network_connected_peers().size() == 2; }));
+	settle(f.net, { raw.get() });
+
+	// A call whose datagram is too big for the bomb to look like a gain is
+	// needed: ENet only sends compressed data that is shorter.
+	std::string filler;
+	for (int i = 0; i < 1200; i++)
+		filler += char('a' + (i * 7919) % 26);
+	std::vector<uint8_t> body{ 0, 0, 0, 0, 0 };
+	put_cstr(body, "fn_a");
+	body.push_back(1);
+	put_var(body, String(filler.c_str()));
+	uint32_t ofs = body.size();
+	body[1] = ofs & 0xFF;
+	body[2] = (ofs >> 8) & 0xFF;
+	body[3] = (ofs >> 16) & 0xFF;
+	body[4] = ((ofs >> 24) & 0x7F) | 0x80;
+	put_cstr(body, "/root/game");
+
+	bomb.armed = true;
+	raw->send(2, concat(header(4321, 1, ENET_PACKET_FLAG_UNSEQUENCED), body), ENET_PACKET_FLAG_UNSEQUENCED);
+	bomb.armed = false;
+	ASSERT_GT(bomb.fired, 0);
+	settle(f.net, { raw.get() });
+	EXPECT_TRUE(g_calls.empty());
+
+	// Still connected and served: the same call, now plainly.
+	raw->send(1, concat(header(4321, 1, ENET_PACKET_FLAG_RELIABLE), body));
+	ASSERT_TRUE(f.net.pump([&]() { raw->service(); return !g_calls.empty(); }));
+	ASSERT_EQ(g_calls.size(), 1u);
+	EXPECT_EQ(g_calls[0].sender, 4321);
+	EXPECT_EQ(g_calls[0].args, filler);
+	EXPECT_EQ(f.net.server.tree->get_network_connected_peers().size(), 2);
+}
 
 TEST(ENetHostile, ClaimedIdsOfTheServerOrAnotherClientAreRefused) {
 	HostileFixture f;
