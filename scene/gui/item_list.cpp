@@ -2,6 +2,7 @@
 
 #include "core/object_type_db.h"
 #include "core/os/keyboard.h"
+#include "servers/visual_server.h"
 
 // Lists refuse items past this count; texts are drawn cut at their cell.
 static const int MAX_ITEMS = 1 << 20;
@@ -257,6 +258,7 @@ void ItemList::_notification(int p_what) {
 		return;
 	_update_scroll();
 	RID ci = get_canvas_item();
+	VisualServer::get_singleton()->canvas_item_set_clip(ci, true);
 	Size2 size = get_size();
 	get_stylebox("bg")->draw(ci, Rect2(Point2(), size));
 	Ref<StyleBox> sel = get_stylebox(has_focus() ? "selected_focus" : "selected");

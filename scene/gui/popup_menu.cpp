@@ -462,6 +462,8 @@ void PopupMenu::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_item_metadata", "idx", "metadata"), &PopupMenu::set_item_metadata);
 	ObjectTypeDB::bind_method(_MD("get_item_metadata", "idx"), &PopupMenu::get_item_metadata);
 	ObjectTypeDB::bind_method(_MD("activate_item", "idx"), &PopupMenu::activate_item);
+	ObjectTypeDB::bind_method(_MD("set_highlighted", "idx"), &PopupMenu::set_highlighted);
+	ObjectTypeDB::bind_method(_MD("get_highlighted"), &PopupMenu::get_highlighted);
 	ObjectTypeDB::bind_method(_MD("set_hide_on_item_selection", "enable"), &PopupMenu::set_hide_on_item_selection);
 	ObjectTypeDB::bind_method(_MD("is_hide_on_item_selection"), &PopupMenu::is_hide_on_item_selection);
 	ObjectTypeDB::bind_method(_MD("set_hide_on_checkable_item_selection", "enable"), &PopupMenu::set_hide_on_checkable_item_selection);

@@ -451,9 +451,6 @@ Control::CursorShape RichTextLabel::get_cursor_shape(const Point2 &p_pos) const 
 
 void RichTextLabel::_notification(int p_what) {
 	switch (p_what) {
-		case NOTIFICATION_ENTER_TREE:
-			VisualServer::get_singleton()->canvas_item_set_clip(get_canvas_item(), true);
-			return;
 		case NOTIFICATION_RESIZED:
 		case NOTIFICATION_THEME_CHANGED:
 			_invalidate();
@@ -465,6 +462,8 @@ void RichTextLabel::_notification(int p_what) {
 	}
 	_layout();
 	RID ci = get_canvas_item();
+	// What does not fit is cut at the edges.
+	VisualServer::get_singleton()->canvas_item_set_clip(ci, true);
 	Size2 size = get_size();
 	Ref<StyleBox> style = get_stylebox("normal");
 	style->draw(ci, Rect2(Point2(), size));

@@ -70,7 +70,6 @@ void ScrollContainer::_update_scrollbars() {
 void ScrollContainer::_notification(int p_what) {
 	if (p_what == NOTIFICATION_ENTER_TREE) {
 		set_process(true);
-		VisualServer::get_singleton()->canvas_item_set_clip(get_canvas_item(), true);
 		return;
 	}
 	if (p_what == NOTIFICATION_PROCESS) {
@@ -79,6 +78,8 @@ void ScrollContainer::_notification(int p_what) {
 		return;
 	}
 	if (p_what == NOTIFICATION_DRAW) {
+		// The content is cut at the window's edges.
+		VisualServer::get_singleton()->canvas_item_set_clip(get_canvas_item(), true);
 		Ref<StyleBox> bg = get_stylebox("bg");
 		if (bg.is_valid())
 			bg->draw(get_canvas_item(), Rect2(Point2(), get_size()));
