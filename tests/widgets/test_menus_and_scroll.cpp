@@ -452,3 +452,29 @@ TEST(WidgetsJoystick, TheDefaultActionsOfTheProjectSettingsDriveFocusMenusAndDia
 	}
 	InputMap::get_singleton()->load_default();
 }
+
+// With touch emulation the platform sends a screen touch before each left
+// button event; the GUI leaves touches to the game and acts on the mouse
+// event, so a tap presses a button exactly once.
+TEST(WidgetsTouch, EmulatedTouchesBesideMouseEventsPressAButtonOnce) {
+	GuiTree t;
+	Button *b = place<Button>(t, Rect2(10, 10, 100, 30));
+	SignalLog log;
+	log.watch(b, "pressed");
+	for (bool pressed : { true, false }) {
+		InputEvent touch;
+		touch.type = InputEvent::SCREEN_TOUCH;
+		touch.screen_touch.index = 0;
+		touch.screen_touch.x = 50;
+		touch.screen_touch.y = 20;
+		touch.screen_touch.pressed = pressed;
+		t.tree->input_event(touch);
+		flush_queue();
+		EXPECT_EQ(log.count("pressed"), 0);
+		if (pressed)
+			t.press(50, 20);
+		else
+			t.release(50, 20);
+	}
+	EXPECT_EQ(log.count("pressed"), 1);
+}
