@@ -55,6 +55,14 @@
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/dialogs.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/rich_text_label.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
@@ -170,6 +178,18 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSlider>();
 	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<LineEdit>();
+	ObjectTypeDB::register_virtual_type<ScrollBar>();
+	ObjectTypeDB::register_type<HScrollBar>();
+	ObjectTypeDB::register_type<VScrollBar>();
+	ObjectTypeDB::register_type<ScrollContainer>();
+	ObjectTypeDB::register_type<PopupMenu>();
+	ObjectTypeDB::register_type<OptionButton>();
+	ObjectTypeDB::register_type<WindowDialog>();
+	ObjectTypeDB::register_type<AcceptDialog>();
+	ObjectTypeDB::register_type<ConfirmationDialog>();
+	ObjectTypeDB::register_type<TabContainer>();
+	ObjectTypeDB::register_type<ItemList>();
+	ObjectTypeDB::register_type<RichTextLabel>();
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
 	ObjectTypeDB::register_type<StyleBoxTexture>();
