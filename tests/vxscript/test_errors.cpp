@@ -218,6 +218,33 @@ TEST(VXFaults, OwnerFreedDuringItsOwnCall) {
 	EXPECT_TRUE(ec.has("Instance was freed during its own call."));
 }
 
+// The instance is the script's only holder and drops it during its own call:
+// the call still runs to its end on the script's code.
+TEST(VXFaults, ScriptDroppedDuringItsOwnCallOutlivesTheCall) {
+	ErrorCapture ec;
+	const char *src = "extends Object\nvar m = 1\nfunc _process(d):\n    set_script(null)\n    var a = [d, 2]\n    return a\nfunc run():\n    set_script(null)\n    var a = [1, 2]\n    return a\n";
+	for (int pass = 0; pass < 2; pass++) {
+		Object *o = memnew(Object);
+		{
+			Error err;
+			Ref<VXScript> s = make_script(tabs(src), &err);
+			ASSERT_EQ(err, OK);
+			o->set_script(s.get_ref_ptr());
+		}
+		ASSERT_NE(o->get_script_instance(), nullptr);
+		if (pass == 0) {
+			Variant d = 0.5;
+			const Variant *args[1] = { &d };
+			o->get_script_instance()->call_multilevel("_process", args, 1);
+		} else {
+			Variant r = o->call("run");
+			EXPECT_EQ(to_std(String(r)), "[1, 2]");
+		}
+		EXPECT_EQ(o->get_script_instance(), nullptr);
+		memdelete(o);
+	}
+}
+
 TEST(VXFaults, ReloadRemapsMembersByName) {
 	ErrorCapture ec;
 	Error err;
