@@ -998,9 +998,12 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			aliased = call_args[i] == dst;
 		if (call_ret) {
 			if (VX_UNLIKELY(aliased)) {
+				// The result goes through a temporary and is stored only on
+				// success, so a failed call still reports its base's type.
 				Variant r;
 				base->call_ptr(methodname, call_args, argc, &r, err);
-				*dst = r;
+				if (err.error == CE::CALL_OK)
+					*dst = r;
 			} else {
 				base->call_ptr(methodname, call_args, argc, dst, err);
 			}

@@ -53,6 +53,9 @@ const ErrorSnippet error_snippets[] = {
 	{ "get_index", "func run():\n    var a = [1, 2]\n    return a[5]\n", "Invalid get index '5' (on base: 'Array').", 3 },
 	{ "set_index", "func run():\n    var a = 3\n    a.x = 1\n", "Invalid set index 'x' (on base: 'int').", 3 },
 	{ "call_nonexistent", "func run():\n    var o = Reference.new()\n    o.nothing()\n", "Invalid call. Nonexistent function 'nothing' in base 'Object'.", 3 },
+	// The call's result goes to the slot of its base: the error still names
+	// the base's type.
+	{ "call_nonexistent_into_base", "func run():\n    var o = Reference.new().nothing()\n", "Invalid call. Nonexistent function 'nothing' in base 'Object'.", 2 },
 	{ "call_via_call", "func run():\n    call(\"foo\", 1)\n", "Invalid call. Nonexistent function 'foo (via call)' in base 'Object'.", 2 },
 	{ "too_many_arguments", "func f(a, b = 1):\n    pass\nfunc run():\n    f(1, 2, 3)\n", "Invalid call to function 'f' in base 'Object'. Expected 2 arguments.", 4 },
 	{ "too_few_arguments", "func f(a, b = 1):\n    pass\nfunc run():\n    call(\"f\")\n", "Invalid call to function 'f (via call)' in base 'Object'. Expected 1 arguments.", 4 },
