@@ -97,6 +97,26 @@ struct VariantAccess {
 	static _FORCE_INLINE_ bool as_bool(const Variant &p_v) { return p_v._data._bool; }
 	static _FORCE_INLINE_ Object *object(const Variant &p_v) { return p_v._get_obj_ptr(); }
 	static _FORCE_INLINE_ uint32_t object_id(const Variant &p_v) { return p_v._object_id; }
+	// Overwrite with a plain number or bool without building a temporary
+	// Variant to copy from (the interpreter's arithmetic fast paths).
+	static _FORCE_INLINE_ void set_int(Variant &r, int32_t v) {
+		if (Variant::_needs_deinit(r.type))
+			r._clear_internal();
+		r.type = Variant::INT;
+		r._data._int = v;
+	}
+	static _FORCE_INLINE_ void set_real(Variant &r, double v) {
+		if (Variant::_needs_deinit(r.type))
+			r._clear_internal();
+		r.type = Variant::REAL;
+		r._data._real = v;
+	}
+	static _FORCE_INLINE_ void set_bool(Variant &r, bool v) {
+		if (Variant::_needs_deinit(r.type))
+			r._clear_internal();
+		r.type = Variant::BOOL;
+		r._data._bool = v;
+	}
 	// Replaces the value with a T built in place from p_args (no temporary
 	// copied in) and returns it; for the types whose payload sits inline.
 	template <class T, class... A>

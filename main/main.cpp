@@ -29,6 +29,8 @@
 #include "drivers/register_driver_types.h"
 #include "main/boot_images.h"
 #include "main/performance.h"
+#include "core/script_debugger_local.h"
+#include "core/script_debugger_remote.h"
 #include "modules/register_module_types.h"
 #include "scene/register_scene_types.h"
 #include "servers/audio_server.h"
@@ -53,6 +55,7 @@ static InputMap *input_map = nullptr;
 static PathRemap *path_remap = nullptr;
 static TranslationServer *translation_server = nullptr;
 static Performance *performance = nullptr;
+static ScriptDebugger *script_debugger = nullptr;
 static MessageQueue *message_queue = nullptr;
 static PackedData *packed_data = nullptr;
 static ZipArchive *zip_packed_data = nullptr;
@@ -453,10 +456,24 @@ bool Main::_parse_arguments(List<String> &p_args, List<String> &r_main_args, Set
 Error Main::_setup_remote(const SetupOptions &o) {
 	GLOBAL_DEF("debug/max_remote_stdout_chars_per_second", 2048);
 
-	if (o.debug_mode == "remote" || o.debug_mode == "local") {
-		// The script debuggers are not part of the engine yet: the run goes
-		// on without one, as when a remote debugger cannot connect.
-		ERR_PRINT(("The " + o.debug_mode + " script debugger is not available yet: running without a debugger.").utf8().get_data());
+	if (o.debug_mode == "remote") {
+		ScriptDebuggerRemote *sdr = memnew(ScriptDebuggerRemote);
+		uint16_t debug_port = GLOBAL_DEF("debug/remote_port", 6007);
+		String debug_host = o.debug_host;
+		if (debug_host.find(":") != -1) {
+			int sep = debug_host.find_last(":");
+			debug_port = debug_host.substr(sep + 1, debug_host.length()).to_int();
+			debug_host = debug_host.substr(0, sep);
+		}
+		Error derr = sdr->connect_to_host(debug_host, debug_port);
+		if (derr != OK) {
+			// the run goes on without a debugger
+			memdelete(sdr);
+		} else {
+			script_debugger = sdr;
+		}
+	} else if (o.debug_mode == "local") {
+		script_debugger = memnew(ScriptDebuggerLocal);
 	}
 
 	if (o.remotefs != "") {
@@ -476,8 +493,15 @@ Error Main::_setup_remote(const SetupOptions &o) {
 		DirAccess::make_default<DirAccessNetwork>(DirAccess::ACCESS_RESOURCES);
 	}
 
-	// Breakpoints are set on the debugger, which this build does not have.
-	VX_UNUSED(o.breakpoints);
+	if (script_debugger) {
+		// "source:line" items, split at the last ":"
+		for (int i = 0; i < o.breakpoints.size(); i++) {
+			String bp = o.breakpoints[i];
+			int sp = bp.find_last(":");
+			ERR_CONTINUE(sp==-1);
+			script_debugger->insert_breakpoint(bp.substr(sp + 1, bp.length()).to_int(), bp.substr(0, sp));
+		}
+	}
 	return OK;
 }
 
@@ -634,6 +658,9 @@ Error Main::_setup_failed(const char *p_execpath) {
 	if (file_access_network_client)
 		memdelete(file_access_network_client);
 	file_access_network_client = nullptr;
+	if (script_debugger)
+		memdelete(script_debugger);
+	script_debugger = nullptr;
 	if (path_remap)
 		memdelete(path_remap);
 	performance = nullptr;
@@ -799,6 +826,9 @@ Error Main::setup2() {
 	if (locale != "")
 		translation_server->set_locale(locale);
 	translation_server->load_translations();
+
+	if (use_debug_profiler && script_debugger)
+		script_debugger->profiling_start();
 
 	_start_success = true;
 	locale = String();
@@ -1269,12 +1299,16 @@ bool Main::iteration() {
 	uint64_t idle_time = os->get_ticks_usec() - idle_begin;
 	idle_process_max = MAX(idle_process_max, idle_time);
 
+	uint64_t frame_time = os->get_ticks_usec() - ticks;
+
 	for (int i = 0; i < ScriptServer::get_language_count(); i++)
 		ScriptServer::get_language(i)->frame();
 
-	// The script debugger (and its profiler) comes here once it is part of
-	// the engine.
-	VX_UNUSED(fixed_frame_max);
+	if (script_debugger) {
+		if (script_debugger->is_profiling())
+			script_debugger->profiling_set_frame_times(frame_time / 1000000.0, idle_time / 1000000.0, fixed_frame_max / 1000000.0, frame_slice);
+		script_debugger->idle_poll();
+	}
 
 	frames++;
 	os->idle_frame_count++;
@@ -1328,6 +1362,13 @@ void Main::force_redraw() {
 
 void Main::cleanup() {
 	ERR_FAIL_COND(!_start_success);
+
+	if (script_debugger) {
+		if (use_debug_profiler)
+			script_debugger->profiling_end();
+		memdelete(script_debugger);
+		script_debugger = nullptr;
+	}
 
 	OS::get_singleton()->delete_main_loop();
 

@@ -2,6 +2,7 @@
 
 #include "modules/enet/register_types.h"
 #include "modules/openssl/register_types.h"
+#include "modules/visual_script/register_types.h"
 #include "modules/vxscript/vx_script.h"
 
 #include "core/io/resource_loader.h"
@@ -33,11 +34,13 @@ void register_module_types() {
 	ResourceLoader::add_resource_format_loader(opus_stream_loader);
 #endif
 	register_vxscript_types();
+	register_visual_script_types();
 	register_enet_types();
 }
 
 void unregister_module_types() {
 	unregister_enet_types();
+	unregister_visual_script_types();
 	unregister_vxscript_types();
 	unregister_openssl_types();
 #ifdef VEXEL_HAS_VORBIS

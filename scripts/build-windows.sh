@@ -13,6 +13,7 @@ export VEXEL_WINDOWS_DEPS="${VEXEL_WINDOWS_DEPS:-$ROOT/build-windows/deps}"
 "$ROOT/scripts/windows-deps.sh"
 cmake -G Ninja -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DVEXEL_WINDOWS_DEPS="$VEXEL_WINDOWS_DEPS"
-ninja -C "$BUILD" -j "$JOBS" vexel
+ninja -C "$BUILD" -j "$JOBS" vexel vexel-debug
 test -f "$BUILD/platform/vexel.exe"
+test -f "$BUILD/tools/vexel_debug/vexel-debug.exe"
 echo "build-windows: $BUILD/platform/vexel.exe"

@@ -8,7 +8,7 @@ PACKAGES=(
 	libgtest-dev libbenchmark-dev
 	zlib1g-dev libssl-dev libpng-dev libfreetype-dev fonts-dejavu-core libsdl2-dev libglew-dev
 	libenet-dev libminizip-dev libwebp-dev
-	liblua5.4-dev lua5.4 python3-dev libmsgpack-dev libsigc++-3.0-dev libbox2d-dev
+	liblua5.4-dev lua5.4 python3-dev libmsgpack-dev libsigc++-3.0-dev libbox2d-dev libchipmunk-dev
 	librtaudio-dev libasound2-dev libvorbis-dev libopusfile-dev libopenal-dev
 	pulseaudio pulseaudio-utils sox vorbis-tools opus-tools
 	g++-mingw-w64-x86-64-posix libz-mingw-w64-dev

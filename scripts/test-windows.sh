@@ -8,9 +8,11 @@
 # must be the Linux build's; vexel.exe's window screenshot against the numpy
 # references of the Linux canvas tests (stretch modes, boot splash); and the
 # network tests (tests/net built for Windows) against nginx and openssl
-# servers of this machine; and one multiplayer client as vexel.exe among
-# Linux vexel processes (tests/multiplayer_e2e); and the fixture game
-# exported as a Windows executable, run under wine with no arguments.
+# servers of this machine; the physics scene's printed positions, which must
+# be the Linux build's; the 2D node fixtures' pixels; one multiplayer client
+# as vexel.exe among Linux vexel processes (tests/multiplayer_e2e); and the
+# fixture game exported as a Windows executable, run under wine with no
+# arguments.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -296,6 +298,29 @@ else
 	echo "test-windows: vexel.exe could not export itself with the game (exit $self_code):" >&2
 	tr -d '\r' <"$PREFIX/export-self.log" | head -20 >&2
 	failed=$((failed + 1))
+fi
+# Physics through the binary: the physics_scene fixture quits by itself
+# after printing its bodies' positions at two step counts; vexel.exe must
+# print what the Linux build prints, to the last digit.
+PHYSICS_PROJECT="$ROOT/tests/fixtures/projects/physics_scene"
+physics_code=0
+timeout 120 "$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${PHYSICS_PROJECT//\//\\}" \
+	>"$PREFIX/physics.out" 2>"$PREFIX/physics.err" || physics_code=$?
+physics_out="$(tr -d '\r' <"$PREFIX/physics.out")"
+if [ "$physics_code" -ne 0 ] || ! grep -q "^after 120 steps" <<<"$physics_out"; then
+	echo "test-windows: the physics scene under wine: exit $physics_code, output:" >&2
+	printf '%s\n' "$physics_out" | head -20 >&2
+	tr -d '\r' <"$PREFIX/physics.err" | head -10 >&2
+	failed=$((failed + 1))
+elif [ -x "$LINUX_VEXEL" ]; then
+	linux_physics="$("$LINUX_VEXEL" -nowindow -ad Dummy -path "$PHYSICS_PROJECT" 2>/dev/null || true)"
+	if [ "$linux_physics" != "$physics_out" ]; then
+		echo "test-windows: the physics scene prints differently under wine:" >&2
+		diff <(echo "$linux_physics") <(echo "$physics_out") | head -20 >&2
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the physics scene prints the Linux build's positions under wine"
+	fi
 fi
 
 # Canvas end to end: vexel.exe's window (WGL) screenshot on the X server and

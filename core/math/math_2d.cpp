@@ -6,35 +6,8 @@ real_t Vector2::angle() const {
 	return (real_t)Math::atan2(x, y);
 }
 
-real_t Vector2::length() const {
-	return (real_t)Math::sqrt(x * x + y * y);
-}
-
-real_t Vector2::length_squared() const {
-	return x * x + y * y;
-}
-
-void Vector2::normalize() {
-	real_t l = x * x + y * y;
-	if (l != 0) {
-		l = (real_t)Math::sqrt(l);
-		x /= l;
-		y /= l;
-	}
-}
-
-Vector2 Vector2::normalized() const {
-	Vector2 v = *this;
-	v.normalize();
-	return v;
-}
-
 real_t Vector2::distance_to(const Vector2 &p_vector2) const {
 	return (real_t)Math::sqrt((x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y));
-}
-
-real_t Vector2::distance_squared_to(const Vector2 &p_vector2) const {
-	return (x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y);
 }
 
 // The rotation that turns this vector's direction onto p_vector2's
@@ -46,14 +19,6 @@ real_t Vector2::angle_to(const Vector2 &p_vector2) const {
 // The angle of the direction from p_vector2 to this point.
 real_t Vector2::angle_to_point(const Vector2 &p_vector2) const {
 	return (real_t)Math::atan2(x - p_vector2.x, y - p_vector2.y);
-}
-
-real_t Vector2::dot(const Vector2 &p_other) const {
-	return x * p_other.x + y * p_other.y;
-}
-
-real_t Vector2::cross(const Vector2 &p_other) const {
-	return x * p_other.y - y * p_other.x;
 }
 
 Vector2 Vector2::cross(real_t p_other) const {

@@ -116,6 +116,42 @@ struct Vector2 {
 
 _ALWAYS_INLINE_ Vector2 operator*(real_t p_scalar, const Vector2 &p_vec) { return p_vec * p_scalar; }
 
+// The small ones are inline: the physics inner loops call them per contact.
+inline real_t Vector2::length() const {
+	return (real_t)Math::sqrt(x * x + y * y);
+}
+
+inline real_t Vector2::length_squared() const {
+	return x * x + y * y;
+}
+
+inline void Vector2::normalize() {
+	real_t l = x * x + y * y;
+	if (l != 0) {
+		l = (real_t)Math::sqrt(l);
+		x /= l;
+		y /= l;
+	}
+}
+
+inline Vector2 Vector2::normalized() const {
+	Vector2 v = *this;
+	v.normalize();
+	return v;
+}
+
+inline real_t Vector2::distance_squared_to(const Vector2 &p_vector2) const {
+	return (x - p_vector2.x) * (x - p_vector2.x) + (y - p_vector2.y) * (y - p_vector2.y);
+}
+
+inline real_t Vector2::dot(const Vector2 &p_other) const {
+	return x * p_other.x + y * p_other.y;
+}
+
+inline real_t Vector2::cross(const Vector2 &p_other) const {
+	return x * p_other.y - y * p_other.x;
+}
+
 Vector2 Vector2::linear_interpolate(const Vector2 &p_b, real_t p_t) const {
 	Vector2 res = *this;
 	res.x += (p_t * (p_b.x - x));

@@ -89,6 +89,12 @@ void VXCompiler::CodeGen::mark_line(int p_line) {
 		return;
 	lines.push_back(opcodes.size());
 	lines.push_back(p_line);
+	// With a debugger attached every line gets its marker, where the VM
+	// stops for breakpoints and steps; without one no line costs anything.
+	if (debug_stack) {
+		opcodes.push_back(F::OPCODE_LINE);
+		opcodes.push_back(p_line);
+	}
 }
 
 void VXCompiler::_set_error(const String &p_error, const VXParser::Node *p_node) {

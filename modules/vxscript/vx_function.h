@@ -147,6 +147,9 @@ public:
 	int get_initial_line() const { return _initial_line; }
 	const List<StackDebug> &get_stack_debug() const { return stack_debug; }
 
+	// "source::name:line", made the first time the profiler sees the function.
+	StringName profile_signature;
+
 	Variant call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr);
 
 	// Script call depth on this thread (counted with or without a debugger).

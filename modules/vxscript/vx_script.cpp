@@ -878,6 +878,10 @@ void VXScriptLanguage::enter_function(VXFunction *p_function, VXInstance *p_inst
 	cl.stack = p_stack;
 	cl.ip = p_ip;
 	cl.line = p_line;
+	cl.prof_start = profiling ? OS::get_singleton()->get_ticks_usec() : 0;
+	cl.prof_child = 0;
+	if (profiling && p_function && p_function->profile_signature == StringName())
+		p_function->profile_signature = String(p_function->get_source()) + "::" + String(p_function->get_name()) + ":" + itos(p_function->get_initial_line());
 	_debug_call_stack_pos++;
 }
 
@@ -893,6 +897,111 @@ void VXScriptLanguage::exit_function() {
 		return;
 	}
 	_debug_call_stack_pos--;
+	if (profiling && _debug_call_stack_pos < _debug_max_call_stack) {
+		CallLevel &cl = _call_stack[_debug_call_stack_pos];
+		if (cl.prof_start && cl.function) {
+			uint64_t total = OS::get_singleton()->get_ticks_usec() - cl.prof_start;
+			uint64_t self = total > cl.prof_child ? total - cl.prof_child : 0;
+			ProfileData &pd = profile_data[cl.function->profile_signature];
+			pd.call_count++;
+			pd.total_time += total;
+			pd.self_time += self;
+			pd.frame_call_count++;
+			pd.frame_total_time += total;
+			pd.frame_self_time += self;
+			if (_debug_call_stack_pos > 0)
+				_call_stack[_debug_call_stack_pos - 1].prof_child += total;
+		}
+	}
+}
+
+void VXScriptLanguage::profiling_start() {
+	profile_data.clear();
+	last_frame_profile.clear();
+	profiling = true;
+}
+
+void VXScriptLanguage::profiling_stop() {
+	profiling = false;
+}
+
+int VXScriptLanguage::profiling_get_total_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	int n = 0;
+	for (Map<StringName, ProfileData>::Element *E = profile_data.front(); E && n < p_info_max; E = E->next()) {
+		p_info_arr[n].signature = E->key();
+		p_info_arr[n].call_count = E->get().call_count;
+		p_info_arr[n].total_time = E->get().total_time;
+		p_info_arr[n].self_time = E->get().self_time;
+		n++;
+	}
+	return n;
+}
+
+int VXScriptLanguage::profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	int n = MIN(last_frame_profile.size(), p_info_max);
+	for (int i = 0; i < n; i++)
+		p_info_arr[i] = last_frame_profile[i];
+	return n;
+}
+
+void VXScriptLanguage::frame() {
+	if (!profiling)
+		return;
+	// the frame that just ended becomes the one the profiler reports
+	last_frame_profile.clear();
+	for (Map<StringName, ProfileData>::Element *E = profile_data.front(); E; E = E->next()) {
+		ProfileData &pd = E->get();
+		if (pd.frame_call_count) {
+			ProfilingInfo pi;
+			pi.signature = E->key();
+			pi.call_count = pd.frame_call_count;
+			pi.total_time = pd.frame_total_time;
+			pi.self_time = pd.frame_self_time;
+			last_frame_profile.push_back(pi);
+		}
+		pd.frame_call_count = 0;
+		pd.frame_total_time = 0;
+		pd.frame_self_time = 0;
+	}
+}
+
+Vector<ScriptLanguage::StackInfo> VXScriptLanguage::debug_get_current_stack_info() {
+	Vector<StackInfo> csi;
+	if (!_call_stack || Thread::get_caller_ID() != Thread::get_main_ID())
+		return csi;
+	int pos = MIN(_debug_call_stack_pos, _debug_max_call_stack);
+	for (int i = pos - 1; i >= 0; i--) {
+		const CallLevel &cl = _call_stack[i];
+		if (!cl.function)
+			continue;
+		StackInfo si;
+		si.file = cl.function->get_source();
+		si.func = cl.function->get_name();
+		si.line = cl.function->_line_at(*cl.ip);
+		csi.push_back(si);
+	}
+	return csi;
+}
+
+// The value of a local, a member or a global of that frame, by name.
+String VXScriptLanguage::debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) {
+	String name = p_expression.strip_edges();
+	for (int pass = 0; pass < 3; pass++) {
+		List<String> names;
+		List<Variant> values;
+		if (pass == 0)
+			debug_get_stack_level_locals(p_level, &names, &values);
+		else if (pass == 1)
+			debug_get_stack_level_members(p_level, &names, &values);
+		else
+			debug_get_globals(&names, &values);
+		List<Variant>::Element *V = values.front();
+		for (List<String>::Element *E = names.front(); E && V; E = E->next(), V = V->next()) {
+			if (E->get() == name)
+				return String(V->get());
+		}
+	}
+	return "Error: unknown name '" + name + "' (print shows locals, members and globals by name).";
 }
 
 bool VXScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {

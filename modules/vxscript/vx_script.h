@@ -181,7 +181,17 @@ class VXScriptLanguage : public ScriptLanguage {
 		Variant *stack = nullptr;
 		int *ip = nullptr;
 		int *line = nullptr;
+		uint64_t prof_start = 0; // 0: entered while not profiling
+		uint64_t prof_child = 0; // time spent in the calls it made
 	};
+
+	struct ProfileData {
+		uint64_t call_count = 0, total_time = 0, self_time = 0;
+		uint64_t frame_call_count = 0, frame_total_time = 0, frame_self_time = 0;
+	};
+	bool profiling = false;
+	Map<StringName, ProfileData> profile_data;
+	Vector<ScriptLanguage::ProfilingInfo> last_frame_profile; // the frame before this one
 	CallLevel *_call_stack = nullptr;
 	int _debug_call_stack_pos = 0;
 	int _debug_max_call_stack = 0;
@@ -237,17 +247,18 @@ public:
 	virtual void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	virtual void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	virtual void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
-	virtual String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override { return String(); }
+	virtual String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override;
+	virtual Vector<StackInfo> debug_get_current_stack_info() override;
 	virtual void reload_all_scripts() override {}
 	virtual void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override {}
 	virtual void get_recognized_extensions(List<String> *p_extensions) const override;
 	virtual void get_public_functions(List<MethodInfo> *p_functions) const override;
 	virtual void get_public_constants(List<Pair<String, Variant>> *p_constants) const override;
-	virtual void profiling_start() override {}
-	virtual void profiling_stop() override {}
-	virtual int profiling_get_total_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
-	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
-	virtual void frame() override {}
+	virtual void profiling_start() override;
+	virtual void profiling_stop() override;
+	virtual int profiling_get_total_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+	virtual int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+	virtual void frame() override;
 
 	VXScriptLanguage();
 	~VXScriptLanguage();

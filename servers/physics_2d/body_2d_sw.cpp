@@ -74,7 +74,7 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 			friction = p_value;
 		} break;
 		case Physics2DServer::BODY_PARAM_MASS: {
-			ERR_FAIL_COND(p_value <= 0);
+			ERR_FAIL_COND(p_value<=0);
 			mass = p_value;
 			// The inverse mass follows at once, also for a body whose
 			// inertia was set explicitly (it is not recomputed then).
@@ -89,8 +89,7 @@ void Body2DSW::set_param(Physics2DServer::BodyParameter p_param, real_t p_value)
 				_update_inertia();
 			} else {
 				user_inertia = true;
-				if (mode == Physics2DServer::BODY_MODE_RIGID)
-					_inv_inertia = 1.0 / p_value;
+				_inv_inertia = 1.0 / p_value;
 			}
 		} break;
 		case Physics2DServer::BODY_PARAM_GRAVITY_SCALE: {
@@ -405,7 +404,11 @@ void Body2DSW::integrate_forces(real_t p_step) {
 	}
 
 	if (continuous_cd_mode != Physics2DServer::CCD_MODE_DISABLED) {
-		motion = new_transform.get_origin() - get_transform().get_origin();
+		// The boxes cover the way the body is about to go, so that the
+		// pairs of what it may hit exist (for a rigid body the stored new
+		// transform equals the transform right after integration, so its
+		// difference alone would cover nothing).
+		motion = linear_velocity * p_step;
 		do_motion = true;
 	}
 

@@ -78,8 +78,11 @@ void BodyPair2DSW::contact_added_callback(const Vector2 &p_point_A, const Vector
 }
 
 void BodyPair2DSW::_validate_contacts() {
-	// Contacts the narrow phase did not report again go; so do those that
-	// drifted apart.
+	// Contacts that drifted apart go. A contact the narrow phase did not
+	// report again stays while its two points remain close: the narrow
+	// phase gives a single corner as soon as two faces are not exactly
+	// parallel, and a box resting on another would otherwise rock from
+	// corner to corner, each step on one point.
 	real_t max_separation = space->get_contact_max_separation();
 	real_t max_separation2 = max_separation * max_separation;
 
@@ -87,9 +90,7 @@ void BodyPair2DSW::_validate_contacts() {
 		Contact &c = contacts[i];
 
 		bool erase = false;
-		if (!c.reused) {
-			erase = true;
-		} else {
+		{
 			c.reused = false;
 
 			Vector2 global_A = A->get_transform().basis_xform(c.local_A);
@@ -287,7 +288,7 @@ bool BodyPair2DSW::setup(real_t p_step) {
 
 		real_t depth = c.normal.dot(global_A - global_B);
 
-		if (depth <= 0 || !c.reused) {
+		if (depth <= 0) {
 			c.active = false;
 			continue;
 		}
@@ -351,34 +352,203 @@ bool BodyPair2DSW::setup(real_t p_step) {
 		do_process = true;
 	}
 
+	// Two active contacts are solved together along their normals when
+	// their effective mass matrix is well conditioned: solving them one
+	// after the other leaves a turn that makes stacks sway.
+	use_block = false;
+	if (do_process && contact_count == 2 && contacts[0].active && contacts[1].active) {
+		const Contact &c1 = contacts[0];
+		const Contact &c2 = contacts[1];
+		real_t mA = A->get_inv_mass(), mB = B->get_inv_mass();
+		real_t iA = A->get_inv_inertia(), iB = B->get_inv_inertia();
+		real_t rn1A = c1.rA.cross(c1.normal), rn1B = c1.rB.cross(c1.normal);
+		real_t rn2A = c2.rA.cross(c2.normal), rn2B = c2.rB.cross(c2.normal);
+		real_t nn = c1.normal.dot(c2.normal);
+		real_t k11 = mA + mB + iA * rn1A * rn1A + iB * rn1B * rn1B;
+		real_t k22 = mA + mB + iA * rn2A * rn2A + iB * rn2B * rn2B;
+		real_t k12 = (mA + mB) * nn + iA * rn1A * rn2A + iB * rn1B * rn2B;
+		real_t det = k11 * k22 - k12 * k12;
+		const real_t max_condition = 1000.0;
+		if (k11 > 0 && k22 > 0 && k11 * k11 < max_condition * det) {
+			block_k[0][0] = k11;
+			block_k[0][1] = k12;
+			block_k[1][0] = k12;
+			block_k[1][1] = k22;
+			real_t det_inv = 1.0 / det;
+			block_inv[0][0] = k22 * det_inv;
+			block_inv[0][1] = -k12 * det_inv;
+			block_inv[1][0] = -k12 * det_inv;
+			block_inv[1][1] = k11 * det_inv;
+			use_block = true;
+		}
+	}
+
 	return do_process;
+}
+
+// Solves w = K x + b with x >= 0, w >= 0 and x_i w_i = 0 for two
+// contacts; false when no case fits (the impulses stay).
+static _FORCE_INLINE_ bool solve_block(const real_t p_k[2][2], const real_t p_inv[2][2], const real_t p_b[2], real_t r_x[2]) {
+	// Both pushing.
+	real_t x1 = -(p_inv[0][0] * p_b[0] + p_inv[0][1] * p_b[1]);
+	real_t x2 = -(p_inv[1][0] * p_b[0] + p_inv[1][1] * p_b[1]);
+	if (x1 >= 0 && x2 >= 0) {
+		r_x[0] = x1;
+		r_x[1] = x2;
+		return true;
+	}
+	// The first only.
+	x1 = -p_b[0] / p_k[0][0];
+	if (x1 >= 0 && p_k[1][0] * x1 + p_b[1] >= 0) {
+		r_x[0] = x1;
+		r_x[1] = 0;
+		return true;
+	}
+	// The second only.
+	x2 = -p_b[1] / p_k[1][1];
+	if (x2 >= 0 && p_k[0][1] * x2 + p_b[0] >= 0) {
+		r_x[0] = 0;
+		r_x[1] = x2;
+		return true;
+	}
+	// Neither.
+	if (p_b[0] >= 0 && p_b[1] >= 0) {
+		r_x[0] = 0;
+		r_x[1] = 0;
+		return true;
+	}
+	return false;
+}
+
+void BodyPair2DSW::_solve_block() {
+	Contact &c1 = contacts[0];
+	Contact &c2 = contacts[1];
+	const real_t friction = combine_friction(A, B);
+
+	// The velocities are worked on in locals and written back at the end.
+	const real_t mA = A->get_inv_mass(), mB = B->get_inv_mass();
+	const real_t iA = A->get_inv_inertia(), iB = B->get_inv_inertia();
+	Vector2 vA = A->get_linear_velocity(), vB = B->get_linear_velocity();
+	real_t wA = A->get_angular_velocity(), wB = B->get_angular_velocity();
+	Vector2 bvA = A->get_biased_linear_velocity(), bvB = B->get_biased_linear_velocity();
+	real_t bwA = A->get_biased_angular_velocity(), bwB = B->get_biased_angular_velocity();
+
+	// The velocity of B relative to A at a contact.
+#define REL_VEL(m_vA, m_wA, m_vB, m_wB, m_c) \
+	Vector2((m_vB).x - (m_wB) * (m_c).rB.y - (m_vA).x + (m_wA) * (m_c).rA.y, (m_vB).y + (m_wB) * (m_c).rB.x - (m_vA).y - (m_wA) * (m_c).rA.x)
+#define APPLY(m_vA, m_wA, m_vB, m_wB, m_c, m_j)                              \
+	{                                                                        \
+		(m_vA) -= (m_j) * mA;                                                \
+		(m_wA) -= iA * ((m_c).rA.x * (m_j).y - (m_c).rA.y * (m_j).x);       \
+		(m_vB) += (m_j) * mB;                                                \
+		(m_wB) += iB * ((m_c).rB.x * (m_j).y - (m_c).rB.y * (m_j).x);       \
+	}
+
+	// Friction first, bounded by the normal impulses so far.
+	for (int i = 0; i < 2; i++) {
+		Contact &c = contacts[i];
+		Vector2 dv = REL_VEL(vA, wA, vB, wB, c);
+		Vector2 tangent(c.normal.y, -c.normal.x);
+		real_t vt = dv.x * tangent.x + dv.y * tangent.y;
+
+		real_t jtMax = friction * c.acc_normal_impulse;
+		real_t jt = -vt * c.mass_tangent;
+		real_t jtOld = c.acc_tangent_impulse;
+		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
+
+		Vector2 j = tangent * (c.acc_tangent_impulse - jtOld);
+		APPLY(vA, wA, vB, wB, c, j);
+	}
+
+	// Position bias (biased velocities only), both contacts at once. With
+	// no bias, no bias impulse so far and both bodies without biased
+	// velocity there is nothing to solve (the result would be zero).
+	if (c1.bias != 0 || c2.bias != 0 || c1.acc_bias_impulse != 0 || c2.acc_bias_impulse != 0 || bwA != 0 || bwB != 0 || bvA != Vector2() || bvB != Vector2()) {
+		Vector2 dbv1 = REL_VEL(bvA, bwA, bvB, bwB, c1);
+		Vector2 dbv2 = REL_VEL(bvA, bwA, bvB, bwB, c2);
+		real_t a[2] = { c1.acc_bias_impulse, c2.acc_bias_impulse };
+		real_t b[2] = {
+			dbv1.x * c1.normal.x + dbv1.y * c1.normal.y - c1.bias - (block_k[0][0] * a[0] + block_k[0][1] * a[1]),
+			dbv2.x * c2.normal.x + dbv2.y * c2.normal.y - c2.bias - (block_k[1][0] * a[0] + block_k[1][1] * a[1])
+		};
+		real_t x[2];
+		if (solve_block(block_k, block_inv, b, x)) {
+			Vector2 j1 = c1.normal * (x[0] - a[0]);
+			Vector2 j2 = c2.normal * (x[1] - a[1]);
+			APPLY(bvA, bwA, bvB, bwB, c1, j1);
+			APPLY(bvA, bwA, bvB, bwB, c2, j2);
+			c1.acc_bias_impulse = x[0];
+			c2.acc_bias_impulse = x[1];
+		}
+	}
+
+	// Normal impulses (with bounce), both contacts at once.
+	{
+		Vector2 dv1 = REL_VEL(vA, wA, vB, wB, c1);
+		Vector2 dv2 = REL_VEL(vA, wA, vB, wB, c2);
+		real_t a[2] = { c1.acc_normal_impulse, c2.acc_normal_impulse };
+		real_t b[2] = {
+			dv1.x * c1.normal.x + dv1.y * c1.normal.y + c1.bounce - (block_k[0][0] * a[0] + block_k[0][1] * a[1]),
+			dv2.x * c2.normal.x + dv2.y * c2.normal.y + c2.bounce - (block_k[1][0] * a[0] + block_k[1][1] * a[1])
+		};
+		real_t x[2];
+		if (solve_block(block_k, block_inv, b, x)) {
+			Vector2 j1 = c1.normal * (x[0] - a[0]);
+			Vector2 j2 = c2.normal * (x[1] - a[1]);
+			APPLY(vA, wA, vB, wB, c1, j1);
+			APPLY(vA, wA, vB, wB, c2, j2);
+			c1.acc_normal_impulse = x[0];
+			c2.acc_normal_impulse = x[1];
+		}
+	}
+#undef REL_VEL
+#undef APPLY
+
+	A->set_linear_velocity(vA);
+	A->set_angular_velocity(wA);
+	A->set_biased_linear_velocity(bvA);
+	A->set_biased_angular_velocity(bwA);
+	B->set_linear_velocity(vB);
+	B->set_angular_velocity(wB);
+	B->set_biased_linear_velocity(bvB);
+	B->set_biased_angular_velocity(bwB);
 }
 
 void BodyPair2DSW::solve(real_t p_step) {
 	if (!collided)
 		return;
 
-	real_t friction = combine_friction(A, B);
+	if (use_block) {
+		_solve_block();
+		return;
+	}
+
+	const real_t friction = combine_friction(A, B);
+
+	// The velocities are worked on in locals and written back at the end.
+	const real_t mA = A->get_inv_mass(), mB = B->get_inv_mass();
+	const real_t iA = A->get_inv_inertia(), iB = B->get_inv_inertia();
+	Vector2 vA = A->get_linear_velocity(), vB = B->get_linear_velocity();
+	real_t wA = A->get_angular_velocity(), wB = B->get_angular_velocity();
+	Vector2 bvA = A->get_biased_linear_velocity(), bvB = B->get_biased_linear_velocity();
+	real_t bwA = A->get_biased_angular_velocity(), bwB = B->get_biased_angular_velocity();
+	bool any = false;
 
 	for (int i = 0; i < contact_count; ++i) {
 		Contact &c = contacts[i];
 
 		if (!c.active)
 			continue;
+		any = true;
 
-		// Relative velocity at the contact.
-		Vector2 crA(-A->get_angular_velocity() * c.rA.y, A->get_angular_velocity() * c.rA.x);
-		Vector2 crB(-B->get_angular_velocity() * c.rB.y, B->get_angular_velocity() * c.rB.x);
-		Vector2 dv = B->get_linear_velocity() + crB - A->get_linear_velocity() - crA;
+		// Relative velocity at the contact (B's point minus A's), real and biased.
+		Vector2 dv(vB.x - wB * c.rB.y - vA.x + wA * c.rA.y, vB.y + wB * c.rB.x - vA.y - wA * c.rA.x);
+		Vector2 dbv(bvB.x - bwB * c.rB.y - bvA.x + bwA * c.rA.y, bvB.y + bwB * c.rB.x - bvA.y - bwA * c.rA.x);
 
-		Vector2 crbA(-A->get_biased_angular_velocity() * c.rA.y, A->get_biased_angular_velocity() * c.rA.x);
-		Vector2 crbB(-B->get_biased_angular_velocity() * c.rB.y, B->get_biased_angular_velocity() * c.rB.x);
-		Vector2 dbv = B->get_biased_linear_velocity() + crbB - A->get_biased_linear_velocity() - crbA;
-
-		real_t vn = dv.dot(c.normal);
-		real_t vbn = dbv.dot(c.normal);
-		Vector2 tangent = c.normal.tangent();
-		real_t vt = dv.dot(tangent);
+		real_t vn = dv.x * c.normal.x + dv.y * c.normal.y;
+		real_t vbn = dbv.x * c.normal.x + dbv.y * c.normal.y;
+		Vector2 tangent(c.normal.y, -c.normal.x);
+		real_t vt = dv.x * tangent.x + dv.y * tangent.y;
 
 		// Position bias (biased velocities only).
 		real_t jbn = (c.bias - vbn) * c.mass_normal;
@@ -386,9 +556,10 @@ void BodyPair2DSW::solve(real_t p_step) {
 		c.acc_bias_impulse = MAX(jbnOld + jbn, 0.0f);
 
 		Vector2 jb = c.normal * (c.acc_bias_impulse - jbnOld);
-
-		A->apply_bias_impulse(c.rA, -jb);
-		B->apply_bias_impulse(c.rB, jb);
+		bvA -= jb * mA;
+		bwA -= iA * (c.rA.x * jb.y - c.rA.y * jb.x);
+		bvB += jb * mB;
+		bwB += iB * (c.rB.x * jb.y - c.rB.y * jb.x);
 
 		// Normal impulse, with bounce.
 		real_t jn = -(c.bounce + vn) * c.mass_normal;
@@ -402,10 +573,23 @@ void BodyPair2DSW::solve(real_t p_step) {
 		c.acc_tangent_impulse = CLAMP(jtOld + jt, -jtMax, jtMax);
 
 		Vector2 j = c.normal * (c.acc_normal_impulse - jnOld) + tangent * (c.acc_tangent_impulse - jtOld);
-
-		A->apply_impulse(c.rA, -j);
-		B->apply_impulse(c.rB, j);
+		vA -= j * mA;
+		wA -= iA * (c.rA.x * j.y - c.rA.y * j.x);
+		vB += j * mB;
+		wB += iB * (c.rB.x * j.y - c.rB.y * j.x);
 	}
+
+	if (!any)
+		return;
+
+	A->set_linear_velocity(vA);
+	A->set_angular_velocity(wA);
+	A->set_biased_linear_velocity(bvA);
+	A->set_biased_angular_velocity(bwA);
+	B->set_linear_velocity(vB);
+	B->set_angular_velocity(wB);
+	B->set_biased_linear_velocity(bvB);
+	B->set_biased_angular_velocity(bwB);
 }
 
 BodyPair2DSW::BodyPair2DSW(Body2DSW *p_A, int p_shape_A, Body2DSW *p_B, int p_shape_B) :

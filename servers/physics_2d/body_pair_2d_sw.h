@@ -52,6 +52,12 @@ class BodyPair2DSW : public Constraint2DSW {
 	bool collided = false;
 	bool oneway_disabled = false;
 
+	// Two contacts solved together (see setup).
+	bool use_block = false;
+	real_t block_k[2][2];
+	real_t block_inv[2][2];
+	void _solve_block();
+
 	static void _add_contact(const Vector2 &p_point_A, const Vector2 &p_point_B, void *p_userdata);
 	void contact_added_callback(const Vector2 &p_point_A, const Vector2 &p_point_B);
 

@@ -104,19 +104,25 @@ void CollisionObject2DSW::_update_shapes() {
 
 	for (int i = 0; i < shapes.size(); i++) {
 		Shape &s = shapes.ptrw()[i];
+		bool known = s.bpid != 0 && s.in_broadphase;
 		if (s.bpid == 0) {
 			s.bpid = space->get_broadphase()->create(this, i);
 			space->get_broadphase()->set_static(s.bpid, _static);
 		}
 
 		// A little larger than the shape, so that small moves stay in the
-		// same cells.
+		// same cells; a shape still inside the box the broad phase has keeps
+		// it (a body at rest jiggles by less than that).
 		Matrix32 xform = transform * s.xform;
 		Rect2 shape_aabb = s.shape->get_aabb();
+		Rect2 tight = xform.xform(shape_aabb);
+		if (known && s.aabb_cache != Rect2() && s.aabb_cache.encloses(tight) && s.aabb_cache.size.x <= tight.size.x * 1.2 + CMP_EPSILON && s.aabb_cache.size.y <= tight.size.y * 1.2 + CMP_EPSILON)
+			continue;
 		Rect2 rect = _grown_world_box(xform, shape_aabb);
 		if (!is_finite_rect(rect))
 			continue;
 		s.aabb_cache = rect;
+		s.in_broadphase = true;
 
 		space->get_broadphase()->move(s.bpid, s.aabb_cache);
 	}
@@ -140,6 +146,7 @@ void CollisionObject2DSW::_update_shapes_with_motion(const Vector2 &p_motion) {
 		if (!is_finite_rect(rect))
 			continue;
 		s.aabb_cache = rect;
+		s.in_broadphase = true;
 
 		space->get_broadphase()->move(s.bpid, rect);
 	}

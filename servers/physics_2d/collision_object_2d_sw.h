@@ -27,6 +27,7 @@ private:
 		Matrix32 xform_inv;
 		BroadPhase2DSW::ID bpid = 0;
 		Rect2 aabb_cache; // world bounds last given to the broad phase
+		bool in_broadphase = false; // aabb_cache was given to the current element
 		Shape2DSW *shape = nullptr;
 		Variant metadata;
 		bool trigger = false;

@@ -3,6 +3,15 @@
 #include "core/os/os.h"
 #include "servers/physics_2d/constraint_2d_sw.h"
 
+// A hint to the cache; no effect on results.
+static _FORCE_INLINE_ void _prefetch(const void *p_ptr) {
+#if defined(__GNUC__) || defined(__clang__)
+	__builtin_prefetch(p_ptr);
+#else
+	(void)p_ptr;
+#endif
+}
+
 void Step2DSW::_populate_island(Body2DSW *p_body, Body2DSW **p_island, Constraint2DSW **p_constraint_island) {
 	// An explicit stack: islands of many bodies do not recurse.
 	stack.clear();
@@ -210,10 +219,46 @@ void Step2DSW::step(Space2DSW *p_space, real_t p_delta, int p_iterations) {
 	/* SOLVE CONSTRAINT ISLANDS */
 
 	{
-		Constraint2DSW *island = solve_list;
-		while (island) {
-			_solve_island(island, p_iterations, p_delta);
-			island = island->get_island_list_next();
+		// The arrays only grow (their room is kept from step to step).
+		int constraint_count = 0, solve_island_count = 0;
+		for (Constraint2DSW *island = solve_list; island; island = island->get_island_list_next()) {
+			for (Constraint2DSW *c = island; c; c = c->get_island_next())
+				constraint_count++;
+			solve_island_count++;
+		}
+		if (solve_array.size() < constraint_count)
+			solve_array.resize(constraint_count);
+		if (island_ends.size() < solve_island_count)
+			island_ends.resize(solve_island_count);
+
+		Constraint2DSW **constraints = solve_array.ptrw();
+		int *ends = island_ends.ptrw();
+		int n = 0, k = 0;
+		for (Constraint2DSW *island = solve_list; island; island = island->get_island_list_next()) {
+			for (Constraint2DSW *c = island; c; c = c->get_island_next())
+				constraints[n++] = c;
+			ends[k++] = n;
+		}
+
+		int from = 0;
+		for (k = 0; k < solve_island_count; k++) {
+			int to = ends[k];
+			for (int i = 0; i < p_iterations; i++) {
+				for (int j = from; j < to; j++) {
+					// Fetch ahead: the constraint a few places on, and the
+					// bodies of the one after this.
+					if (j + 8 < to)
+						_prefetch(constraints[j + 8]);
+					if (j + 2 < to) {
+						const Constraint2DSW *c = constraints[j + 2];
+						Body2DSW *const *bp = c->get_body_ptr();
+						for (int b = 0; b < c->get_body_count(); b++)
+							_prefetch(bp[b]);
+					}
+					constraints[j]->solve(p_delta);
+				}
+			}
+			from = to;
 		}
 	}
 

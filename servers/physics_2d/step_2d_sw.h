@@ -17,6 +17,11 @@ class Step2DSW {
 
 	Vector<Body2DSW *> stack; // scratch of the island walk
 
+	// The constraints to solve this step, island after island, in list
+	// order (passes walk an array instead of chasing the list).
+	Vector<Constraint2DSW *> solve_array;
+	Vector<int> island_ends;
+
 public:
 	void step(Space2DSW *p_space, real_t p_delta, int p_iterations);
 	Step2DSW();

@@ -39,6 +39,12 @@ struct ErrorSnippet {
 
 const ErrorSnippet error_snippets[] = {
 	{ "division_by_zero", "func run():\n    var z = 0\n    return 7 / z\n", "Division By Zero", 3 },
+	{ "real_divided_by_int_zero", "func run():\n    var r = 1.5\n    var z = 0\n    return r / z\n", "Division By Zero", 4 },
+	{ "int_divided_by_false", "func run():\n    var z = false\n    return 3 / z\n", "Division By False", 3 },
+	{ "invalid_operands_real_array", "func run():\n    var a = 1.5\n    var b = [1]\n    return a + b\n", "Invalid operands 'float' and 'Array' in operator '+'.", 4 },
+	{ "invalid_operands_nil_less", "func run():\n    var a = null\n    var b = 1\n    return a < b\n", "Invalid operands 'Nil' and 'int' in operator '<'.", 4 },
+	{ "get_index_negative_out_of_range", "func run():\n    var a = [1, 2]\n    return a[-3]\n", "Invalid get index '-3' (on base: 'Array').", 3 },
+	{ "set_index_out_of_range", "func run():\n    var a = [1, 2]\n    var i = 2\n    a[i] = 0\n", "Invalid set index '2' (on base: 'Array').", 4 },
 	{ "modulo_by_zero", "func run():\n    var z = 0\n    return 7 % z\n", "Division By Zero", 3 },
 	{ "invalid_operands", "func run():\n    var a = [1]\n    var b = 2\n    return a - b\n", "Invalid operands 'Array' and 'int' in operator '-'.", 4 },
 	{ "not_iterable", "func run():\n    var n = 5\n    for x in n:\n        pass\n", "Unable to iterate on object of type  int'.", 3 },

@@ -34,6 +34,22 @@ std::string tabs(const char *p_src) {
 
 const Snippet snippets[] = {
 	{ "arithmetic", "func run():\n    return 1 + 2 * 3 - 4 / 2\n", "5" },
+	// typed fast paths of the interpreter and their fallbacks
+	{ "fast_mixed_int_real", "func run():\n    var i = 3\n    var r = 0.5\n    return [i + r, r - i, i * r, i / r, r / 4.0, i < r, r <= i, i > r, r >= 0.5, i == 3.0, r != 0.5]\n", "[3.5, -2.5, 1.5, 6, 0.125, False, True, True, True, True, False]" },
+	{ "fast_int_bits", "func run():\n    var a = 6\n    var b = 3\n    return [a & b, a | b, a ^ b, -1 & 255]\n", "[2, 7, 5, 255]" },
+	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
+	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
+	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
+	{ "fast_real_divide_by_zero_real", "func run():\n    var r = 1.0\n    var z = 0.0\n    return r / z > 1e300\n", "True" },
+	{ "fast_result_into_operand", "func run():\n    var x = 1.5\n    x = x * x\n    var s = \"a\"\n    s = s + \"b\"\n    return [x, s]\n", "[2.25, ab]" },
+	{ "fast_string_slot_takes_number", "func run():\n    var v = \"text\"\n    var i = 2\n    v = i + 1\n    return v\n", "3" },
+	{ "fast_null_equality", "func run():\n    var a = []\n    var n = null\n    return [a == null, null != a, n == null, 1 == null, n != n]\n", "[False, True, True, False, False]" },
+	{ "fast_freed_object_equals_null", "func run():\n    var o = Node.new()\n    o.free()\n    return [o == null, null != o]\n", "[True, False]" },
+	{ "fast_array_get_set", "func run():\n    var a = [1, 2, 3]\n    a[0] = a[2] + 10\n    a[1] += 5\n    return a\n", "[13, 7, 3]" },
+	{ "fast_array_negative_index_falls_back", "func run():\n    var a = [1, 2, 3]\n    a[-1] = 9\n    return [a[-1], a[-3]]\n", "[9, 1]" },
+	{ "fast_array_real_index_falls_back", "func run():\n    var a = [1, 2, 3]\n    var i = 1.0\n    return a[i]\n", "2" },
+	{ "fast_array_get_into_its_own_slot", "func run():\n    var a = [[1, 2], 3]\n    a = a[0]\n    return a[1]\n", "2" },
+	{ "fast_array_nested_write_back", "func run():\n    var b = [[0.5, 1.0]]\n    var c = b[0]\n    c[1] -= 0.25\n    b[0][0] *= 4\n    return b\n", "[[2, 0.75]]" },
 	{ "int_division_truncates", "func run():\n    var a = 7\n    var b = -2\n    return [a / b, a % b]\n", "[-3, 1]" },
 	{ "real_arithmetic", "func run():\n    var a = 1.5\n    return a * 2 + 0.25\n", "3.25" },
 	{ "int_wraps_32_bits", "func run():\n    var a = 2147483647\n    return a + 1\n", "-2147483648" },
