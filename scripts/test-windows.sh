@@ -299,6 +299,7 @@ else
 	tr -d '\r' <"$PREFIX/export-self.log" | head -20 >&2
 	failed=$((failed + 1))
 fi
+
 # Physics through the binary: the physics_scene fixture quits by itself
 # after printing its bodies' positions at two step counts; vexel.exe must
 # print what the Linux build prints, to the last digit.
