@@ -265,9 +265,16 @@ fi
 EXPORT_PROJECT="$ROOT/tests/fixtures/projects/export_game"
 expected_export="export game: hello, level one"
 check_exported() { # name, executable
-	local code=0 out
-	(cd "$PREFIX" && timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$2") >"$PREFIX/$1.out" 2>"$PREFIX/$1.err" || code=$?
-	out="$(tr -d '\r' <"$PREFIX/$1.out")"
+	local code out
+	# A fresh wine desktop sometimes fails to give the first window a GL
+	# context; like the screenshots below, a run gets three tries.
+	for _ in 1 2 3; do
+		code=0
+		(cd "$PREFIX" && timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$2") >"$PREFIX/$1.out" 2>"$PREFIX/$1.err" || code=$?
+		out="$(tr -d '\r' <"$PREFIX/$1.out")"
+		[ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out" || break
+		end_session
+	done
 	if [ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out"; then
 		echo "test-windows: the exported game $1 under wine: exit $code, output:" >&2
 		printf '%s\n' "$out" | head -20 >&2
