@@ -9,8 +9,10 @@
 # references of the Linux canvas tests (stretch modes, boot splash); and the
 # network tests (tests/net built for Windows) against nginx and openssl
 # servers of this machine; the physics scene's printed positions, which must
-# be the Linux build's; the 2D node fixtures' pixels; and one multiplayer
-# client as vexel.exe among Linux vexel processes (tests/multiplayer_e2e).
+# be the Linux build's; the 2D node fixtures' pixels; one multiplayer client
+# as vexel.exe among Linux vexel processes (tests/multiplayer_e2e); and the
+# fixture game exported as a Windows executable, run under wine with no
+# arguments.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -254,6 +256,55 @@ if [ -x "$LINUX_VEXEL" ]; then
 		diff <(echo "$linux_out") <(echo "$zip_out") | head -20 >&2
 		failed=$((failed + 1))
 	fi
+fi
+
+# Export: the fixture game written as a Windows executable, once by the
+# Linux build with vexel.exe as the template and once by vexel.exe itself
+# under wine; each, started with no arguments on a virtual display, finds
+# the pack appended to it and prints what the game prints.
+EXPORT_PROJECT="$ROOT/tests/fixtures/projects/export_game"
+expected_export="export game: hello, level one"
+check_exported() { # name, executable
+	local code out
+	# A fresh wine desktop sometimes fails to give the first window a GL
+	# context; like the screenshots below, a run gets three tries.
+	for _ in 1 2 3; do
+		code=0
+		(cd "$PREFIX" && timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$2") >"$PREFIX/$1.out" 2>"$PREFIX/$1.err" || code=$?
+		out="$(tr -d '\r' <"$PREFIX/$1.out")"
+		[ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out" || break
+		end_session
+	done
+	if [ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out"; then
+		echo "test-windows: the exported game $1 under wine: exit $code, output:" >&2
+		printf '%s\n' "$out" | head -20 >&2
+		tr -d '\r' <"$PREFIX/$1.err" | head -20 >&2
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the exported game $1 runs under wine"
+	fi
+	end_session
+}
+if [ -x "$LINUX_VEXEL" ]; then
+	if "$LINUX_VEXEL" -ad Dummy -path "$EXPORT_PROJECT" -export_exe "$PREFIX/linux-made.exe" \
+		-export_template "$BUILD/platform/vexel.exe" >"$PREFIX/export-linux.log" 2>&1; then
+		check_exported linux-made.exe "$PREFIX/linux-made.exe"
+	else
+		echo "test-windows: the Linux build could not export a Windows executable:" >&2
+		head -20 "$PREFIX/export-linux.log" >&2
+		failed=$((failed + 1))
+	fi
+fi
+self_code=0
+timeout 120 "$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${EXPORT_PROJECT//\//\\}" \
+	-export_exe "Z:${PREFIX//\//\\}\\self-made.exe" >"$PREFIX/export-self.log" 2>&1 || self_code=$?
+end_session
+if [ "$self_code" -eq 0 ] && [ -f "$PREFIX/self-made.exe" ] && [ ! -e "$PREFIX/self-made.exe.export-tmp" ]; then
+	check_exported self-made.exe "$PREFIX/self-made.exe"
+else
+	echo "test-windows: vexel.exe could not export itself with the game (exit $self_code):" >&2
+	tr -d '\r' <"$PREFIX/export-self.log" | head -20 >&2
+	failed=$((failed + 1))
 fi
 
 # Physics through the binary: the physics_scene fixture quits by itself
