@@ -26,6 +26,7 @@
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/tile_map.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "scene/io/resource_format_wav.h"
@@ -220,6 +221,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Physics2DTestMotionResult>();
 	ObjectTypeDB::register_type<Area2D>();
 	ObjectTypeDB::register_type<RayCast2D>();
+	ObjectTypeDB::register_type<TileSet>();
+	ObjectTypeDB::register_type<TileMap>();
 	ObjectTypeDB::register_virtual_type<Joint2D>();
 	ObjectTypeDB::register_type<PinJoint2D>();
 	ObjectTypeDB::register_type<GrooveJoint2D>();
