@@ -47,7 +47,36 @@ bool BroadPhase2DHashGrid::_is_large(const Rect2 &p_rect, const CellRange &p_ran
 	return (double)sz.x * sz.y > large_object_min_surface;
 }
 
+void BroadPhase2DHashGrid::_begin_lookup(Element *p_elem) {
+	lookup_stamp++;
+	lookup_elem = p_elem;
+	PairLookup *lk = pair_lookup.size() ? &pair_lookup[0] : nullptr;
+	for (int i = 0; i < p_elem->paired.size(); i++) {
+		const PairRef &ref = p_elem->paired[i];
+		lk[ref.other_slot] = { lookup_stamp, ref.pd };
+	}
+}
+
+BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_alloc_pair() {
+	if (!free_pairs) {
+		const int BLOCK = 1024;
+		PairData *block = (PairData *)memalloc(sizeof(PairData) * BLOCK);
+		pair_blocks.push_back(block);
+		for (int i = BLOCK - 1; i >= 0; i--) {
+			block[i].a = (Element *)free_pairs;
+			free_pairs = &block[i];
+		}
+	}
+	PairData *pd = free_pairs;
+	free_pairs = (PairData *)pd->a;
+	return pd;
+}
+
 BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_find_pair(Element *p_a, Element *p_b) const {
+	if (lookup_elem == p_a || lookup_elem == p_b) {
+		const PairLookup &lk = pair_lookup[(lookup_elem == p_a ? p_b : p_a)->slot];
+		return lk.stamp == lookup_stamp ? lk.pd : nullptr;
+	}
 	// Scan the shorter list.
 	Element *scan = p_a;
 	Element *other = p_b;
@@ -70,7 +99,7 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 		return;
 	}
 
-	pd = memnew(PairData);
+	pd = _alloc_pair();
 	// The lower id comes first, whichever element moved.
 	if (p_elem->self < p_with->self) {
 		pd->a = p_elem;
@@ -83,9 +112,13 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	pd->rc = 1;
 	pd->ud = nullptr;
 	pd->idx_a = pd->a->paired.size();
-	pd->a->paired.push_back({ pd, pd->b->slot, false });
+	pd->a->paired.push_back({ pd, pd->b->slot, false, false });
 	pd->idx_b = pd->b->paired.size();
-	pd->b->paired.push_back({ pd, pd->a->slot, false });
+	pd->b->paired.push_back({ pd, pd->a->slot, false, true });
+	if (lookup_elem == p_elem)
+		pair_lookup[p_with->slot] = { lookup_stamp, pd };
+	else if (lookup_elem == p_with)
+		pair_lookup[p_elem->slot] = { lookup_stamp, pd };
 }
 
 void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
@@ -94,14 +127,19 @@ void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
 		int idx = side == 0 ? p_pair->idx_a : p_pair->idx_b;
 		e->paired.remove_swap(idx);
 		if (idx < e->paired.size()) {
-			PairData *moved = e->paired[idx].pd;
-			if (moved->a == e)
-				moved->idx_a = idx;
+			const PairRef &moved = e->paired[idx];
+			if (moved.side_b)
+				moved.pd->idx_b = idx;
 			else
-				moved->idx_b = idx;
+				moved.pd->idx_a = idx;
 		}
 	}
-	memdelete(p_pair);
+	if (lookup_elem == p_pair->a)
+		pair_lookup[p_pair->b->slot].stamp = 0;
+	else if (lookup_elem == p_pair->b)
+		pair_lookup[p_pair->a->slot].stamp = 0;
+	p_pair->a = (Element *)free_pairs;
+	free_pairs = p_pair;
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
@@ -325,6 +363,7 @@ BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_obj
 	} else {
 		e->slot = slot_aabbs.size();
 		slot_aabbs.push_back(Bounds());
+		pair_lookup.push_back({ 0, nullptr });
 	}
 	slot_aabbs[e->slot] = { 0, 0, 0, 0 };
 	e->large = false;
@@ -370,6 +409,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	}
 
 	if (!same_cells) {
+		_begin_lookup(E);
 		// Entering before exiting keeps the pairs of cells covered by both.
 		if (has_new)
 			_enter_grid(E, p_aabb, e._static);
@@ -382,6 +422,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 			e.range.valid = false;
 			e.large = false;
 		}
+		_end_lookup();
 	}
 
 	e.aabb = p_aabb;
@@ -400,15 +441,17 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	if (e._static == p_static)
 		return;
 
+	_begin_lookup(E);
 	if (e.aabb != Rect2())
 		_exit_grid(E, e.aabb, e._static);
 
 	e._static = p_static;
 
-	if (e.aabb != Rect2()) {
+	if (e.aabb != Rect2())
 		_enter_grid(E, e.aabb, e._static);
+	_end_lookup();
+	if (e.aabb != Rect2())
 		_check_motion(E);
-	}
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
@@ -418,8 +461,11 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 
 	Element &e = *E;
 
-	if (e.aabb != Rect2())
+	if (e.aabb != Rect2()) {
+		_begin_lookup(E);
 		_exit_grid(E, e.aabb, e._static);
+		_end_lookup();
+	}
 
 	// Every pair went with the cells.
 	while (e.paired.size()) {
@@ -721,4 +767,6 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	}
 
 	memdelete_arr(hash_table);
+	for (int i = 0; i < pair_blocks.size(); i++)
+		memfree(pair_blocks[i]);
 }

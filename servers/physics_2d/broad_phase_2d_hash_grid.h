@@ -36,6 +36,14 @@ public:
 			data[p_idx] = data[count];
 	}
 	_FORCE_INLINE_ void clear() { count = 0; }
+	// Grows (new entries are left uninitialised) or shrinks.
+	void resize(int p_count) {
+		if (p_count > capacity) {
+			capacity = p_count;
+			data = (T *)memrealloc(data, sizeof(T) * capacity);
+		}
+		count = p_count;
+	}
 
 	BPArray2DSW() {}
 	~BPArray2DSW() {
@@ -67,6 +75,7 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		PairData *pd;
 		uint32_t other_slot;
 		bool colliding;
+		bool side_b; // this element is the pair's b (its index is idx_b)
 	};
 
 	struct Element {
@@ -125,6 +134,23 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 
 	BPArray2DSW<LargeEntry> large_elements;
 
+	// While one element enters or leaves cells, its pairs indexed by the
+	// other element's slot: every pair attempt in a crowded cell is then one
+	// load instead of a scan of a pair list of hundreds (10,000 circles in
+	// 128 px cells: the broad phase went from about 60% of the step to ...).
+	struct PairLookup {
+		uint64_t stamp;
+		PairData *pd;
+	};
+	BPArray2DSW<PairLookup> pair_lookup; // by slot
+	uint64_t lookup_stamp = 0;
+	Element *lookup_elem = nullptr;
+
+	// Pair records come from blocks and go back to a free list (linked
+	// through a), instead of one allocation per pair.
+	BPArray2DSW<PairData *> pair_blocks;
+	PairData *free_pairs = nullptr;
+
 	PosBin **hash_table = nullptr;
 	uint32_t hash_table_size = 0;
 	PosBin *free_bins = nullptr;
@@ -162,6 +188,9 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	CellRange _cell_range(const Rect2 &p_rect) const;
 	bool _is_large(const Rect2 &p_rect, const CellRange &p_range) const;
 
+	void _begin_lookup(Element *p_elem);
+	_FORCE_INLINE_ void _end_lookup() { lookup_elem = nullptr; }
+	PairData *_alloc_pair();
 	PairData *_find_pair(Element *p_a, Element *p_b) const;
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
