@@ -51,55 +51,50 @@ void BroadPhase2DHashGrid::_begin_lookup(Element *p_elem) {
 	lookup_stamp++;
 	lookup_elem = p_elem;
 	PairLookup *lk = pair_lookup.size() ? &pair_lookup[0] : nullptr;
-	for (int i = 0; i < p_elem->paired.size(); i++) {
-		const PairRef &ref = p_elem->paired[i];
-		lk[ref.other_slot] = { lookup_stamp, ref.pd };
-	}
+	for (int i = 0; i < p_elem->paired_slots.size(); i++)
+		lk[p_elem->paired_slots[i] & REF_MASK] = { lookup_stamp, p_elem->paired_ids[i] & REF_MASK };
 }
 
-BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_alloc_pair() {
-	if (!free_pairs) {
-		const int BLOCK = 1024;
-		PairData *block = (PairData *)memalloc(sizeof(PairData) * BLOCK);
-		pair_blocks.push_back(block);
-		for (int i = BLOCK - 1; i >= 0; i--) {
-			block[i].a = (Element *)free_pairs;
-			free_pairs = &block[i];
-		}
+uint32_t BroadPhase2DHashGrid::_alloc_pair() {
+	if (free_pair == NO_PAIR) {
+		free_pair = pairs.size();
+		pairs.resize(pairs.size() + 1);
+		pairs[free_pair].next_free = NO_PAIR;
 	}
-	PairData *pd = free_pairs;
-	free_pairs = (PairData *)pd->a;
-	return pd;
+	uint32_t p = free_pair;
+	free_pair = pairs[p].next_free;
+	return p;
 }
 
-BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_find_pair(Element *p_a, Element *p_b) const {
+uint32_t BroadPhase2DHashGrid::_find_pair(Element *p_a, Element *p_b) const {
 	if (lookup_elem == p_a || lookup_elem == p_b) {
 		const PairLookup &lk = pair_lookup[(lookup_elem == p_a ? p_b : p_a)->slot];
-		return lk.stamp == lookup_stamp ? lk.pd : nullptr;
+		return lk.stamp == lookup_stamp ? lk.pair : NO_PAIR;
 	}
 	// Scan the shorter list.
 	Element *scan = p_a;
 	Element *other = p_b;
-	if (p_b->paired.size() < p_a->paired.size()) {
+	if (p_b->paired_slots.size() < p_a->paired_slots.size()) {
 		scan = p_b;
 		other = p_a;
 	}
 	uint32_t other_slot = other->slot;
-	for (int i = 0; i < scan->paired.size(); i++) {
-		if (scan->paired[i].other_slot == other_slot)
-			return scan->paired[i].pd;
+	for (int i = 0; i < scan->paired_slots.size(); i++) {
+		if ((scan->paired_slots[i] & REF_MASK) == other_slot)
+			return scan->paired_ids[i] & REF_MASK;
 	}
-	return nullptr;
+	return NO_PAIR;
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
-	PairData *pd = _find_pair(p_elem, p_with);
-	if (pd) {
-		pd->rc++;
+	uint32_t p = _find_pair(p_elem, p_with);
+	if (p != NO_PAIR) {
+		pairs[p].rc++;
 		return;
 	}
 
-	pd = _alloc_pair();
+	p = _alloc_pair();
+	PairData *pd = &pairs[p];
 	// The lower id comes first, whichever element moved.
 	if (p_elem->self < p_with->self) {
 		pd->a = p_elem;
@@ -111,41 +106,46 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	pd->colliding = false;
 	pd->rc = 1;
 	pd->ud = nullptr;
-	pd->idx_a = pd->a->paired.size();
-	pd->a->paired.push_back({ pd, pd->b->slot, false, false });
-	pd->idx_b = pd->b->paired.size();
-	pd->b->paired.push_back({ pd, pd->a->slot, false, true });
+	pd->idx_a = pd->a->paired_slots.size();
+	pd->a->paired_slots.push_back(pd->b->slot);
+	pd->a->paired_ids.push_back(p);
+	pd->idx_b = pd->b->paired_slots.size();
+	pd->b->paired_slots.push_back(pd->a->slot);
+	pd->b->paired_ids.push_back(p | REF_SIDE_B);
 	if (lookup_elem == p_elem)
-		pair_lookup[p_with->slot] = { lookup_stamp, pd };
+		pair_lookup[p_with->slot] = { lookup_stamp, p };
 	else if (lookup_elem == p_with)
-		pair_lookup[p_elem->slot] = { lookup_stamp, pd };
+		pair_lookup[p_elem->slot] = { lookup_stamp, p };
 }
 
-void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
+void BroadPhase2DHashGrid::_remove_pair(uint32_t p_pair) {
+	PairData &pd = pairs[p_pair];
 	for (int side = 0; side < 2; side++) {
-		Element *e = side == 0 ? p_pair->a : p_pair->b;
-		int idx = side == 0 ? p_pair->idx_a : p_pair->idx_b;
-		e->paired.remove_swap(idx);
-		if (idx < e->paired.size()) {
-			const PairRef &moved = e->paired[idx];
-			if (moved.side_b)
-				moved.pd->idx_b = idx;
+		Element *e = side == 0 ? pd.a : pd.b;
+		int idx = side == 0 ? pd.idx_a : pd.idx_b;
+		e->paired_slots.remove_swap(idx);
+		e->paired_ids.remove_swap(idx);
+		if (idx < e->paired_ids.size()) {
+			uint32_t moved = e->paired_ids[idx];
+			if (moved & REF_SIDE_B)
+				pairs[moved & REF_MASK].idx_b = idx;
 			else
-				moved.pd->idx_a = idx;
+				pairs[moved & REF_MASK].idx_a = idx;
 		}
 	}
-	if (lookup_elem == p_pair->a)
-		pair_lookup[p_pair->b->slot].stamp = 0;
-	else if (lookup_elem == p_pair->b)
-		pair_lookup[p_pair->a->slot].stamp = 0;
-	p_pair->a = (Element *)free_pairs;
-	free_pairs = p_pair;
+	if (lookup_elem == pd.a)
+		pair_lookup[pd.b->slot].stamp = 0;
+	else if (lookup_elem == pd.b)
+		pair_lookup[pd.a->slot].stamp = 0;
+	pd.next_free = free_pair;
+	free_pair = p_pair;
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	PairData *pd = _find_pair(p_elem, p_with);
-	ERR_FAIL_COND(!pd);
+	uint32_t p = _find_pair(p_elem, p_with);
+	ERR_FAIL_COND(p == NO_PAIR);
 
+	PairData *pd = &pairs[p];
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
@@ -154,24 +154,24 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 		if (unpair_callback)
 			unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
 	}
-	_remove_pair(pd);
+	_remove_pair(p);
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const Bounds box = slot_aabbs[p_elem->slot];
 	const Bounds *aabbs = &slot_aabbs[0];
-	PairRef *refs = p_elem->paired.size() ? &p_elem->paired[0] : nullptr;
-	int count = p_elem->paired.size();
+	const uint32_t *refs = p_elem->paired_slots.size() ? &p_elem->paired_slots[0] : nullptr;
+	int count = p_elem->paired_slots.size();
 
 	for (int i = 0; i < count; i++) {
-		PairRef &ref = refs[i];
-		const Bounds &o = aabbs[ref.other_slot];
+		uint32_t ref = refs[i];
+		const Bounds &o = aabbs[ref & REF_MASK];
 		// Strict overlap (touching edges do not count), without branches.
 		bool pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
-		if (pairing == ref.colliding)
+		if (pairing == ((ref & REF_COLLIDING) != 0))
 			continue;
 
-		PairData *pd = ref.pd;
+		PairData *pd = &pairs[p_elem->paired_ids[i] & REF_MASK];
 		if (pairing) {
 			if (pair_callback)
 				pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
@@ -181,10 +181,13 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 			pd->ud = nullptr;
 		}
 		pd->colliding = pairing;
-		pd->a->paired[pd->idx_a].colliding = pairing;
-		pd->b->paired[pd->idx_b].colliding = pairing;
+		uint32_t bit = pairing ? (uint32_t)REF_COLLIDING : 0u;
+		uint32_t &ra = pd->a->paired_slots[pd->idx_a];
+		ra = (ra & REF_MASK) | bit;
+		uint32_t &rb = pd->b->paired_slots[pd->idx_b];
+		rb = (rb & REF_MASK) | bit;
 		// The callbacks may not change pairs; the lists are read again all the same.
-		refs = &p_elem->paired[0];
+		refs = &p_elem->paired_slots[0];
 		aabbs = &slot_aabbs[0];
 	}
 }
@@ -363,7 +366,7 @@ BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_obj
 	} else {
 		e->slot = slot_aabbs.size();
 		slot_aabbs.push_back(Bounds());
-		pair_lookup.push_back({ 0, nullptr });
+		pair_lookup.push_back({ 0, 0 });
 	}
 	slot_aabbs[e->slot] = { 0, 0, 0, 0 };
 	e->large = false;
@@ -468,11 +471,12 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 	}
 
 	// Every pair went with the cells.
-	while (e.paired.size()) {
-		PairData *pd = e.paired[0].pd;
+	while (e.paired_ids.size()) {
+		uint32_t p = e.paired_ids[0] & REF_MASK;
+		PairData *pd = &pairs[p];
 		if (pd->colliding && unpair_callback)
 			unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
-		_remove_pair(pd);
+		_remove_pair(p);
 	}
 
 	if (e.prev_all)
@@ -748,8 +752,8 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	while (first_all) {
 		Element *e = first_all;
 		first_all = e->next_all;
-		while (e->paired.size())
-			_remove_pair(e->paired[0].pd);
+		while (e->paired_ids.size())
+			_remove_pair(e->paired_ids[0] & REF_MASK);
 		memdelete(e);
 	}
 
@@ -767,6 +771,4 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	}
 
 	memdelete_arr(hash_table);
-	for (int i = 0; i < pair_blocks.size(); i++)
-		memfree(pair_blocks[i]);
 }
