@@ -163,30 +163,43 @@ void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const uint32_t *refs = p_elem->paired_slots.size() ? &p_elem->paired_slots[0] : nullptr;
 	int count = p_elem->paired_slots.size();
 
-	for (int i = 0; i < count; i++) {
-		uint32_t ref = refs[i];
-		const Bounds &o = aabbs[ref & REF_MASK];
-		// Strict overlap (touching edges do not count), without branches.
-		bool pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
-		if (pairing == ((ref & REF_COLLIDING) != 0))
-			continue;
-
-		PairData *pd = &pairs[p_elem->paired_ids[i] & REF_MASK];
-		if (pairing) {
-			if (pair_callback)
-				pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
-		} else {
-			if (unpair_callback)
-				unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
-			pd->ud = nullptr;
+	// In blocks of 32 pairs: first the mask of those whose overlap changed
+	// (no branches, so that the box loads overlap), then the changes in list
+	// order. The callbacks may not change pairs, and handling one pair only
+	// touches that pair's own entries, so the mask stays right.
+	for (int from = 0; from < count; from += 32) {
+		int n = MIN(32, count - from);
+		uint32_t changed = 0;
+		for (int k = 0; k < n; k++) {
+			uint32_t ref = refs[from + k];
+			const Bounds &o = aabbs[ref & REF_MASK];
+			// Strict overlap (touching edges do not count).
+			uint32_t pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
+			changed |= (pairing ^ (ref >> 31)) << k;
 		}
-		pd->colliding = pairing;
-		uint32_t bit = pairing ? (uint32_t)REF_COLLIDING : 0u;
-		uint32_t &ra = pd->a->paired_slots[pd->idx_a];
-		ra = (ra & REF_MASK) | bit;
-		uint32_t &rb = pd->b->paired_slots[pd->idx_b];
-		rb = (rb & REF_MASK) | bit;
-		// The callbacks may not change pairs; the lists are read again all the same.
+
+		while (changed) {
+			int i = from + __builtin_ctz(changed);
+			changed &= changed - 1;
+
+			PairData *pd = &pairs[p_elem->paired_ids[i] & REF_MASK];
+			bool pairing = !pd->colliding;
+			if (pairing) {
+				if (pair_callback)
+					pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
+			} else {
+				if (unpair_callback)
+					unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
+				pd->ud = nullptr;
+			}
+			pd->colliding = pairing;
+			uint32_t bit = pairing ? (uint32_t)REF_COLLIDING : 0u;
+			uint32_t &ra = pd->a->paired_slots[pd->idx_a];
+			ra = (ra & REF_MASK) | bit;
+			uint32_t &rb = pd->b->paired_slots[pd->idx_b];
+			rb = (rb & REF_MASK) | bit;
+		}
+		// The lists are read again all the same.
 		refs = &p_elem->paired_slots[0];
 		aabbs = &slot_aabbs[0];
 	}
