@@ -1,4 +1,5 @@
 #include "main/main.h"
+#include "main/project_export.h"
 
 #include "core/bind/core_bind.h"
 #include "core/globals.h"
@@ -79,6 +80,13 @@ static bool use_debug_profiler = false;
 static bool _start_success = false;
 static Color boot_splash_bg_color = Color(224 / 255.0, 224 / 255.0, 224 / 255.0, 1.0);
 
+// -export_pack, -export_exe and -export_template, absolute or relative to
+// the folder the program was started in.
+static String export_pack_dest;
+static String export_exe_dest;
+static String export_template;
+static String launch_dir;
+
 static uint64_t idle_process_max = 0;
 static uint64_t fixed_process_max = 0;
 
@@ -141,6 +149,9 @@ void Main::print_help(const char *p_binary) {
 	os->print("\t-lang [locale]: Use a specific locale\n");
 	os->print("\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n");
 	os->print("\t-rfs_pass <password> : Password for Remote FileSystem.\n");
+	os->print("\t-export_pack <file> : Export the game (see -path) as a pack file and quit.\n");
+	os->print("\t-export_exe <file> : Export the game as an executable with its pack appended and quit.\n");
+	os->print("\t-export_template <exe> : The executable -export_exe starts from (default: this one).\n");
 }
 
 // Leading and trailing control characters go, every "%20" becomes a space.
@@ -378,6 +389,21 @@ bool Main::_parse_run_option(const String &p_arg, List<String>::Element *&N, Set
 		return _take_value(N, &v); // accepted and collected; has no further effect
 	} else if (p_arg == "-main_pack") {
 		return _take_value(N, &o.main_pack);
+	} else if (p_arg == "-export_pack" || p_arg == "-export_exe" || p_arg == "-export_template") {
+		if (!_take_value(N, &v) || v == "") {
+			OS::get_singleton()->print("%s needs a file path\n", p_arg.utf8().get_data());
+			return false;
+		}
+		if (!v.is_abs_path() && launch_dir != "")
+			v = launch_dir + "/" + v;
+		if (p_arg == "-export_pack")
+			export_pack_dest = v;
+		else if (p_arg == "-export_exe")
+			export_exe_dest = v;
+		else
+			export_template = v;
+		// An export runs no game: no window is opened.
+		OS::get_singleton()->set_no_window_mode(true);
 	} else {
 		*r_known = false;
 	}
@@ -387,6 +413,13 @@ bool Main::_parse_run_option(const String &p_arg, List<String>::Element *&N, Set
 // The first stage of the command line: what it does not know goes, in
 // order, to the main arguments (walked again by start). False on an error.
 bool Main::_parse_arguments(List<String> &p_args, List<String> &r_main_args, SetupOptions &o) {
+	{
+		DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+		if (da) {
+			launch_dir = da->get_current_dir().replace("\\", "/");
+			memdelete(da);
+		}
+	}
 	for (List<String>::Element *I = p_args.front(); I;) {
 		List<String>::Element *N = I->next();
 		const String &arg = I->get();
@@ -974,8 +1007,47 @@ static bool _setup_scene_tree(SceneTree *sml, String &scene_path, const String &
 	return true;
 }
 
+// Runs the export the command line asked for; the process then quits with
+// 0 on success and 1 on failure.
+static void _run_export() {
+	OS *os = OS::get_singleton();
+	String project = globals->get_resource_path();
+	if (globals->is_using_datapack() || project == "") {
+		os->printerr("Export failed: the game must be a project folder, not a pack.\n");
+		os->set_exit_code(1);
+		return;
+	}
+	struct Job {
+		const String *dest;
+		bool executable;
+	} jobs[2] = { { &export_pack_dest, false }, { &export_exe_dest, true } };
+	for (const Job &j : jobs) {
+		if (*j.dest == "")
+			continue;
+		String error;
+		int count = 0;
+		Error err = j.executable ? ProjectExport::export_executable(project, export_template, *j.dest, error, &count) : ProjectExport::export_pack(project, *j.dest, error, &count);
+		if (err != OK) {
+			os->printerr("Export failed: %s\n", error.utf8().get_data());
+			os->set_exit_code(1);
+			return;
+		}
+		os->print("Exported %i files to %s\n", count, j.dest->utf8().get_data());
+	}
+	os->set_exit_code(0);
+}
+
+bool Main::is_export_run() {
+	return export_pack_dest != "" || export_exe_dest != "";
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
+
+	if (export_pack_dest != "" || export_exe_dest != "") {
+		_run_export();
+		return false;
+	}
 
 	bool editor_run = false;
 	String doc_tool;

@@ -25,6 +25,9 @@ public:
 	static Error setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase = true);
 	static Error setup2();
 	static bool start();
+	// Whether the command line asked for an export instead of a game run
+	// (start then exports and returns false, with the exit code set).
+	static bool is_export_run();
 	static bool iteration();
 	static void force_redraw();
 	static void cleanup();

@@ -26,6 +26,7 @@
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/sprite.h"
+#include "scene/2d/tile_map.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "scene/io/resource_format_wav.h"
@@ -55,11 +56,28 @@
 #include "scene/gui/texture_rect.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/dialogs.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/rich_text_label.h"
+#include "scene/gui/tab_container.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/panel_container.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/tooltip.h"
+#include "scene/3d/camera.h"
+#include "scene/3d/light.h"
+#include "scene/3d/mesh_instance.h"
+#include "scene/3d/portal.h"
+#include "scene/3d/room_instance.h"
+#include "scene/3d/spatial.h"
+#include "scene/3d/visual_instance.h"
+#include "scene/resources/mesh.h"
 #include "scene/resources/style_box.h"
+#include "scene/resources/world.h"
 #include "scene/resources/theme.h"
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
@@ -96,6 +114,19 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<ImageTexture>();
 	ObjectTypeDB::register_type<AtlasTexture>();
 	ObjectTypeDB::register_type<World2D>();
+	ObjectTypeDB::register_type<World>();
+	ObjectTypeDB::register_type<Mesh>();
+	ObjectTypeDB::register_type<Spatial>();
+	ObjectTypeDB::register_virtual_type<VisualInstance>();
+	ObjectTypeDB::register_virtual_type<GeometryInstance>();
+	ObjectTypeDB::register_type<MeshInstance>();
+	ObjectTypeDB::register_type<Camera>();
+	ObjectTypeDB::register_virtual_type<Light>();
+	ObjectTypeDB::register_type<DirectionalLight>();
+	ObjectTypeDB::register_type<OmniLight>();
+	ObjectTypeDB::register_type<SpotLight>();
+	ObjectTypeDB::register_type<Room>();
+	ObjectTypeDB::register_type<Portal>();
 	ObjectTypeDB::register_type<CanvasItemShader>();
 	ObjectTypeDB::register_type<CanvasItemMaterial>();
 	ObjectTypeDB::register_virtual_type<CanvasItem>();
@@ -148,6 +179,18 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<HSlider>();
 	ObjectTypeDB::register_type<VSlider>();
 	ObjectTypeDB::register_type<LineEdit>();
+	ObjectTypeDB::register_virtual_type<ScrollBar>();
+	ObjectTypeDB::register_type<HScrollBar>();
+	ObjectTypeDB::register_type<VScrollBar>();
+	ObjectTypeDB::register_type<ScrollContainer>();
+	ObjectTypeDB::register_type<PopupMenu>();
+	ObjectTypeDB::register_type<OptionButton>();
+	ObjectTypeDB::register_type<WindowDialog>();
+	ObjectTypeDB::register_type<AcceptDialog>();
+	ObjectTypeDB::register_type<ConfirmationDialog>();
+	ObjectTypeDB::register_type<TabContainer>();
+	ObjectTypeDB::register_type<ItemList>();
+	ObjectTypeDB::register_type<RichTextLabel>();
 	ObjectTypeDB::register_virtual_type<StyleBox>();
 	ObjectTypeDB::register_type<StyleBoxEmpty>();
 	ObjectTypeDB::register_type<StyleBoxTexture>();
@@ -178,6 +221,8 @@ void register_scene_types() {
 	ObjectTypeDB::register_type<Physics2DTestMotionResult>();
 	ObjectTypeDB::register_type<Area2D>();
 	ObjectTypeDB::register_type<RayCast2D>();
+	ObjectTypeDB::register_type<TileSet>();
+	ObjectTypeDB::register_type<TileMap>();
 	ObjectTypeDB::register_virtual_type<Joint2D>();
 	ObjectTypeDB::register_type<PinJoint2D>();
 	ObjectTypeDB::register_type<GrooveJoint2D>();

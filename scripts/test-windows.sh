@@ -8,8 +8,11 @@
 # must be the Linux build's; vexel.exe's window screenshot against the numpy
 # references of the Linux canvas tests (stretch modes, boot splash); and the
 # network tests (tests/net built for Windows) against nginx and openssl
-# servers of this machine; and one multiplayer client as vexel.exe among
-# Linux vexel processes (tests/multiplayer_e2e).
+# servers of this machine; the physics scene's printed positions, which must
+# be the Linux build's; the 2D node fixtures' pixels; one multiplayer client
+# as vexel.exe among Linux vexel processes (tests/multiplayer_e2e); and the
+# fixture game exported as a Windows executable, run under wine with no
+# arguments.
 # Skips (successfully, with a message) when wine is not installed.
 #   scripts/test-windows.sh   (VEXEL_WIN_BUILD_DIR: the cross-build directory)
 set -euo pipefail
@@ -255,6 +258,79 @@ if [ -x "$LINUX_VEXEL" ]; then
 	fi
 fi
 
+# Export: the fixture game written as a Windows executable, once by the
+# Linux build with vexel.exe as the template and once by vexel.exe itself
+# under wine; each, started with no arguments on a virtual display, finds
+# the pack appended to it and prints what the game prints.
+EXPORT_PROJECT="$ROOT/tests/fixtures/projects/export_game"
+expected_export="export game: hello, level one"
+check_exported() { # name, executable
+	local code out
+	# A fresh wine desktop sometimes fails to give the first window a GL
+	# context; like the screenshots below, a run gets three tries.
+	for _ in 1 2 3; do
+		code=0
+		(cd "$PREFIX" && timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$2") >"$PREFIX/$1.out" 2>"$PREFIX/$1.err" || code=$?
+		out="$(tr -d '\r' <"$PREFIX/$1.out")"
+		[ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out" || break
+		end_session
+	done
+	if [ "$code" -ne 0 ] || ! grep -qxF "$expected_export" <<<"$out"; then
+		echo "test-windows: the exported game $1 under wine: exit $code, output:" >&2
+		printf '%s\n' "$out" | head -20 >&2
+		tr -d '\r' <"$PREFIX/$1.err" | head -20 >&2
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the exported game $1 runs under wine"
+	fi
+	end_session
+}
+if [ -x "$LINUX_VEXEL" ]; then
+	if "$LINUX_VEXEL" -ad Dummy -path "$EXPORT_PROJECT" -export_exe "$PREFIX/linux-made.exe" \
+		-export_template "$BUILD/platform/vexel.exe" >"$PREFIX/export-linux.log" 2>&1; then
+		check_exported linux-made.exe "$PREFIX/linux-made.exe"
+	else
+		echo "test-windows: the Linux build could not export a Windows executable:" >&2
+		head -20 "$PREFIX/export-linux.log" >&2
+		failed=$((failed + 1))
+	fi
+fi
+self_code=0
+timeout 120 "$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${EXPORT_PROJECT//\//\\}" \
+	-export_exe "Z:${PREFIX//\//\\}\\self-made.exe" >"$PREFIX/export-self.log" 2>&1 || self_code=$?
+end_session
+if [ "$self_code" -eq 0 ] && [ -f "$PREFIX/self-made.exe" ] && [ ! -e "$PREFIX/self-made.exe.export-tmp" ]; then
+	check_exported self-made.exe "$PREFIX/self-made.exe"
+else
+	echo "test-windows: vexel.exe could not export itself with the game (exit $self_code):" >&2
+	tr -d '\r' <"$PREFIX/export-self.log" | head -20 >&2
+	failed=$((failed + 1))
+fi
+
+# Physics through the binary: the physics_scene fixture quits by itself
+# after printing its bodies' positions at two step counts; vexel.exe must
+# print what the Linux build prints, to the last digit.
+PHYSICS_PROJECT="$ROOT/tests/fixtures/projects/physics_scene"
+physics_code=0
+timeout 120 "$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${PHYSICS_PROJECT//\//\\}" \
+	>"$PREFIX/physics.out" 2>"$PREFIX/physics.err" || physics_code=$?
+physics_out="$(tr -d '\r' <"$PREFIX/physics.out")"
+if [ "$physics_code" -ne 0 ] || ! grep -q "^after 120 steps" <<<"$physics_out"; then
+	echo "test-windows: the physics scene under wine: exit $physics_code, output:" >&2
+	printf '%s\n' "$physics_out" | head -20 >&2
+	tr -d '\r' <"$PREFIX/physics.err" | head -10 >&2
+	failed=$((failed + 1))
+elif [ -x "$LINUX_VEXEL" ]; then
+	linux_physics="$("$LINUX_VEXEL" -nowindow -ad Dummy -path "$PHYSICS_PROJECT" 2>/dev/null || true)"
+	if [ "$linux_physics" != "$physics_out" ]; then
+		echo "test-windows: the physics scene prints differently under wine:" >&2
+		diff <(echo "$linux_physics") <(echo "$physics_out") | head -20 >&2
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the physics scene prints the Linux build's positions under wine"
+	fi
+fi
+
 # Canvas end to end: vexel.exe's window (WGL) screenshot on the X server and
 # compared with the numpy references of the Linux tests (tests/canvas): each
 # stretch mode's clear colour, the built-in boot splash and a project's
@@ -419,6 +495,138 @@ if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 
 	done
 else
 	echo "test-windows: ImageMagick or numpy/Pillow missing: the nodes2d pixel checks skip" >&2
+fi
+
+# The widgets driven by xdotool (tests/fixtures/projects/widgets_input):
+# typing into a LineEdit, Tab and space and a click on a Button, dragging a
+# slider, a modal popup opened by a click and closed by Escape, an item
+# chosen from an OptionButton; then the default theme's pixels at theme
+# scales 1 and 2 against the numpy drawing of the Linux tests
+# (tests/widgets_e2e/theme_reference.py).
+cat >"$PREFIX/widgets.sh" <<'WIDGETS'
+set -u
+${WINE:+"$WINE"} "$EXE" -path "$PROJECT" >"$LOG" 2>&1 &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --name "Vexel Widgets Input" | head -1)"
+if [ -z "$wid" ]; then
+	echo "no window appeared" >&2
+	kill "$pid" 2>/dev/null
+	exit 1
+fi
+wait_for() { # text in the log
+	for _ in $(seq 1 100); do
+		tr -d '\r' <"$LOG" | grep -qF -- "$1" && return 0
+		sleep 0.1
+	done
+	return 1
+}
+wait_for "widgets ready"
+sleep 0.5
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool windowfocus --sync "$wid" >/dev/null 2>&1 || true
+xdotool mousemove --window "$wid" 60 35 click 1
+sleep 0.2
+xdotool type --delay 30 "typed"
+xdotool key Return
+wait_for "entered=typed;"
+xdotool key Tab
+xdotool key space
+wait_for "pressed=1;"
+xdotool mousemove --window "$wid" 80 100 click 1
+wait_for "pressed=2;"
+xdotool mousemove --window "$wid" 26 165 mousedown 1
+xdotool mousemove --window "$wid" 60 165
+xdotool mousemove --window "$wid" 90 166
+xdotool mousemove --window "$wid" 120 165
+wait_for "value=50;"
+xdotool mouseup 1
+xdotool mousemove --window "$wid" 260 100 click 1
+wait_for "popup shown;"
+xdotool key Escape
+wait_for "popup hidden;"
+xdotool mousemove --window "$wid" 300 35 click 1
+sleep 0.3
+xdotool key Down
+xdotool key Down
+xdotool key Return
+wait_for "selected=2;"
+sleep 0.3
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit 0
+WIDGETS
+widgets_code=0
+WINE="$WINE" EXE="$BUILD/platform/vexel.exe" LOG="$PREFIX/widgets.txt" \
+	PROJECT="Z:${ROOT//\//\\}\\tests\\fixtures\\projects\\widgets_input" \
+	timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/widgets.sh" || widgets_code=$?
+widgets_log="$(tr -d '\r' <"$PREFIX/widgets.txt" 2>/dev/null || true)"
+if [ "$widgets_code" -ne 0 ]; then
+	echo "test-windows: widgets: the run failed (exit $widgets_code)" >&2
+	failed=$((failed + 1))
+fi
+for text in "entered=typed;" "pressed=1;" "pressed=2;" "value=50;" "popup shown;" "popup hidden;" "selected=2;"; do
+	if ! grep -qF -- "$text" <<<"$widgets_log"; then
+		echo "test-windows: widgets: \"$text\" missing" >&2
+		failed=$((failed + 1))
+	fi
+done
+if [ "$(grep -c 'pressed=' <<<"$widgets_log")" -ne 2 ]; then
+	echo "test-windows: widgets: the button was not pressed exactly twice" >&2
+	failed=$((failed + 1))
+fi
+end_session
+
+cat >"$PREFIX/theme.sh" <<'THEME'
+set -u
+"$WINE" "$EXE" -path "$PROJECT" >"$LOG" 2>&1 &
+pid=$!
+wid="$(timeout 60 xdotool search --sync --name "$TITLE" | head -1)"
+if [ -z "$wid" ]; then
+	echo "no window appeared" >&2
+	kill "$pid" 2>/dev/null
+	exit 1
+fi
+# The pointer away from the window: nothing is hovered.
+xdotool mousemove --window "$wid" 600 600
+sleep 3
+import -window "$wid" "$SHOT"
+code=$?
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+exit $code
+THEME
+if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 2>/dev/null; then
+	THEME_TOOL="$ROOT/tests/widgets_e2e/theme_reference.py"
+	for scale in 1 2; do
+		dir="$PREFIX/theme-$scale"
+		mkdir -p "$dir"
+		cp "$ROOT/tests/fixtures/projects/theme_pixels/main.tscn" "$ROOT/tests/fixtures/projects/theme_pixels/focus.vx" "$dir/"
+		printf '[application]\n\nname="Vexel Theme %s"\nmain_scene="res://main.tscn"\n\n[display]\n\nwidth=480\nheight=400\n\n[gui]\n\ntheme_scale=%s\n' "$scale" "$scale" >"$dir/engine.cfg"
+		for attempt in 1 2; do
+			shot_code=0
+			WINE="$WINE" EXE="$BUILD/platform/vexel.exe" LOG="$dir/log.txt" SHOT="$dir/shot.png" \
+				TITLE="Vexel Theme $scale" PROJECT="Z:${dir//\//\\}" \
+				timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/theme.sh" || shot_code=$?
+			[ "$shot_code" -ne 0 ] || break
+			end_session
+		done
+		if [ "$shot_code" -ne 0 ]; then
+			echo "test-windows: theme at scale $scale: no screenshot (exit $shot_code)" >&2
+			failed=$((failed + 1))
+		else
+			/usr/bin/python3 "$THEME_TOOL" render "$scale" "$dir/ref.png"
+			if ! report="$(/usr/bin/python3 "$THEME_TOOL" compare "$dir/shot.png" "$dir/ref.png")"; then
+				echo "test-windows: theme at scale $scale differs from its reference: $report" >&2
+				[ -z "${VEXEL_KEEP_SHOTS:-}" ] || cp "$dir/shot.png" "$VEXEL_KEEP_SHOTS/theme-$scale.png"
+				failed=$((failed + 1))
+			else
+				echo "test-windows: theme at scale $scale matches its reference ($report)"
+			fi
+		fi
+		end_session
+	done
+else
+	echo "test-windows: ImageMagick or numpy/Pillow missing: the theme pixel checks skip" >&2
 fi
 
 if [ "$failed" -ne 0 ]; then

@@ -27,6 +27,13 @@ class VisualServer : public Object {
 
 	void _canvas_item_add_style_box(RID p_item, const Rect2 &p_rect, const Rect2 &p_source, RID p_texture, const Vector<float> &p_margins, const Color &p_modulate);
 	RID _texture_create_from_image(const Image &p_image, uint32_t p_flags);
+	// Script forms of the 3D calls whose values scripts pass as arrays.
+	void _room_set_bounds(RID p_room, const Array &p_planes);
+	Array _room_get_bounds(RID p_room) const;
+	Array _instances_cull_aabb(const AABB &p_aabb, RID p_scenario);
+	Array _instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario);
+	Array _instances_cull_convex(const Array &p_convex, RID p_scenario);
+	RID _light_create(int p_type);
 
 protected:
 	static void _bind_methods();

@@ -99,6 +99,43 @@ String _bytes_to_string(const CharBuffer<char> &p_buf) {
 	return String(c, p_buf.len); // ASCII: each byte is its character
 }
 
+// The text of p_len characters (each below 128 when C is char) through the
+// stream's name cache. The slot comes from the length and three of the
+// characters (cheap, and enough to keep a scene's few names apart); a hit
+// is checked in full.
+template <class C>
+String _cached_text(VariantParser::Stream *p_stream, const C *p_chars, int p_len) {
+	if (p_len == 0)
+		return String();
+	if (p_len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
+		return String(p_chars, p_len);
+	uint32_t h = (uint32_t)p_len * 31u + (uint32_t)p_chars[0] * 7u + (uint32_t)p_chars[p_len >> 1] * 3u + (uint32_t)p_chars[p_len - 1];
+	String &entry = p_stream->name_cache[h & (VariantParser::Stream::NAME_CACHE_SIZE - 1)];
+	if (entry.length() == p_len) {
+		const CharType *e = entry.ptr();
+		int i = 0;
+		while (i < p_len && e[i] == (CharType)p_chars[i])
+			i++;
+		if (i == p_len)
+			return entry;
+	}
+	entry = String(p_chars, p_len);
+	return entry;
+}
+
+// As _bytes_to_string, short ASCII texts through the name cache.
+String _cached_bytes(VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
+	if (p_buf.len == 0 || p_buf.len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
+		return _bytes_to_string(p_buf);
+	const char *c = p_buf.ptr();
+	char high = 0;
+	for (int i = 0; i < p_buf.len; i++)
+		high |= c[i];
+	if (high & 0x80)
+		return String::utf8(c, p_buf.len);
+	return _cached_text(p_stream, c, p_buf.len);
+}
+
 void _push_utf8(CharBuffer<char> &r_buf, uint32_t p_code) {
 	if (p_code < 0x80) {
 		r_buf.push((char)p_code);
@@ -137,6 +174,92 @@ _FORCE_INLINE_ CharType _next_char(VariantParser::Stream *p_stream) {
 		return c;
 	}
 	return p_stream->next_char();
+}
+
+// The value of a number token in its common short forms ("12", "-0.25",
+// "1.5e-3"): at most 15 significant digits and a small power of ten, where
+// one exact multiplication or division by the power is already the
+// correctly rounded result, so it equals what the general conversion
+// gives. Saves that conversion's text handling on every number of a scene.
+// False for anything else (the caller converts the text as before).
+bool _fast_number(const char *p_num, int p_len, bool p_real, double &r_value) {
+	static const double pow10[] = {
+		1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+		1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22
+	};
+	const char *c = p_num;
+	const char *end = p_num + p_len;
+	bool neg = false;
+	if (c < end && *c == '-') {
+		neg = true;
+		c++;
+	}
+	int64_t mantissa = 0;
+	int digits = 0; // significant ones (leading zeros do not count)
+	int any = 0;
+	int exp10 = 0;
+	bool point = false;
+	for (; c < end; c++) {
+		if (*c >= '0' && *c <= '9') {
+			any++;
+			if (mantissa == 0 && *c == '0') {
+				if (point)
+					exp10--;
+				continue;
+			}
+			if (++digits > 15)
+				return false;
+			mantissa = mantissa * 10 + (*c - '0');
+			if (point)
+				exp10--;
+		} else if (*c == '.' && !point) {
+			point = true;
+		} else {
+			break;
+		}
+	}
+	if (!any)
+		return false;
+	if (c < end) {
+		if (*c != 'e')
+			return false;
+		c++;
+		bool eneg = false;
+		if (c < end && (*c == '-' || *c == '+')) {
+			eneg = *c == '-';
+			c++;
+		}
+		if (c == end)
+			return false; // "1e": left to the general conversion
+		int e = 0;
+		for (; c < end; c++) {
+			if (*c < '0' || *c > '9' || e > 1000)
+				return false;
+			e = e * 10 + (*c - '0');
+		}
+		exp10 += eneg ? -e : e;
+	}
+	if (!p_real) {
+		// Only what an int holds for sure; longer ones wrap as before.
+		if (digits > 9)
+			return false;
+		r_value = (double)(neg ? -mantissa : mantissa);
+		return true;
+	}
+	double v = (double)mantissa;
+	if (mantissa == 0) {
+		v = 0.0;
+	} else if (exp10 < 0) {
+		if (exp10 < -22)
+			return false;
+		v /= pow10[-exp10];
+	} else if (exp10 > 0) {
+		if (exp10 > 22)
+			return false;
+		v *= pow10[exp10];
+	}
+	r_value = neg ? -v : v;
+	return true;
 }
 
 // A number token as an int: reals are truncated and clamped to the range.
@@ -229,8 +352,27 @@ InputEvent _zeroed_event() {
 
 // Reads "(" number, number, ... ")" (or "()") into r_args, each number
 // converted to T.
-template <class T>
-Error _parse_construct(VariantParser::Stream *p_stream, Vector<T> &r_args, int &line, String &r_err_str) {
+// The arguments of a fixed-size math form (at most 12 reals, as Transform
+// has) kept on the stack: reading "Vector2( 1, 2 )" allocates nothing.
+// Arguments past the room are counted, not kept (the count is then wrong
+// and the form is refused).
+struct RealArgs {
+	enum {
+		MAX = 12
+	};
+	float v[MAX];
+	int n = 0;
+	_FORCE_INLINE_ void push_back(float p_value) {
+		if (n < MAX)
+			v[n] = p_value;
+		n++;
+	}
+	_FORCE_INLINE_ int size() const { return n; }
+	_FORCE_INLINE_ float operator[](int p_index) const { return v[p_index]; }
+};
+
+template <class T, class C = Vector<T>>
+Error _parse_construct(VariantParser::Stream *p_stream, C &r_args, int &line, String &r_err_str) {
 	VariantParser::Token token;
 	Error err = VariantParser::get_token(p_stream, token, line, r_err_str);
 	if (err)
@@ -280,9 +422,8 @@ Error _parse_construct<int>(VariantParser::Stream *p_stream, Vector<int> &r_args
 	return OK;
 }
 
-template <class T>
-Error _parse_fixed(VariantParser::Stream *p_stream, Vector<T> &r_args, int p_count, int &line, String &r_err_str) {
-	Error err = _parse_construct<T>(p_stream, r_args, line, r_err_str);
+Error _parse_fixed(VariantParser::Stream *p_stream, RealArgs &r_args, int p_count, int &line, String &r_err_str) {
+	Error err = _parse_construct<float, RealArgs>(p_stream, r_args, line, r_err_str);
 	if (err)
 		return err;
 	if (r_args.size() != p_count) {
@@ -577,10 +718,17 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 					}
 
 					r_token.type = TK_NUMBER;
-					if (is_real)
+					double fast;
+					if (_fast_number(num, len, is_real, fast)) {
+						if (is_real)
+							r_token.value = fast;
+						else
+							r_token.value = (int)fast;
+					} else if (is_real) {
 						r_token.value = String::to_double(num);
-					else
+					} else {
 						r_token.value = String::to_int(num, len);
+					}
 					return OK;
 				}
 
@@ -592,7 +740,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 						c = p_stream->next_char();
 					}
 					p_stream->saved = c;
-					String text = _chars_to_string(id);
+					String text = _cached_text(p_stream, id.ptr(), id.len);
 					// The reals without digits.
 					if (text == "nan" || text == "inf") {
 						r_token.type = TK_NUMBER;
@@ -998,22 +1146,22 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 	} else if (id == "null" || id == "nil") {
 		value = Variant();
 	} else if (id == "Vector2") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 2, line, r_err_str);
 		if (!err)
 			value = Vector2(args[0], args[1]);
 	} else if (id == "Rect2") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 4, line, r_err_str);
 		if (!err)
 			value = Rect2(args[0], args[1], args[2], args[3]);
 	} else if (id == "Vector3") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 3, line, r_err_str);
 		if (!err)
 			value = Vector3(args[0], args[1], args[2]);
 	} else if (id == "Matrix32") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 6, line, r_err_str);
 		if (!err) {
 			Matrix32 m;
@@ -1023,22 +1171,22 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 			value = m;
 		}
 	} else if (id == "Plane") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 4, line, r_err_str);
 		if (!err)
 			value = Plane(args[0], args[1], args[2], args[3]);
 	} else if (id == "Quat") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 4, line, r_err_str);
 		if (!err)
 			value = Quat(args[0], args[1], args[2], args[3]);
 	} else if (id == "AABB") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 6, line, r_err_str);
 		if (!err)
 			value = AABB(Vector3(args[0], args[1], args[2]), Vector3(args[3], args[4], args[5]));
 	} else if (id == "Matrix3") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 9, line, r_err_str);
 		if (!err) {
 			Matrix3 m;
@@ -1047,7 +1195,7 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 			value = m;
 		}
 	} else if (id == "Transform") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 12, line, r_err_str);
 		if (!err) {
 			Transform t;
@@ -1057,7 +1205,7 @@ Error VariantParser::_parse_identifier(const String &id, Variant &value, Stream 
 			value = t;
 		}
 	} else if (id == "Color") {
-		Vector<float> args;
+		RealArgs args;
 		err = _parse_fixed(p_stream, args, 4, line, r_err_str);
 		if (!err)
 			value = Color(args[0], args[1], args[2], args[3]);
@@ -1456,7 +1604,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 	CharBuffer<CharType> chars;
 
 	auto key_so_far = [&]() {
-		String rest = utf8 ? _bytes_to_string(bytes) : _chars_to_string(chars);
+		String rest = utf8 ? _cached_bytes(p_stream, bytes) : _chars_to_string(chars);
 		return has_quoted ? quoted + rest : rest;
 	};
 	auto key_empty = [&]() {

@@ -27,6 +27,17 @@ public:
 
 		CharType saved = 0;
 
+		// Identifiers and keys read lately, by a hash of their characters:
+		// a scene names the same few properties, fields and value forms
+		// over and over, and a hit hands out the shared
+		// text instead of building (and freeing) another one. Callers that
+		// cache by text identity rely on repeated names being shared.
+		enum {
+			NAME_CACHE_SIZE = 128,
+			NAME_CACHE_MAX_LENGTH = 32,
+		};
+		String name_cache[NAME_CACHE_SIZE];
+
 		// Bytes a stream has read ahead, handed out without a call through
 		// get_char() (which refills them).
 		const uint8_t *ahead = nullptr;

@@ -118,19 +118,28 @@ bool CameraMatrix::is_orthogonal() const {
 	return matrix[3][3] == 1.0f;
 }
 
+void CameraMatrix::get_projection_planes(const Transform &p_transform, Plane *r_planes) const {
+	r_planes[0] = p_transform.xform(_clip_plane(*this, 2, 1)); // near
+	r_planes[1] = p_transform.xform(_clip_plane(*this, 2, -1)); // far
+	r_planes[2] = p_transform.xform(_clip_plane(*this, 0, 1)); // left
+	r_planes[3] = p_transform.xform(_clip_plane(*this, 1, -1)); // top
+	r_planes[4] = p_transform.xform(_clip_plane(*this, 0, -1)); // right
+	r_planes[5] = p_transform.xform(_clip_plane(*this, 1, 1)); // bottom
+}
+
 Vector<Plane> CameraMatrix::get_projection_planes(const Transform &p_transform) const {
+	Plane fixed[6];
+	get_projection_planes(p_transform, fixed);
 	Vector<Plane> planes;
-	planes.push_back(p_transform.xform(_clip_plane(*this, 2, 1))); // near
-	planes.push_back(p_transform.xform(_clip_plane(*this, 2, -1))); // far
-	planes.push_back(p_transform.xform(_clip_plane(*this, 0, 1))); // left
-	planes.push_back(p_transform.xform(_clip_plane(*this, 1, -1))); // top
-	planes.push_back(p_transform.xform(_clip_plane(*this, 0, -1))); // right
-	planes.push_back(p_transform.xform(_clip_plane(*this, 1, 1))); // bottom
+	planes.resize(6);
+	for (int i = 0; i < 6; i++)
+		planes.set(i, fixed[i]);
 	return planes;
 }
 
 bool CameraMatrix::get_endpoints(const Transform &p_transform, Vector3 *p_8points) const {
-	Vector<Plane> planes = get_projection_planes(Transform());
+	Plane planes[6];
+	get_projection_planes(Transform(), planes);
 	const int intersections[8][3] = {
 		{ PLANE_FAR, PLANE_LEFT, PLANE_TOP },
 		{ PLANE_FAR, PLANE_LEFT, PLANE_BOTTOM },

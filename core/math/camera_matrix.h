@@ -45,6 +45,8 @@ struct CameraMatrix {
 	// The six planes (near, far, left, top, right, bottom) in the space of
 	// p_transform (the camera's transform), normals pointing out of the view.
 	Vector<Plane> get_projection_planes(const Transform &p_transform) const;
+	// The same six planes written into r_planes[0..5], without allocating.
+	void get_projection_planes(const Transform &p_transform, Plane *r_planes) const;
 	// The eight corners of the view volume: the far ones, then the near ones.
 	bool get_endpoints(const Transform &p_transform, Vector3 *p_8points) const;
 

@@ -1,5 +1,6 @@
 #include "modules/vxscript/vx_script.h"
 
+#include "core/global_constants.h"
 #include "core/globals.h"
 #include "core/io/file_access_encrypted.h"
 #include "core/object_type_db.h"
@@ -656,8 +657,21 @@ Variant VXInstance::call(const StringName &p_method, const Variant **p_args, int
 }
 
 void VXInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
+	// A single script needs no counted hold around its call: an instance
+	// destroyed while its call runs hands its script to that call
+	// (vx_function.cpp), and nothing here reads the script afterwards. A
+	// chain of scripts is held, as the loop goes on to the bases.
+	VXScript *sptr = script.ptr();
+	if (sptr && !sptr->_base) {
+		VXFunction **E = sptr->member_functions.getptr(p_method);
+		if (E) {
+			Variant::CallError err;
+			(*E)->call(this, p_args, p_argcount, err);
+		}
+		return;
+	}
 	Ref<VXScript> keep = script;
-	for (VXScript *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	for (; sptr; sptr = sptr->_base) {
 		VXFunction **E = sptr->member_functions.getptr(p_method);
 		if (E) {
 			Variant::CallError err;
@@ -685,11 +699,16 @@ void VXInstance::call_multilevel_reversed(const StringName &p_method, const Vari
 }
 
 void VXInstance::notification(int p_notification) {
+	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
+	VXScript *first = script.ptr();
+	while (first && !first->member_functions.has(lang->strings._notification))
+		first = first->_base;
+	if (!first)
+		return; // no _notification in the chain: nothing to hold or run
 	Ref<VXScript> keep = script;
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
-	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
-	for (VXScript *sptr = script.ptr(); sptr; sptr = sptr->_base) {
+	for (VXScript *sptr = first; sptr; sptr = sptr->_base) {
 		VXFunction **E = sptr->member_functions.getptr(lang->strings._notification);
 		if (E) {
 			Variant::CallError err;
@@ -794,42 +813,10 @@ void VXScriptLanguage::add_global_constant(const StringName &p_variable, const V
 	_add_global(p_variable, p_value);
 }
 
-// The engine constants every script sees.
-static void _engine_constants(List<Pair<String, int>> *r_list) {
-	static const char *type_names[] = { "TYPE_NIL", "TYPE_BOOL", "TYPE_INT", "TYPE_REAL", "TYPE_STRING", "TYPE_VECTOR2", "TYPE_RECT2", "TYPE_VECTOR3", "TYPE_MATRIX32", "TYPE_PLANE", "TYPE_QUAT", "TYPE_AABB", "TYPE_MATRIX3", "TYPE_TRANSFORM", "TYPE_COLOR", "TYPE_IMAGE", "TYPE_NODE_PATH", "TYPE_RID", "TYPE_OBJECT", "TYPE_INPUT_EVENT", "TYPE_DICTIONARY", "TYPE_ARRAY", "TYPE_RAW_ARRAY", "TYPE_INT_ARRAY", "TYPE_REAL_ARRAY", "TYPE_STRING_ARRAY", "TYPE_VECTOR2_ARRAY", "TYPE_VECTOR3_ARRAY", "TYPE_COLOR_ARRAY", "TYPE_MAX" };
-	for (int i = 0; i <= Variant::VARIANT_MAX; i++)
-		r_list->push_back(Pair<String, int>(type_names[i], i));
-	static const struct {
-		const char *name;
-		int value;
-	} others[] = {
-		{ "MARGIN_LEFT", 0 }, { "MARGIN_TOP", 1 }, { "MARGIN_RIGHT", 2 }, { "MARGIN_BOTTOM", 3 },
-		{ "HORIZONTAL", 0 }, { "VERTICAL", 1 },
-		{ "HALIGN_LEFT", 0 }, { "HALIGN_CENTER", 1 }, { "HALIGN_RIGHT", 2 },
-		{ "VALIGN_TOP", 0 }, { "VALIGN_CENTER", 1 }, { "VALIGN_BOTTOM", 2 },
-		{ "OK", OK }, { "FAILED", FAILED }, { "ERR_UNAVAILABLE", ERR_UNAVAILABLE }, { "ERR_UNCONFIGURED", ERR_UNCONFIGURED },
-		{ "ERR_UNAUTHORIZED", ERR_UNAUTHORIZED }, { "ERR_PARAMETER_RANGE_ERROR", ERR_PARAMETER_RANGE_ERROR }, { "ERR_OUT_OF_MEMORY", ERR_OUT_OF_MEMORY },
-		{ "ERR_FILE_NOT_FOUND", ERR_FILE_NOT_FOUND }, { "ERR_FILE_BAD_DRIVE", ERR_FILE_BAD_DRIVE }, { "ERR_FILE_BAD_PATH", ERR_FILE_BAD_PATH },
-		{ "ERR_FILE_NO_PERMISSION", ERR_FILE_NO_PERMISSION }, { "ERR_FILE_ALREADY_IN_USE", ERR_FILE_ALREADY_IN_USE }, { "ERR_FILE_CANT_OPEN", ERR_FILE_CANT_OPEN },
-		{ "ERR_FILE_CANT_WRITE", ERR_FILE_CANT_WRITE }, { "ERR_FILE_CANT_READ", ERR_FILE_CANT_READ }, { "ERR_FILE_UNRECOGNIZED", ERR_FILE_UNRECOGNIZED },
-		{ "ERR_FILE_CORRUPT", ERR_FILE_CORRUPT }, { "ERR_FILE_MISSING_DEPENDENCIES", ERR_FILE_MISSING_DEPENDENCIES }, { "ERR_FILE_EOF", ERR_FILE_EOF },
-		{ "ERR_CANT_OPEN", ERR_CANT_OPEN }, { "ERR_CANT_CREATE", ERR_CANT_CREATE }, { "ERROR_QUERY_FAILED", ERROR_QUERY_FAILED },
-		{ "ERR_ALREADY_IN_USE", ERR_ALREADY_IN_USE }, { "ERR_LOCKED", ERR_LOCKED }, { "ERR_TIMEOUT", ERR_TIMEOUT },
-		{ "ERR_CANT_AQUIRE_RESOURCE", ERR_CANT_AQUIRE_RESOURCE }, { "ERR_INVALID_DATA", ERR_INVALID_DATA }, { "ERR_INVALID_PARAMETER", ERR_INVALID_PARAMETER },
-		{ "ERR_ALREADY_EXISTS", ERR_ALREADY_EXISTS }, { "ERR_DOES_NOT_EXIST", ERR_DOES_NOT_EXIST }, { "ERR_DATABASE_CANT_READ", ERR_DATABASE_CANT_READ },
-		{ "ERR_DATABASE_CANT_WRITE", ERR_DATABASE_CANT_WRITE }, { "ERR_COMPILATION_FAILED", ERR_COMPILATION_FAILED }, { "ERR_METHOD_NOT_FOUND", ERR_METHOD_NOT_FOUND },
-		{ "ERR_LINK_FAILED", ERR_LINK_FAILED }, { "ERR_SCRIPT_FAILED", ERR_SCRIPT_FAILED }, { "ERR_CYCLIC_LINK", ERR_CYCLIC_LINK },
-		{ "ERR_PARSE_ERROR", ERR_PARSE_ERROR }, { "ERR_BUSY", ERR_BUSY }, { "ERR_HELP", ERR_HELP }, { "ERR_BUG", ERR_BUG }, { "ERR_WTF", ERR_WTF },
-	};
-	for (unsigned int i = 0; i < sizeof(others) / sizeof(others[0]); i++)
-		r_list->push_back(Pair<String, int>(others[i].name, others[i].value));
-}
-
 void VXScriptLanguage::init() {
-	List<Pair<String, int>> consts;
-	_engine_constants(&consts);
-	for (List<Pair<String, int>>::Element *E = consts.front(); E; E = E->next())
-		_add_global(E->get().first, E->get().second);
+	// the engine's global constants first, in their table's order
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++)
+		_add_global(StaticCString::create(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
 
 	_add_global(StaticCString::create("PI"), Math_PI);
 

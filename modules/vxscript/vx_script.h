@@ -133,6 +133,7 @@ class VXInstance : public ScriptInstance {
 	friend class VXScript;
 	friend class VXFunction;
 	friend class VXFunctionState;
+	friend void vx_function_instance_destroyed(VXInstance *p_instance);
 
 	Object *owner = nullptr;
 	Ref<VXScript> script;

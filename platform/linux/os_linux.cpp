@@ -467,8 +467,13 @@ void OS_Linux::set_window_size(const Size2 p_size) {
 
 void OS_Linux::set_window_fullscreen(bool p_enabled) {
 	current_videomode.fullscreen = p_enabled;
-	if (window)
-		SDL_SetWindowFullscreen(window, p_enabled ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	if (!window)
+		return;
+	SDL_SetWindowFullscreen(window, p_enabled ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+	// Without a window manager to remember it, the window would keep the
+	// screen's size: back to the windowed size it had.
+	if (!p_enabled)
+		SDL_SetWindowSize(window, current_videomode.width, current_videomode.height);
 }
 
 bool OS_Linux::is_window_fullscreen() const {

@@ -45,7 +45,7 @@ int main(int, char **) {
 
 	if (Main::start())
 		os.run();
-	else if (os.get_exit_code() == 0)
+	else if (os.get_exit_code() == 0 && !Main::is_export_run())
 		os.set_exit_code(1); // the game could not start: never report success
 
 	Main::cleanup();

@@ -1,5 +1,7 @@
 #include "scene/animation/animation_player.h"
 
+#include "scene/3d/spatial.h"
+
 #include "core/math/math_funcs.h"
 #include "core/message_queue.h"
 #include "core/object_type_db.h"
@@ -174,6 +176,7 @@ void AnimationPlayer::_generate_node_caches(AnimationData *p_anim) {
 		if (!E) {
 			TrackNodeCache nc;
 			nc.node = child;
+			nc.spatial = Object::cast_to<Spatial>(child);
 			nc.id = key.id;
 			nc.bone_idx = -1;
 			E = node_cache_map.insert(key, nc);
@@ -297,7 +300,25 @@ void AnimationPlayer::_animation_process_animation(AnimationData *p_anim, float 
 
 		switch (a->track_get_type(i)) {
 			case Animation::TYPE_TRANSFORM: {
-				// Transforms apply to 3D nodes; the caches here hold none.
+				if (!nc->spatial)
+					break;
+				Vector3 loc, scale;
+				Quat rot;
+				if (a->transform_track_interpolate(i, p_time, &loc, &rot, &scale) != OK)
+					break;
+				if (nc->accum_pass == accum_pass) {
+					// A later writer in this pass mixes in with its weight.
+					nc->loc = nc->loc.linear_interpolate(loc, p_interp);
+					nc->rot = nc->rot.slerp(rot, p_interp);
+					nc->scale = nc->scale.linear_interpolate(scale, p_interp);
+				} else {
+					ERR_CONTINUE(cache_update_size >= NODE_CACHE_UPDATE_MAX);
+					nc->accum_pass = accum_pass;
+					nc->loc = loc;
+					nc->rot = rot;
+					nc->scale = scale;
+					cache_update[cache_update_size++] = nc;
+				}
 			} break;
 			case Animation::TYPE_VALUE: {
 				TrackNodeCache::PropertyAnim *pa = p_anim->property_cache[i];
@@ -415,6 +436,23 @@ void AnimationPlayer::_animation_update_transforms() {
 	for (int i = 0; i < cache_update_size; i++) {
 		TrackNodeCache *nc = cache_update[i];
 		ERR_CONTINUE(nc->accum_pass!=accum_pass);
+		if (!nc->spatial)
+			continue;
+		// The rotation, then the scale along the node's own axes (as Spatial
+		// composes them); a zero rotation is none and a zero scale
+		// component is made tiny so that the transform stays invertible.
+		Quat q = nc->rot;
+		real_t ql = q.length();
+		Transform t;
+		t.basis = ql > 0 ? Matrix3(q / ql) : Matrix3();
+		for (int k = 0; k < 3; k++) {
+			real_t s = nc->scale[k];
+			if (s == 0)
+				s = CMP_EPSILON;
+			t.basis.set_axis(k, t.basis.get_axis(k) * s);
+		}
+		t.origin = nc->loc;
+		nc->spatial->set_transform(t);
 	}
 	cache_update_size = 0;
 

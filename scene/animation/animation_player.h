@@ -8,6 +8,8 @@
 // Owns named animations, resolves their tracks against a root node and plays
 // one current animation per frame, cross-fading from the ones played before
 // it, with a queue of animations to play next.
+class Spatial;
+
 class AnimationPlayer : public Node {
 	OBJ_TYPE(AnimationPlayer, Node);
 
@@ -35,6 +37,7 @@ private:
 		};
 
 		Node *node = nullptr;
+		Spatial *spatial = nullptr; // the node as a 3D node, for transform tracks
 		ObjectID id = 0;
 		int bone_idx = -1;
 		Vector3 loc;

@@ -1,4 +1,5 @@
 #include "scene/main/scene_main_loop.h"
+#include "scene/main/scene_tree_live_edit.h"
 
 #include "core/array.h"
 #include "core/globals.h"
@@ -1309,8 +1310,10 @@ SceneTree::SceneTree() {
 	last_screen_size = OS::get_singleton() ? OS::get_singleton()->get_window_size() : Size2();
 	root->set_rect(Rect2(Point2(), last_screen_size));
 
-	if (ScriptDebugger::get_singleton())
+	if (ScriptDebugger::get_singleton()) {
 		ScriptDebugger::get_singleton()->set_request_scene_tree_message_func(_debugger_request_tree, this);
+		live_edit = memnew(SceneTreeLiveEdit(this));
+	}
 
 	root->set_physics_object_picking(GLOBAL_DEF("physics/enable_object_picking", true));
 }
@@ -1318,6 +1321,10 @@ SceneTree::SceneTree() {
 SceneTree::~SceneTree() {
 	if (ScriptDebugger::get_singleton())
 		ScriptDebugger::get_singleton()->set_request_scene_tree_message_func(nullptr, nullptr);
+	if (live_edit) {
+		memdelete(live_edit);
+		live_edit = nullptr;
+	}
 	if (root) {
 		if (root->is_inside_tree())
 			root->_set_tree(nullptr);

@@ -197,6 +197,8 @@ private:
 	void _set_network_peer_bind(const Ref<NetworkedMultiplayerPeer> &p_peer) { set_network_peer(p_peer); }
 
 	static void _debugger_request_tree(void *p_self);
+	// The remote debugger's live editing of this tree (with a debugger only).
+	class SceneTreeLiveEdit *live_edit = nullptr;
 
 protected:
 	void _notification(int p_notification);

@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/script_language.h"
 #include "scene/2d/canvas_layer.h"
+#include "scene/3d/camera.h"
 #include "scene/gui/control.h"
 #include "scene/gui/tooltip.h"
 #include "scene/main/scene_main_loop.h"
@@ -93,6 +94,68 @@ void Viewport::set_world_2d(const Ref<World2D> &p_world) {
 	}
 	for (int i = 0; i < moved.size(); i++)
 		add_child(moved[i]);
+}
+
+void Viewport::set_world(const Ref<World> &p_world) {
+	Ref<World> w = p_world;
+	if (w.is_null())
+		w = Ref<World>(memnew(World));
+	if (w == world)
+		return;
+	// The 3D nodes under this viewport leave the old world and enter the
+	// new one.
+	Vector<Node *> moved;
+	if (is_inside_tree()) {
+		for (int i = 0; i < get_child_count(); i++)
+			moved.push_back(get_child(i));
+		for (int i = moved.size() - 1; i >= 0; i--)
+			remove_child(moved[i]);
+	}
+	world = w;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid())
+		vs->viewport_set_scenario(viewport, world->get_scenario());
+	for (int i = 0; i < moved.size(); i++)
+		add_child(moved[i]);
+}
+
+void Viewport::_camera_add(Camera *p_camera) {
+	cameras.insert(p_camera);
+}
+
+void Viewport::_camera_remove(Camera *p_camera) {
+	cameras.erase(p_camera);
+	if (camera == p_camera)
+		_camera_pick_other(p_camera);
+}
+
+void Viewport::_camera_set(Camera *p_camera) {
+	if (camera == p_camera)
+		return;
+	Camera *old = camera;
+	camera = p_camera;
+	if (old)
+		old->_current_lost();
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid())
+		vs->viewport_attach_camera(viewport, camera ? camera->get_camera_rid() : RID());
+}
+
+void Viewport::_camera_pick_other(Camera *p_except) {
+	Camera *next = nullptr;
+	// The first of the others in tree order.
+	for (Set<Camera *>::Element *E = cameras.front(); E; E = E->next()) {
+		if (E->get() == p_except)
+			continue;
+		if (!next || next->is_greater_than(E->get()))
+			next = E->get();
+	}
+	camera = nullptr;
+	VisualServer *vs = VisualServer::get_singleton();
+	if (vs && viewport.is_valid())
+		vs->viewport_attach_camera(viewport, RID());
+	if (next)
+		next->make_current();
 }
 
 void Viewport::set_canvas_transform(const Matrix32 &p_transform) {
@@ -273,6 +336,10 @@ void Viewport::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("set_world_2d", "world_2d:World2D"), &Viewport::set_world_2d);
 	ObjectTypeDB::bind_method(_MD("get_world_2d:World2D"), &Viewport::get_world_2d);
 	ObjectTypeDB::bind_method(_MD("find_world_2d:World2D"), &Viewport::find_world_2d);
+	ObjectTypeDB::bind_method(_MD("set_world", "world:World"), &Viewport::set_world);
+	ObjectTypeDB::bind_method(_MD("get_world:World"), &Viewport::get_world);
+	ObjectTypeDB::bind_method(_MD("find_world:World"), &Viewport::find_world);
+	ObjectTypeDB::bind_method(_MD("get_camera:Camera"), &Viewport::get_camera);
 	ObjectTypeDB::bind_method(_MD("set_canvas_transform", "xform"), &Viewport::set_canvas_transform);
 	ObjectTypeDB::bind_method(_MD("get_canvas_transform"), &Viewport::get_canvas_transform);
 	ObjectTypeDB::bind_method(_MD("get_global_canvas_transform"), &Viewport::get_global_canvas_transform);
@@ -311,6 +378,7 @@ Viewport::Viewport() {
 	}
 	camera_group = "_cameras_" + itos(get_instance_ID());
 	set_world_2d(Ref<World2D>());
+	set_world(Ref<World>());
 }
 
 Viewport::~Viewport() {
@@ -318,6 +386,8 @@ Viewport::~Viewport() {
 	if (vs) {
 		if (canvas.is_valid())
 			vs->viewport_remove_canvas(viewport, canvas);
+		vs->viewport_attach_camera(viewport, RID());
+		vs->viewport_set_scenario(viewport, RID());
 		vs->free(viewport);
 	}
 }

@@ -5,8 +5,11 @@
 #include "core/math/math_2d.h"
 #include "core/os/input_event.h"
 #include "scene/main/node.h"
+#include "core/set.h"
+#include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 
+class Camera;
 class CanvasItem;
 class Control;
 
@@ -17,8 +20,8 @@ class Control;
 // tree order. The root of every SceneTree is a Viewport named "root".
 //
 // It owns a rendering-server viewport with one canvas attached (the root
-// viewport is attached to the screen unless it renders into a target); the
-// 3D world is not part of it yet.
+// viewport is attached to the screen unless it renders into a target), and
+// shows the scenario of its 3D World through its current Camera.
 //
 // The viewport also routes input to the GUI controls under it (after the
 // nodes' "_input" and before "_unhandled_input"): it hit-tests the mouse,
@@ -44,6 +47,10 @@ private:
 	RID viewport;
 	Ref<World2D> world_2d;
 	RID canvas; // the canvas of world_2d, attached to the server viewport
+	Ref<World> world;
+	// The cameras in this viewport's world, and the one it shows through.
+	Set<Camera *> cameras;
+	Camera *camera = nullptr;
 	Matrix32 canvas_transform;
 	Matrix32 global_canvas_transform;
 	StringName camera_group;
@@ -134,6 +141,12 @@ private:
 	void _cancel_input_ID(int p_id);
 
 	friend class Control;
+	friend class Camera;
+	void _camera_add(Camera *p_camera);
+	void _camera_remove(Camera *p_camera);
+	void _camera_set(Camera *p_camera);
+	// After the current camera let go: the first other camera, if any.
+	void _camera_pick_other(Camera *p_except);
 
 	void _update_server_rect();
 	void _update_screen_attachment();
@@ -166,6 +179,13 @@ public:
 	void set_world_2d(const Ref<World2D> &p_world);
 	Ref<World2D> get_world_2d() const { return world_2d; }
 	Ref<World2D> find_world_2d() const { return world_2d; }
+	// The 3D world shown here (its own unless one is set to share another
+	// viewport's). Setting one moves the 3D nodes under the viewport into it.
+	void set_world(const Ref<World> &p_world);
+	Ref<World> get_world() const { return world; }
+	Ref<World> find_world() const { return world; }
+	// The camera the 3D world is seen through (null: nothing is drawn).
+	Camera *get_camera() const { return camera; }
 	// Where the 2D world's canvas shows (the current Camera2D sets it).
 	void set_canvas_transform(const Matrix32 &p_transform);
 	Matrix32 get_canvas_transform() const { return canvas_transform; }

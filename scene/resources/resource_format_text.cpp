@@ -203,11 +203,21 @@ Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_st
 int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &p_name) {
 	// A name met before takes the entry it got then: the table holds each
 	// name once, as a packed scene's does.
+	const CharType *text = p_name.ptr();
+	uintptr_t key = (uintptr_t)text;
+	NameSlot &slot = name_slots[((key >> 4) ^ (key >> 12)) & (NAME_SLOTS - 1)];
+	if (text && slot.name.ptr() == text)
+		return slot.index;
+	int i;
 	const int *idx = name_indices.getptr(p_name);
-	if (idx)
-		return *idx;
-	int i = p_state->add_name(p_name);
-	name_indices[p_name] = i;
+	if (idx) {
+		i = *idx;
+	} else {
+		i = p_state->add_name(p_name);
+		name_indices[p_name] = i;
+	}
+	slot.name = p_name;
+	slot.index = i;
 	return i;
 }
 
@@ -379,12 +389,34 @@ Error ResourceInteractiveLoaderText::poll() {
 		int name = -1;
 		int instance = -1;
 
-		if (next_tag.fields.has("name"))
-			name = _add_name(state, next_tag.fields["name"]);
+		// The fields in one walk: looking each up by a name would build a
+		// text for every name of every node.
+		const Variant *f_name = nullptr, *f_parent = nullptr, *f_type = nullptr, *f_instance = nullptr;
+		const Variant *f_placeholder = nullptr, *f_owner = nullptr, *f_groups = nullptr;
+		for (const Map<String, Variant>::Element *E = next_tag.fields.front(); E; E = E->next()) {
+			const String &k = E->key();
+			if (k == "name")
+				f_name = &E->get();
+			else if (k == "parent")
+				f_parent = &E->get();
+			else if (k == "type")
+				f_type = &E->get();
+			else if (k == "instance")
+				f_instance = &E->get();
+			else if (k == "instance_placeholder")
+				f_placeholder = &E->get();
+			else if (k == "owner")
+				f_owner = &E->get();
+			else if (k == "groups")
+				f_groups = &E->get();
+		}
 
-		if (next_tag.fields.has("parent")) {
+		if (f_name)
+			name = _add_name(state, *f_name);
+
+		if (f_parent) {
 			// Siblings name the same parent: its path is parsed once.
-			String ptext = next_tag.fields["parent"];
+			String ptext = *f_parent;
 			const NodePath *known = parent_paths.getptr(ptext);
 			if (!known) {
 				parent_paths[ptext] = _parent_path(ptext);
@@ -393,13 +425,13 @@ Error ResourceInteractiveLoaderText::poll() {
 			parent = state->add_node_path(*known);
 		}
 
-		if (next_tag.fields.has("type"))
-			type = _add_name(state, next_tag.fields["type"]);
+		if (f_type)
+			type = _add_name(state, *f_type);
 		else
 			type = SceneState::TYPE_INSTANCED;
 
-		if (next_tag.fields.has("instance")) {
-			instance = state->add_value(next_tag.fields["instance"]);
+		if (f_instance) {
+			instance = state->add_value(*f_instance);
 			if (first && parent == -1) {
 				// The scene inherits the one it instances at its root.
 				state->set_base_scene(instance);
@@ -407,16 +439,16 @@ Error ResourceInteractiveLoaderText::poll() {
 			}
 		}
 
-		if (next_tag.fields.has("instance_placeholder")) {
-			String path = next_tag.fields["instance_placeholder"];
+		if (f_placeholder) {
+			String path = *f_placeholder;
 			int path_v = state->add_value(path);
 			if (first)
 				return _fail(ERR_FILE_CORRUPT, "Instance Placeholder can't be used for inheritance.");
 			instance = path_v | SceneState::FLAG_INSTANCE_IS_PLACEHOLDER;
 		}
 
-		if (next_tag.fields.has("owner")) {
-			owner = state->add_node_path(NodePath(String(next_tag.fields["owner"])));
+		if (f_owner) {
+			owner = state->add_node_path(NodePath(String(*f_owner)));
 		} else {
 			if (parent != -1 && !(type == SceneState::TYPE_INSTANCED && instance == -1))
 				owner = 0; // the root
@@ -424,8 +456,8 @@ Error ResourceInteractiveLoaderText::poll() {
 
 		int node_id = state->add_node(parent, owner, type, name, instance);
 
-		if (next_tag.fields.has("groups")) {
-			Array groups = next_tag.fields["groups"];
+		if (f_groups) {
+			Array groups = *f_groups;
 			for (int i = 0; i < groups.size(); i++)
 				state->add_node_group(node_id, _add_name(state, groups[i]));
 		}

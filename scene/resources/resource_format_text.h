@@ -46,6 +46,18 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	Ref<PackedScene> packed_scene;
 	// The names the scene state has, by text.
 	HashMap<String, int> name_indices;
+	// Names looked up lately, by the identity of their text: the parser
+	// hands out a repeated property, type or group name as one shared text,
+	// so a hit here skips hashing it for name_indices. (A slot holds its
+	// text, which keeps the address from being reused by another.)
+	struct NameSlot {
+		String name;
+		int index = -1;
+	};
+	enum {
+		NAME_SLOTS = 64
+	};
+	NameSlot name_slots[NAME_SLOTS];
 	// Parent paths by their text.
 	HashMap<String, NodePath> parent_paths;
 	int _add_name(SceneState *p_state, const String &p_name);

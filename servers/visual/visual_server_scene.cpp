@@ -1093,10 +1093,8 @@ void VisualServerScene::render_camera(RID p_camera, RID p_scenario, const VS::Vi
 		projection.set_perspective(camera->fov, aspect, camera->znear, camera->zfar, camera->vaspect);
 	const Transform &cam_xform = camera->transform;
 	const Vector3 cam_pos = cam_xform.origin;
-	Vector<Plane> planes_v = projection.get_projection_planes(cam_xform);
 	Plane planes[6];
-	for (int i = 0; i < 6 && i < planes_v.size(); i++)
-		planes[i] = planes_v[i];
+	projection.get_projection_planes(cam_xform, planes);
 	const Vector3 view_dir = -cam_xform.basis.get_axis(2).normalized();
 	const Plane view_plane(cam_pos, view_dir);
 	real_t shadow_near = camera->zfar, shadow_far = camera->znear;

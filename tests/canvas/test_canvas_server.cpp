@@ -168,6 +168,43 @@ TEST_F(ServerFixture, ASteadyFrameAllocatesNothing) {
 		vs->free(items[i]);
 }
 
+// The same with a scenario shown through a camera: culling, the lights and
+// the render list reuse the server's preallocated buffers.
+TEST_F(ServerFixture, ASteadyFrameWithACameraAllocatesNothing) {
+	RID scenario = vs->scenario_create();
+	RID camera = vs->camera_create();
+	vs->camera_set_transform(camera, Transform(Matrix3(), Vector3(0, 0, 10)));
+	vs->viewport_set_scenario(viewport, scenario);
+	vs->viewport_attach_camera(viewport, camera);
+	RID mesh = vs->mesh_create();
+	vs->mesh_set_custom_aabb(mesh, AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)));
+	RID light = vs->light_create(VisualServer::LIGHT_OMNI);
+	vs->light_set_param(light, VisualServer::LIGHT_PARAM_RANGE, 4);
+	Vector<RID> instances;
+	for (int i = 0; i < 200; i++) {
+		RID inst = vs->instance_create2(i % 10 == 0 ? light : mesh, scenario);
+		vs->instance_set_transform(inst, Transform(Matrix3(), Vector3(i % 20 - 10, i / 20 - 5, -i % 7)));
+		instances.push_back(inst);
+	}
+	for (int i = 0; i < 3; i++)
+		vs->draw();
+	ASSERT_GT(vs->get_render_info(VisualServer::INFO_INSTANCES_DRAWN_IN_FRAME), 0);
+	uint64_t before = Memory::get_alloc_count();
+	for (int i = 0; i < 10; i++) {
+		vs->camera_set_transform(camera, Transform(Matrix3(), Vector3(i * 0.1f, 0, 10)));
+		vs->instance_set_transform(instances[1], Transform(Matrix3(), Vector3(-9, -5, -1 + i * 0.001f)));
+		vs->draw();
+	}
+	EXPECT_EQ(Memory::get_alloc_count() - before, 0u);
+	EXPECT_GT(vs->get_render_info(VisualServer::INFO_INSTANCES_DRAWN_IN_FRAME), 0);
+	for (int i = 0; i < instances.size(); i++)
+		vs->free(instances[i]);
+	vs->free(mesh);
+	vs->free(light);
+	vs->free(camera);
+	vs->free(scenario);
+}
+
 // Thread model 2 hands out pre-made handles; when they run out, more are
 // made on the render thread while the caller waits.
 TEST(ServerThreads, HandlesStayValidWhenThePoolRunsDry) {

@@ -321,4 +321,135 @@ TEST_F(Debugger, HostilePacketsAreRefusedAndTheGameRunsOn) {
 	EXPECT_NE(e.find("the debugging host disconnected, continuing"), std::string::npos) << e;
 }
 
+// A host editing the running scene (tests/fixtures/debugger/live): it sets
+// a property, creates a node, removes one, asks for the video memory and
+// finally creates the node whose appearance makes the game quit. Hostile
+// paths in between must change nothing.
+class LiveHost {
+	Ref<TCP_Server> server;
+	Ref<StreamPeerTCP> peer;
+	Ref<PacketPeerStream> packets;
+
+public:
+	int port = 0;
+	bool connected = false;
+	Array video_mem; // the records of "message:video_mem"
+
+	bool listen() {
+		server = TCP_Server::create_ref();
+		List<String> hosts;
+		hosts.push_back("127.0.0.1");
+		if (server->listen(0, IP_Address::TYPE_ANY, &hosts) != OK)
+			return false;
+		port = server->get_listening_port();
+		return true;
+	}
+
+	bool next_var(Variant &r_v, uint64_t p_deadline) {
+		while (OS::get_singleton()->get_ticks_msec() < p_deadline && peer->is_connected()) {
+			if (packets->get_available_packet_count() > 0)
+				return packets->get_var(r_v) == OK;
+			OS::get_singleton()->delay_usec(2000);
+		}
+		return false;
+	}
+
+	bool wait_for(const std::string &p_name, uint64_t p_deadline, Array *r_args = nullptr) {
+		while (true) {
+			Variant name, count;
+			if (!next_var(name, p_deadline) || !next_var(count, p_deadline))
+				return false;
+			Array args;
+			int n = count;
+			for (int i = 0; i < n; i++) {
+				Variant v;
+				if (!next_var(v, p_deadline))
+					return false;
+				args.push_back(v);
+			}
+			if (String(name).utf8().get_data() == p_name) {
+				if (r_args)
+					*r_args = args;
+				return true;
+			}
+		}
+	}
+
+	void send(const Array &p_cmd) { packets->put_var(p_cmd); }
+	static Array cmd(const Variant &a, const Variant &b, const Variant &c = Variant(), const Variant &d = Variant()) {
+		Array r;
+		r.push_back(a);
+		r.push_back(b);
+		if (c.get_type() != Variant::NIL)
+			r.push_back(c);
+		if (d.get_type() != Variant::NIL)
+			r.push_back(d);
+		return r;
+	}
+
+	void serve() {
+		uint64_t deadline = OS::get_singleton()->get_ticks_msec() + 20000;
+		while (!server->is_connection_available() && OS::get_singleton()->get_ticks_msec() < deadline)
+			OS::get_singleton()->delay_usec(5000);
+		if (!server->is_connection_available())
+			return;
+		connected = true;
+		peer = server->take_connection();
+		packets = Ref<PacketPeerStream>(memnew(PacketPeerStream));
+		packets->set_stream_peer(peer);
+		// the game prints its state from its first frames on
+		if (!wait_for("output", deadline))
+			return;
+		send(cmd("live_set_root", NodePath("/root/Main"), "res://main.tscn"));
+		send(cmd("live_node_path", NodePath("Box"), 1));
+		send(cmd("live_node_path", NodePath("../.."), 2)); // out of the scene: refused
+		send(cmd("live_node_prop", 1, "position", Vector2(5, 7)));
+		send(cmd("live_node_prop", 2, "name", "Hijacked"));
+		send(cmd("live_create_node", NodePath("."), "Node", "Fresh"));
+		send(cmd("live_create_node", NodePath("/root"), "Node", "Outside")); // absolute: refused
+		send(cmd("live_create_node", NodePath("."), "File", "NotANode")); // not a node: refused
+		send(cmd("live_instance_node", NodePath("."), "/etc/passwd", "Bad")); // not res://: refused
+		send(cmd("live_remove_node", NodePath("Gone")));
+		send(cmd("live_remove_node", NodePath("."))); // the scene itself stays
+		Array req;
+		req.push_back("request_video_mem");
+		send(req);
+		Array mem;
+		if (wait_for("message:video_mem", deadline, &mem))
+			video_mem = mem;
+		// let a state line show the edits, then end the game
+		OS::get_singleton()->delay_usec(300000);
+		send(cmd("live_create_node", NodePath("."), "Node", "Quit"));
+		Variant v;
+		while (next_var(v, deadline)) {
+		}
+	}
+};
+
+TEST_F(Debugger, LiveEditsChangeTheRunningScene) {
+	LiveHost h;
+	ASSERT_TRUE(h.listen());
+	std::thread host([&]() { h.serve(); });
+	const std::string live = std::string(VEXEL_TEST_FIXTURES) + "/debugger/live";
+	ProcessResult g = run_vexel({ "-path", live, "-nowindow", "-rdebug", "127.0.0.1:" + std::to_string(h.port) }, options);
+	host.join();
+	EXPECT_TRUE(h.connected);
+	EXPECT_FALSE(g.timed_out) << g.out << g.err;
+	EXPECT_EQ(g.exit_code, 0) << g.err;
+	const std::string &o = g.out;
+	// the first state and an edited one
+	EXPECT_NE(o.find("state: box at (0, 0) children [Box, Gone]"), std::string::npos) << o;
+	EXPECT_NE(o.find("state: box at (5, 7) children [Box, Fresh]"), std::string::npos) << o;
+	EXPECT_EQ(o.find("Outside"), std::string::npos) << o;
+	EXPECT_EQ(o.find("NotANode"), std::string::npos) << o;
+	EXPECT_EQ(o.find("Hijacked"), std::string::npos) << o;
+	EXPECT_NE(o.find("quitting, Quit node: True"), std::string::npos) << o; // ended by the created node
+	// video memory: the loaded 2x2 RGBA texture (path, type, format, bytes)
+	ASSERT_EQ(h.video_mem.size(), 4) << g.err;
+	EXPECT_EQ(String(h.video_mem[0]), String("res://icon.tres"));
+	EXPECT_EQ(String(h.video_mem[1]), String("ImageTexture"));
+	EXPECT_EQ(String(h.video_mem[2]), String("RGBA"));
+	EXPECT_EQ(int(h.video_mem[3]), 16);
+}
+
 } // namespace

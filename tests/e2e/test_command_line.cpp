@@ -42,7 +42,10 @@ static const char *expected_help_after_usage =
 		"\t-v : Verbose stdout mode\n"
 		"\t-lang [locale]: Use a specific locale\n"
 		"\t-rfs <host/ip>[:<port>] : Remote FileSystem.\n"
-		"\t-rfs_pass <password> : Password for Remote FileSystem.\n";
+		"\t-rfs_pass <password> : Password for Remote FileSystem.\n"
+		"\t-export_pack <file> : Export the game (see -path) as a pack file and quit.\n"
+		"\t-export_exe <file> : Export the game as an executable with its pack appended and quit.\n"
+		"\t-export_template <exe> : The executable -export_exe starts from (default: this one).\n";
 
 static std::string expected_help() {
 	return std::string("Vexel Engine v2.2.alpha.custom_build\n") + "Usage: " + VEXEL_BINARY + " [options] [scene]\n" + expected_help_after_usage;

@@ -188,3 +188,32 @@ TEST(WindowTest, PositionMovesTheWindow) {
 	})) << info;
 	EXPECT_TRUE(pump_until([]() { return window_os()->get_window_position() == Point2(50, 60); }));
 }
+
+#include "core/bind/core_bind.h"
+
+// The script-facing OS object reaches the real window: what a game's
+// options menu does with "fullscreen" and the window size.
+TEST(WindowTest, ScriptFacingOSDrivesFullscreenAndSize) {
+	REQUIRE_X_SERVER();
+	unsigned long w = x_window();
+	ASSERT_NE(w, 0ul);
+	Object *os = _OS::get_singleton();
+	ASSERT_TRUE(os->has_method("set_window_fullscreen"));
+	ASSERT_TRUE(os->has_method("is_window_fullscreen"));
+	EXPECT_FALSE(bool(os->call("is_window_fullscreen")));
+	EXPECT_FALSE(bool(os->call("is_no_window_mode_enabled")));
+
+	os->call("set_window_size", Vector2(300, 200));
+	EXPECT_TRUE(pump_until([&]() { return Vector2(os->call("get_window_size")) == Vector2(300, 200); }));
+
+	os->call("set_window_fullscreen", true);
+	EXPECT_TRUE(pump_until([&]() { return bool(os->call("is_window_fullscreen")); }));
+	// The private X server's one screen is 1280 x 1024.
+	EXPECT_TRUE(pump_until([&]() { return Vector2(os->call("get_window_size")) == Vector2(1280, 1024); }))
+			<< Vector2(os->call("get_window_size")).x;
+	os->call("set_window_fullscreen", false);
+	EXPECT_TRUE(pump_until([&]() { return !bool(os->call("is_window_fullscreen")); }));
+	// Back in a window, at the size it had before.
+	EXPECT_TRUE(pump_until([&]() { return Vector2(os->call("get_window_size")) == Vector2(300, 200); }))
+			<< Vector2(os->call("get_window_size")).x;
+}

@@ -5,6 +5,7 @@ screenshot with one.
 
   nodes2d_reference.py render SCENE OUT.png
   nodes2d_reference.py compare SHOT.png REF.png
+  nodes2d_reference.py identical SHOT.png SHOT.png
 """
 import sys
 
@@ -130,7 +131,65 @@ def scene_lights():
     return img
 
 
-SCENES = {"camera_sprites": scene_camera_sprites, "parallax": scene_parallax, "lights": scene_lights}
+def blocks_texture():
+    """draw_script's blocks.png: four 4x4 quadrants."""
+    q = ((230, 40, 40), (250, 220, 30), (30, 200, 60), (20, 40, 160))
+    t = np.zeros((8, 8, 3), dtype=np.uint8)
+    for y in range(8):
+        for x in range(8):
+            t[y, x] = q[(y // 4) * 2 + x // 4]
+    return t
+
+
+def scene_draw_script():
+    img = np.zeros((H, W, 3), dtype=float)
+    img[:, :] = [round(c * 255) for c in CLEAR]
+    ys, xs = np.mgrid[0:H, 0:W]
+    px, py = xs + 0.5, ys + 0.5
+    tex = blocks_texture().astype(float)
+
+    def box(x0, y0, w, h):
+        return (px >= x0) & (px < x0 + w) & (py >= y0) & (py < y0 + h)
+
+    def fill(mask, c):
+        img[mask] = c
+
+    # The main node's _draw, in order.
+    fill(box(4, 4, 20, 12), (255, 0, 0))
+    fill(box(4, 21, 36, 2), (0, 255, 0))  # the line, 2 wide about y 22
+    fill((px - 40) ** 2 + (py - 12) ** 2 < 64, (0, 0, 255))
+    m = box(56, 4, 8, 8)
+    img[m] = tex[(ys[m] - 4), (xs[m] - 56)]
+    m = box(68, 4, 24, 16)  # tiled
+    img[m] = tex[(ys[m] - 4) % 8, (xs[m] - 68) % 8]
+    m = box(96, 4, 16, 16)  # the region (2, 2, 4, 4) scaled by 4
+    img[m] = tex[2 + (ys[m] - 4) // 4, 2 + (xs[m] - 96) // 4]
+    m = box(4, 30, 32, 16)  # UVs 0..1 over 32x16
+    img[m] = tex[((py[m] - 30) / 16 * 8).astype(int), ((px[m] - 4) / 32 * 8).astype(int)]
+    m = box(40, 30, 32, 16)  # red on the left edge, green on the right
+    t = (px[m] - 40) / 32
+    img[m] = np.stack([255 * (1 - t), 255 * t, 0 * t], axis=1)
+    fill((px >= 76) & (py >= 30) & ((px - 76) + (py - 30) <= 16), (255, 255, 0))
+    fill(box(96, 30, 8, 16), (0, 255, 255))
+    fill(box(126, 30, 8, 16), (255, 0, 255))  # 8x4 turned a quarter, doubled
+    # Children: OnTop (z 1) over Below.
+    fill(box(12, 64, 16, 16), (0, 255, 0))
+    # The YSort draws Higher (y 58), then Lower (y 66) over it.
+    fill(box(48, 58, 16, 16), (255, 255, 0))
+    fill(box(40, 66, 16, 16), (0, 0, 255))
+    img[box(72, 56, 12, 12)] = img[box(72, 56, 12, 12)] * 0.5 + 255 * 0.5
+    fill(box(88, 56, 12, 12), (255, 127.5, 0))
+    fill(box(104, 56, 52, 16), (102, 102, 102))
+    img[box(106, 56, 14, 16)] += (102, 0, 0)  # adds
+    img[box(122, 56, 14, 16)] -= (0, 102, 0)  # subtracts
+    img[box(138, 56, 14, 16)] *= (0.5, 1, 0.5)  # multiplies
+    fill(box(4, 86, 16, 16), (127.5, 255, 255))  # the parent's modulate
+    fill(box(4, 56, 16, 16), (255, 0, 0))  # z 1: last
+    return np.clip(np.round(img), 0, 255).astype(np.uint8)
+
+
+SCENES = {"camera_sprites": scene_camera_sprites, "parallax": scene_parallax, "lights": scene_lights,
+          "draw_script": scene_draw_script}
 
 
 def main():
@@ -153,6 +212,14 @@ def main():
                 really_bad &= np.abs(shot - shifted).max(axis=2) > 24
         print("mismatched=%d differing=%d" % (really_bad.sum(), bad.sum()))
         return 0 if really_bad.sum() <= 4 and bad.sum() < 0.03 * bad.size else 1
+    if sys.argv[1] == "identical":
+        a = np.asarray(Image.open(sys.argv[2]).convert("RGB")).astype(int)
+        b = np.asarray(Image.open(sys.argv[3]).convert("RGB")).astype(int)
+        if a.shape != b.shape:
+            print("size %s != %s" % (a.shape, b.shape))
+            return 1
+        print("differing=%d" % (a != b).any(axis=2).sum())
+        return 0 if (a == b).all() else 1
     return 2
 
 

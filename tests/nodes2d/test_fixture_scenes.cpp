@@ -274,15 +274,16 @@ static bool capture(unsigned long p_window, const std::string &p_png) {
 	return code == 0;
 }
 
-static void check_fixture(const char *p_name) {
+// Shows the project in a window and compares a screenshot with the
+// reference of p_name; the screenshot is left in p_shot.
+static void check_project(const std::string &p_project, const char *p_name, const std::string &p_dir, const std::string &p_shot) {
 	if (!x_server)
 		GTEST_SKIP() << "Xvfb is not installed: the pixel tests need it";
 	ASSERT_EQ(run_process("/usr/bin/python3", { "-c", "import numpy, PIL" }).exit_code, 0) << "python3-numpy and python3-pil are needed";
-	std::string dir = make_temp_dir("vexel-nodes2d");
 	BackgroundProcess game;
-	game.output_path = dir + "/output.txt";
-	setenv("XDG_DATA_HOME", dir.c_str(), 1);
-	bool started = game.start(VEXEL_BINARY, { "-path", fixture_dir(p_name) }, dir);
+	game.output_path = p_dir + "/output.txt";
+	setenv("XDG_DATA_HOME", p_dir.c_str(), 1);
+	bool started = game.start(VEXEL_BINARY, { "-ad", "Dummy", "-path", p_project }, p_dir);
 	unsetenv("XDG_DATA_HOME");
 	ASSERT_TRUE(started);
 	std::string title = std::string("Nodes2D ") + p_name;
@@ -296,14 +297,20 @@ static void check_fixture(const char *p_name) {
 	// The picture is still from the first frames on (the one animation
 	// ends after 0.1 s); a later shot must match as well.
 	sleep_ms(1500);
-	std::string shot = dir + "/shot.png", ref = dir + "/ref.png";
-	ASSERT_TRUE(capture(window, shot));
+	std::string ref = p_shot + ".ref.png";
+	ASSERT_TRUE(capture(window, p_shot));
 	ProcessResult r = run_process("/usr/bin/python3", { reference_tool(), "render", p_name, ref });
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-	r = run_process("/usr/bin/python3", { reference_tool(), "compare", shot, ref });
-	EXPECT_EQ(r.exit_code, 0) << r.out << r.err << "\nshot: " << shot << "\n"
+	r = run_process("/usr/bin/python3", { reference_tool(), "compare", p_shot, ref });
+	EXPECT_EQ(r.exit_code, 0) << r.out << r.err << "\nshot: " << p_shot << "\n"
 							  << game.output();
+	EXPECT_EQ(game.output().find("ERROR"), std::string::npos) << game.output();
 	game.kill_now();
+}
+
+static void check_fixture(const char *p_name) {
+	std::string dir = make_temp_dir("vexel-nodes2d");
+	check_project(fixture_dir(p_name), p_name, dir, dir + "/shot.png");
 	if (!::testing::Test::HasFailure())
 		remove_tree(dir);
 }
@@ -318,4 +325,32 @@ TEST(Nodes2DPixels, ParallaxLayersScrollWithTheCameraAndRepeat) {
 
 TEST(Nodes2DPixels, LightsShadowsAndACustomMaterialMatchTheReference) {
 	check_fixture("lights");
+}
+
+// A scene drawn by VXScript (tests/fixtures/nodes2d/draw_script, a text
+// scene): every drawing method of a script, z order, a YSort, modulate and
+// blend modes; each thread model of the renderer must give the same
+// pixels.
+TEST(Nodes2DPixels, AScriptsDrawCommandsMatchTheReferenceInEveryThreadModel) {
+	std::string dir = make_temp_dir("vexel-nodes2d-draw");
+	std::string shots[3];
+	for (int model = 0; model < 3; model++) {
+		std::string project = dir + "/model" + std::to_string(model);
+		ASSERT_EQ(system(("cp -r '" + fixture_dir("draw_script") + "' '" + project + "'").c_str()), 0);
+		// The render section is the file's last.
+		FILE *f = fopen((project + "/engine.cfg").c_str(), "a");
+		ASSERT_NE(f, nullptr);
+		fprintf(f, "thread_model=%d\n", model);
+		fclose(f);
+		shots[model] = dir + "/shot" + std::to_string(model) + ".png";
+		check_project(project, "draw_script", project, shots[model]);
+		if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
+			return;
+	}
+	for (int model : { 0, 2 }) {
+		ProcessResult r = run_process("/usr/bin/python3", { reference_tool(), "identical", shots[1], shots[model] });
+		EXPECT_EQ(r.exit_code, 0) << "thread model " << model << ": " << r.out << r.err;
+	}
+	if (!::testing::Test::HasFailure())
+		remove_tree(dir);
 }

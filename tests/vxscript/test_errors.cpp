@@ -53,6 +53,9 @@ const ErrorSnippet error_snippets[] = {
 	{ "get_index", "func run():\n    var a = [1, 2]\n    return a[5]\n", "Invalid get index '5' (on base: 'Array').", 3 },
 	{ "set_index", "func run():\n    var a = 3\n    a.x = 1\n", "Invalid set index 'x' (on base: 'int').", 3 },
 	{ "call_nonexistent", "func run():\n    var o = Reference.new()\n    o.nothing()\n", "Invalid call. Nonexistent function 'nothing' in base 'Object'.", 3 },
+	// The call's result goes to the slot of its base: the error still names
+	// the base's type.
+	{ "call_nonexistent_into_base", "func run():\n    var o = Reference.new().nothing()\n", "Invalid call. Nonexistent function 'nothing' in base 'Object'.", 2 },
 	{ "call_via_call", "func run():\n    call(\"foo\", 1)\n", "Invalid call. Nonexistent function 'foo (via call)' in base 'Object'.", 2 },
 	{ "too_many_arguments", "func f(a, b = 1):\n    pass\nfunc run():\n    f(1, 2, 3)\n", "Invalid call to function 'f' in base 'Object'. Expected 2 arguments.", 4 },
 	{ "too_few_arguments", "func f(a, b = 1):\n    pass\nfunc run():\n    call(\"f\")\n", "Invalid call to function 'f (via call)' in base 'Object'. Expected 1 arguments.", 4 },
@@ -216,6 +219,33 @@ TEST(VXFaults, OwnerFreedDuringItsOwnCall) {
 	Variant r = o->call("run");
 	EXPECT_EQ(r.get_type(), Variant::NIL);
 	EXPECT_TRUE(ec.has("Instance was freed during its own call."));
+}
+
+// The instance is the script's only holder and drops it during its own call:
+// the call still runs to its end on the script's code.
+TEST(VXFaults, ScriptDroppedDuringItsOwnCallOutlivesTheCall) {
+	ErrorCapture ec;
+	const char *src = "extends Object\nvar m = 1\nfunc _process(d):\n    set_script(null)\n    var a = [d, 2]\n    return a\nfunc run():\n    set_script(null)\n    var a = [1, 2]\n    return a\n";
+	for (int pass = 0; pass < 2; pass++) {
+		Object *o = memnew(Object);
+		{
+			Error err;
+			Ref<VXScript> s = make_script(tabs(src), &err);
+			ASSERT_EQ(err, OK);
+			o->set_script(s.get_ref_ptr());
+		}
+		ASSERT_NE(o->get_script_instance(), nullptr);
+		if (pass == 0) {
+			Variant d = 0.5;
+			const Variant *args[1] = { &d };
+			o->get_script_instance()->call_multilevel("_process", args, 1);
+		} else {
+			Variant r = o->call("run");
+			EXPECT_EQ(to_std(String(r)), "[1, 2]");
+		}
+		EXPECT_EQ(o->get_script_instance(), nullptr);
+		memdelete(o);
+	}
 }
 
 TEST(VXFaults, ReloadRemapsMembersByName) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/global_constants.h"
+#include "core/set.h"
 #include "tests/harness/error_capture.h"
 #include "tests/vxscript/vx_test.h"
 
@@ -34,9 +36,14 @@ std::string tabs(const char *p_src) {
 
 const Snippet snippets[] = {
 	{ "arithmetic", "func run():\n    return 1 + 2 * 3 - 4 / 2\n", "5" },
+	{ "engine_constants", "func run():\n    return [KEY_ESCAPE, KEY_A, KEY_F1, KEY_MASK_SHIFT, BUTTON_LEFT, BUTTON_WHEEL_DOWN, BUTTON_MASK_MIDDLE, JOY_START, JOY_SONY_CIRCLE, JOY_ANALOG_1_X, JOY_AXIS_MAX]\n", "[16777217, 65, 16777244, 33554432, 1, 5, 4, 11, 1, 2, 8]" },
+	{ "engine_constants_flags", "func run():\n    return [PROPERTY_HINT_RANGE, PROPERTY_HINT_IMAGE_COMPRESS_LOSSLESS, PROPERTY_USAGE_DEFAULT, PROPERTY_USAGE_SCRIPT_VARIABLE, METHOD_FLAG_CONST, METHOD_FLAGS_DEFAULT, OK, ERR_BUG, TYPE_MAX, MARGIN_BOTTOM]\n", "[1, 18, 7, 8192, 8, 1, 0, 47, 29, 3]" },
 	// typed fast paths of the interpreter and their fallbacks
 	{ "fast_mixed_int_real", "func run():\n    var i = 3\n    var r = 0.5\n    return [i + r, r - i, i * r, i / r, r / 4.0, i < r, r <= i, i > r, r >= 0.5, i == 3.0, r != 0.5]\n", "[3.5, -2.5, 1.5, 6, 0.125, False, True, True, True, True, False]" },
 	{ "fast_int_bits", "func run():\n    var a = 6\n    var b = 3\n    return [a & b, a | b, a ^ b, -1 & 255]\n", "[2, 7, 5, 255]" },
+	{ "fast_int_div_mod_shift", "func run():\n    var a = -7\n    var b = 2\n    var m = -2147483647 - 1\n    var n = -1\n    return [a / b, a % b, 7 % -3, m / n, m % n, 1 << 31, 1 << 33, a >> 1, m >> 31, 5 >> 33]\n", "[-3, -1, 1, -2147483648, 0, -2147483648, 2, -4, -1, 2]" },
+	{ "reference_self_is_counted", "class R:\n    extends Reference\n    var v = 3\n    func me():\n        return self\nfunc run():\n    var a = R.new().me()\n    return a.v\n", "3" },
+	{ "reference_kept_by_its_yield_state", "class G:\n    extends Reference\n    var v = 7\n    func gen():\n        yield()\n        return v\nfunc run():\n    var st = G.new().gen()\n    return st.resume()\n", "7" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
@@ -119,3 +126,25 @@ TEST_P(VXRun, Result) {
 INSTANTIATE_TEST_SUITE_P(Snippets, VXRun, ::testing::ValuesIn(snippets), [](const ::testing::TestParamInfo<Snippet> &p_info) { return std::string(p_info.param.name); });
 
 } // namespace
+
+// Every engine constant is a global of the language with its value, and the
+// engine constants take the first global indices, in the table's order.
+TEST(VXGlobals, EngineConstantsComeFirstWithTheirValues) {
+	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
+	ASSERT_NE(lang, nullptr);
+	int n = GlobalConstants::get_global_constant_count();
+	ASSERT_GT(n, 400);
+	Set<String> seen;
+	for (int i = 0; i < n; i++) {
+		String name = GlobalConstants::get_global_constant_name(i);
+		EXPECT_FALSE(seen.has(name)) << to_std(name) << " is listed twice";
+		seen.insert(name);
+		const int *idx = lang->get_global_map().getptr(StringName(name));
+		ASSERT_NE(idx, nullptr) << to_std(name);
+		EXPECT_EQ(*idx, i) << to_std(name);
+		EXPECT_EQ(lang->get_global_array()[*idx], Variant(GlobalConstants::get_global_constant_value(i))) << to_std(name);
+	}
+	const int *pi = lang->get_global_map().getptr(StringName("PI"));
+	ASSERT_NE(pi, nullptr);
+	EXPECT_EQ(*pi, n);
+}

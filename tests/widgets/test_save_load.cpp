@@ -11,6 +11,14 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
 #include "scene/gui/button.h"
+#include "scene/gui/dialogs.h"
+#include "scene/gui/item_list.h"
+#include "scene/gui/rich_text_label.h"
+#include "scene/gui/tab_container.h"
+#include "scene/gui/option_button.h"
+#include "scene/gui/popup_menu.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/label.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/link_button.h"
@@ -137,7 +145,83 @@ static std::vector<PropertyCase> cases() {
 	c.push_back({ "LineEdit", "secret_character", "#" });
 	c.push_back({ "LineEdit", "expand_to_len", true });
 	c.push_back({ "LineEdit", "custom_colors/cursor_color", Color(1, 1, 0) });
+	c.push_back({ "HScrollBar", "custom_step", 3.0 });
+	c.push_back({ "HScrollBar", "custom_step", 1.0 });
+	c.push_back({ "VScrollBar", "range/page", 25.0 });
+	c.push_back({ "VScrollBar", "range/value", 20.0 });
+	c.push_back({ "ScrollContainer", "scroll/horizontal", false });
+	c.push_back({ "ScrollContainer", "scroll/vertical", false });
+	c.push_back({ "ScrollContainer", "scroll/follow_focus", false });
+	Array menu_items;
+	const Variant menu_values[] = { "Open", tex(5), false, false, false, 10, false, "", "", Variant(), false, false, false, -1, true, "", "Wrap", Variant(), true, true, true, 12, false, "Sub" };
+	for (const Variant &v : menu_values)
+		menu_items.push_back(v);
+	c.push_back({ "PopupMenu", "items", menu_items });
+	c.push_back({ "PopupMenu", "hide_on_item_selection", false });
+	c.push_back({ "PopupMenu", "hide_on_checkable_item_selection", false });
+	c.push_back({ "PopupMenu", "popup/exclusive", true });
+	Array option_items;
+	const Variant option_values[] = { "Low", Variant(), false, 5, Variant(), "High", tex(3), true, 7, "meta" };
+	for (const Variant &v : option_values)
+		option_items.push_back(v);
+	c.push_back({ "OptionButton", "items", option_items });
+	c.push_back({ "OptionButton", "disabled", true });
+	c.push_back({ "WindowDialog", "window/title", "Settings" });
+	c.push_back({ "AcceptDialog", "window/title", "" });
+	c.push_back({ "AcceptDialog", "dialog/text", "Saved." });
+	c.push_back({ "AcceptDialog", "dialog/hide_on_ok", false });
+	c.push_back({ "ConfirmationDialog", "dialog/text", "Delete?" });
+	c.push_back({ "ConfirmationDialog", "window/title", "Sure" });
+	c.push_back({ "TabContainer", "current_tab", 2 });
+	c.push_back({ "TabContainer", "tabs_visible", false });
+	Array list_items;
+	const Variant list_values[] = { "one", Variant(), false, "two", tex(2), true };
+	for (const Variant &v : list_values)
+		list_items.push_back(v);
+	c.push_back({ "ItemList", "items", list_items });
+	c.push_back({ "ItemList", "select_mode", (int)ItemList::SELECT_MULTI });
+	c.push_back({ "ItemList", "max_columns", 0 });
+	c.push_back({ "ItemList", "max_columns", 4 });
+	c.push_back({ "ItemList", "fixed_column_width", 64 });
+	c.push_back({ "RichTextLabel", "bbcode_enabled", true });
+	c.push_back({ "RichTextLabel", "bbcode_text", "[b]bold[/b] [url=x]link[/url]" });
+	c.push_back({ "RichTextLabel", "visible_characters", 5 });
+	c.push_back({ "RichTextLabel", "visible_characters", 1 });
+	c.push_back({ "RichTextLabel", "meta_underlined", false });
 	return c;
+}
+
+// The selection of an option button needs its items: both come back.
+TEST(WidgetsSaveLoad, OptionButtonSelectionComesBackWithItsItems) {
+	char tmpl[] = "/tmp/vx_widgets_ob_XXXXXX";
+	ASSERT_NE(mkdtemp(tmpl), nullptr);
+	String dir = String::utf8(tmpl);
+	for (int selected : { -1, 1, 2 }) {
+		for (const char *fmt : { "scn", "tscn" }) {
+			SCOPED_TRACE(testing::Message() << selected << " " << fmt);
+			OptionButton *ob = memnew(OptionButton);
+			ob->add_item("a", 3);
+			ob->add_item("b", 4);
+			ob->add_item("c", 5);
+			ob->select(selected);
+			Ref<PackedScene> scene = memnew(PackedScene);
+			ASSERT_EQ(scene->pack(ob), OK);
+			memdelete(ob);
+			String path = dir.plus_file(String("ob.") + fmt);
+			ASSERT_EQ(ResourceSaver::save(path, scene), OK);
+			Ref<PackedScene> loaded = ResourceLoader::load(path, "", true);
+			ASSERT_TRUE(loaded.is_valid());
+			OptionButton *back = Object::cast_to<OptionButton>(loaded->instance());
+			ASSERT_NE(back, nullptr);
+			EXPECT_EQ(back->get_item_count(), 3);
+			EXPECT_EQ(back->get_selected(), selected);
+			EXPECT_EQ(back->get_text(), selected < 0 ? String() : back->get_item_text(selected));
+			EXPECT_EQ(back->get_child_count(), 1); // only its own list, nothing saved twice
+			memdelete(back);
+			unlink(path.utf8().get_data());
+		}
+	}
+	rmdir(tmpl);
 }
 
 TEST(WidgetsSaveLoad, EveryPropertyWithANonDefaultValueComesBackInBothSceneFormats) {

@@ -213,10 +213,15 @@ void SignalLog::_on1(const Variant &p_arg, const String &p_name) {
 	}
 }
 
+void SignalLog::_on2(const Variant &p_arg, const Variant &p_arg2, const String &p_name) {
+	second_args.push_back(p_arg2);
+	_on1(p_arg, p_name);
+}
+
 void SignalLog::watch(Object *p_from, const char *p_signal, int p_args) {
 	Vector<Variant> binds;
 	binds.push_back(String(p_signal));
-	p_from->connect(p_signal, this, p_args ? "_on1" : "_on0", binds);
+	p_from->connect(p_signal, this, p_args == 2 ? "_on2" : (p_args ? "_on1" : "_on0"), binds);
 }
 
 int SignalLog::count(const std::string &p_name) const {
@@ -230,6 +235,7 @@ int SignalLog::count(const std::string &p_name) const {
 void SignalLog::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("_on0", "name"), &SignalLog::_on0);
 	ObjectTypeDB::bind_method(_MD("_on1", "arg", "name"), &SignalLog::_on1);
+	ObjectTypeDB::bind_method(_MD("_on2", "arg", "arg2", "name"), &SignalLog::_on2);
 }
 
 // --- environment ----------------------------------------------------------

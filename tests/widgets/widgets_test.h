@@ -76,7 +76,9 @@ public:
 	Node *free_on_signal = nullptr;
 	void _on0(const String &p_name);
 	void _on1(const Variant &p_arg, const String &p_name);
-	// Connects p_signal of p_from (with p_args arguments, 0 or 1).
+	std::vector<Variant> second_args; // of two-argument signals
+	void _on2(const Variant &p_arg, const Variant &p_arg2, const String &p_name);
+	// Connects p_signal of p_from (with p_args arguments, 0, 1 or 2).
 	void watch(Object *p_from, const char *p_signal, int p_args = 0);
 	int count(const std::string &p_name) const;
 };

@@ -18,14 +18,7 @@ const Color grabber(0.78, 0.80, 0.84);
 const Color grabber_hilite(0.95, 0.96, 0.98);
 } // namespace
 
-// An icon made of filled rectangles over a transparent background; the
-// rectangles are in units of the unscaled icon and scaled with it.
-struct IconRect {
-	float x, y, w, h;
-	Color color;
-};
-
-static Ref<Texture> _make_icon(float p_scale, int p_w, int p_h, const IconRect *p_rects, int p_count) {
+Ref<Texture> make_default_theme_icon(float p_scale, int p_w, int p_h, const IconRect *p_rects, int p_count) {
 	int w = MAX(1, (int)Math::round(p_w * p_scale));
 	int h = MAX(1, (int)Math::round(p_h * p_scale));
 	Image img(w, h, false, Image::FORMAT_RGBA);
@@ -99,10 +92,10 @@ void fill_default_theme_widgets(const Ref<Theme> &p_theme, float p_scale, const 
 		t->set_color("font_color_disabled", type, text_disabled);
 		t->set_constant("hseparation", type, px(4));
 	}
-	t->set_icon("unchecked", "CheckBox", _make_icon(p_scale, 16, 16, unchecked, 2));
-	t->set_icon("checked", "CheckBox", _make_icon(p_scale, 16, 16, checked, 3));
-	t->set_icon("off", "CheckButton", _make_icon(p_scale, 32, 16, off, 2));
-	t->set_icon("on", "CheckButton", _make_icon(p_scale, 32, 16, on, 2));
+	t->set_icon("unchecked", "CheckBox", make_default_theme_icon(p_scale, 16, 16, unchecked, 2));
+	t->set_icon("checked", "CheckBox", make_default_theme_icon(p_scale, 16, 16, checked, 3));
+	t->set_icon("off", "CheckButton", make_default_theme_icon(p_scale, 32, 16, off, 2));
+	t->set_icon("on", "CheckButton", make_default_theme_icon(p_scale, 32, 16, on, 2));
 
 	// Link buttons.
 	if (p_font.is_valid())
@@ -158,13 +151,30 @@ void fill_default_theme_widgets(const Ref<Theme> &p_theme, float p_scale, const 
 	t->set_stylebox("slider", "HSlider", slider_track);
 	t->set_stylebox("grabber_area", "HSlider", slider_area);
 	t->set_stylebox("focus", "HSlider", focus);
-	t->set_icon("grabber", "HSlider", _make_icon(p_scale, 12, 16, grab, 2));
-	t->set_icon("grabber_hilite", "HSlider", _make_icon(p_scale, 12, 16, grab_hi, 2));
-	t->set_icon("tick", "HSlider", _make_icon(p_scale, 2, 2, tick, 1));
+	t->set_icon("grabber", "HSlider", make_default_theme_icon(p_scale, 12, 16, grab, 2));
+	t->set_icon("grabber_hilite", "HSlider", make_default_theme_icon(p_scale, 12, 16, grab_hi, 2));
+	t->set_icon("tick", "HSlider", make_default_theme_icon(p_scale, 2, 2, tick, 1));
 	t->set_stylebox("slider", "VSlider", slider_track);
 	t->set_stylebox("grabber_area", "VSlider", slider_area);
 	t->set_stylebox("focus", "VSlider", focus);
-	t->set_icon("grabber", "VSlider", _make_icon(p_scale, 16, 12, vgrab, 2));
-	t->set_icon("grabber_hilite", "VSlider", _make_icon(p_scale, 16, 12, vgrab_hi, 2));
-	t->set_icon("tick", "VSlider", _make_icon(p_scale, 2, 2, tick, 1));
+	t->set_icon("grabber", "VSlider", make_default_theme_icon(p_scale, 16, 12, vgrab, 2));
+	t->set_icon("grabber_hilite", "VSlider", make_default_theme_icon(p_scale, 16, 12, vgrab_hi, 2));
+	t->set_icon("tick", "VSlider", make_default_theme_icon(p_scale, 2, 2, tick, 1));
+
+	// Scroll bars: a thin track, the grabber inset by its margins.
+	Ref<StyleBoxFlat> sb_track = make_flat_stylebox(track, Color(0, 0, 0, 0), 0, px(2), px(2), px(2), px(2));
+	Ref<StyleBoxFlat> sb_grab = make_flat_stylebox(button_hover, Color(0, 0, 0, 0), 0, px(4), px(4), px(4), px(4));
+	Ref<StyleBoxFlat> sb_grab_hi = make_flat_stylebox(grabber, Color(0, 0, 0, 0), 0, px(4), px(4), px(4), px(4));
+	Ref<StyleBoxFlat> sb_grab_pressed = make_flat_stylebox(accent, Color(0, 0, 0, 0), 0, px(4), px(4), px(4), px(4));
+	const char *scroll_types[] = { "HScrollBar", "VScrollBar" };
+	for (const char *type : scroll_types) {
+		t->set_stylebox("scroll", type, sb_track);
+		t->set_stylebox("scroll_focus", type, focus);
+		t->set_stylebox("grabber", type, sb_grab);
+		t->set_stylebox("grabber_hilite", type, sb_grab_hi);
+		t->set_stylebox("grabber_pressed", type, sb_grab_pressed);
+	}
+	t->set_stylebox("bg", "ScrollContainer", empty);
+
+	fill_default_theme_menus(p_theme, p_scale, p_font);
 }
