@@ -216,4 +216,69 @@ static void BM_LitSprites(benchmark::State &state) {
 }
 BENCHMARK(BM_LitSprites)->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })->ArgNames({ "lights", "shadows" })->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+// 1,000 moving sprites on the root, plus N inset viewports in rectangles
+// of the window and N render targets of 64x64 copied to the window, each
+// with 16 sprites of its own: the cost of drawing the window in order
+// (root, then insets and copies on top) as viewports are added.
+static void BM_ViewportsOnScreen(benchmark::State &state) {
+	SpriteWorld world(1000);
+	if (!world.os->has_window()) {
+		state.SkipWithError("no display");
+		return;
+	}
+	VisualServer *vs = world.vs;
+	int n = (int)state.range(0);
+	Vector<RID> made;
+	for (int i = 0; i < 2 * n; i++) {
+		bool target = i >= n;
+		int k = target ? i - n : i;
+		RID vp = vs->viewport_create();
+		RID canvas = vs->canvas_create();
+		vs->viewport_attach_canvas(vp, canvas);
+		int x = (k % 8) * 120 + (target ? 56 : 0), y = (k / 8) * 90 + (target ? 20 : 0);
+		if (target) {
+			vs->viewport_set_rect(vp, VisualServer::ViewportRect(0, 0, 64, 64));
+			vs->viewport_set_as_render_target(vp, true);
+			vs->viewport_set_render_target_update_mode(vp, VisualServer::RENDER_TARGET_UPDATE_ALWAYS);
+			vs->viewport_set_render_target_to_screen_rect(vp, Rect2(x, y, 64, 64));
+		} else {
+			vs->viewport_set_rect(vp, VisualServer::ViewportRect(x, y, 64, 64));
+			vs->viewport_attach_to_screen(vp, 0);
+		}
+		for (int j = 0; j < 16; j++) {
+			RID item = vs->canvas_item_create();
+			vs->canvas_item_set_parent(item, canvas);
+			vs->canvas_item_add_texture_rect(item, Rect2((j % 4) * 16, (j / 4) * 16, 16, 16), world.texture);
+			made.push_back(item);
+		}
+		made.push_back(canvas);
+		made.push_back(vp);
+	}
+	for (int i = 0; i < 10; i++) {
+		world.move();
+		vs->sync();
+		vs->draw();
+	}
+	double draw_cpu = 0;
+	uint64_t allocs = 0;
+	int frames = 0;
+	for (auto _ : state) {
+		world.os->process_events();
+		world.move();
+		vs->sync();
+		uint64_t a = Memory::get_alloc_count();
+		double t = thread_cpu_seconds();
+		vs->draw();
+		draw_cpu += thread_cpu_seconds() - t;
+		allocs += Memory::get_alloc_count() - a;
+		frames++;
+	}
+	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+	state.counters["allocs_per_frame"] = double(allocs) / frames;
+	for (int i = 0; i < made.size(); i++)
+		vs->free(made[i]);
+}
+BENCHMARK(BM_ViewportsOnScreen)->Arg(0)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
 BENCHMARK_MAIN();
