@@ -262,6 +262,15 @@ TEST_F(DemoEndToEnd, TheGameIsPlayedFromTheTitleScreenThroughALevelWithSound) {
 	std::string resumed = shot("resumed");
 	EXPECT_LT(count_colour(resumed, 240, 140, 560, 200, kGold, 20), 50) << "the pause menu is gone: " << resumed;
 
+	// On along the ground of tiles (across their seams and the map's
+	// quadrants) past two more coins, under the first platform, into the
+	// spikes: the game is over.
+	key_down("Right");
+	bool spikes = wait_event("hit spikes", 15000);
+	key_up("Right");
+	EXPECT_TRUE(spikes) << game.output();
+	EXPECT_TRUE(wait_event("over score 30")) << game.output();
+
 	sleep_ms(500);
 	ASSERT_TRUE(game.send_signal(SIGTERM));
 	int code = -1;
@@ -272,7 +281,7 @@ TEST_F(DemoEndToEnd, TheGameIsPlayedFromTheTitleScreenThroughALevelWithSound) {
 
 	std::string missing;
 	std::vector<std::string> events = game_events(game.output());
-	EXPECT_TRUE(in_order(events, { "boot Linux", "title screen", "options", "volume 90", "start", "level", "coin 1 score 10", "jump", "paused", "resumed" }, &missing))
+	EXPECT_TRUE(in_order(events, { "boot Linux", "title screen", "options", "volume 90", "start", "level", "coin 1 score 10", "jump", "paused", "resumed", "coin 2 score 20", "coin 3 score 30", "hit spikes", "over score 30" }, &missing))
 			<< "missing or out of order: " << missing << "\n"
 			<< game.output();
 	EXPECT_EQ(game.output().find("SCRIPT ERROR"), std::string::npos) << game.output();
