@@ -57,6 +57,7 @@ int g_window_from = 60; // steps [from, steps) are timed
 int g_rounds = 3;
 bool g_server_only = false; // for profiling
 bool g_phases = false; // the server's time per phase (--phases)
+bool g_checksum = false; // a hash of the server's final body transforms (--checksum), to see that a change kept results bit for bit
 
 // A scene description shared by all engines (metres, y up).
 struct Body {
@@ -255,6 +256,16 @@ struct ServerRunner : Runner {
 			step_us = 0;
 			phase_steps = 0;
 		}
+		if (g_checksum) {
+			uint64_t h = 1469598103934665603ULL; // FNV-1a over the bits of every transform
+			for (RID b : bodies) {
+				Matrix32 t = server->body_get_state(b, PS::BODY_STATE_TRANSFORM);
+				const unsigned char *p = (const unsigned char *)&t;
+				for (size_t k = 0; k < sizeof(t); k++)
+					h = (h ^ p[k]) * 1099511628211ULL;
+			}
+			printf("  checksum %016llx\n", (unsigned long long)h);
+		}
 		server->space_set_active(space, false);
 		for (RID b : bodies)
 			server->free(b);
@@ -405,6 +416,8 @@ int main(int argc, char **argv) {
 			g_cell = atoi(argv[i] + 7);
 		else if (!strcmp(argv[i], "--phases"))
 			g_phases = true;
+		else if (!strcmp(argv[i], "--checksum"))
+			g_checksum = true;
 		else if (!strcmp(argv[i], "--server-only"))
 			g_server_only = true;
 		else if (!strncmp(argv[i], "--rounds=", 9))

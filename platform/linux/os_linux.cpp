@@ -124,8 +124,9 @@ bool OS_Linux::_create_window() {
 		}
 	}
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-		if (is_stdout_verbose())
-			print_line(String("Cannot open a display (") + SDL_GetError() + "): running in no-window mode.");
+		// A display was named (or a driver asked for) and could not be
+		// used: say why, the window the caller expects is not there.
+		WARN_PRINTS((String("Cannot open a display (") + SDL_GetError() + "): running in no-window mode.").utf8().get_data());
 		return false;
 	}
 	sdl_started = true;

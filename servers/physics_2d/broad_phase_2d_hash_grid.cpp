@@ -47,30 +47,54 @@ bool BroadPhase2DHashGrid::_is_large(const Rect2 &p_rect, const CellRange &p_ran
 	return (double)sz.x * sz.y > large_object_min_surface;
 }
 
-BroadPhase2DHashGrid::PairData *BroadPhase2DHashGrid::_find_pair(Element *p_a, Element *p_b) const {
+void BroadPhase2DHashGrid::_begin_lookup(Element *p_elem) {
+	lookup_stamp++;
+	lookup_elem = p_elem;
+	PairLookup *lk = pair_lookup.size() ? &pair_lookup[0] : nullptr;
+	for (int i = 0; i < p_elem->paired_slots.size(); i++)
+		lk[p_elem->paired_slots[i] & REF_MASK] = { lookup_stamp, p_elem->paired_ids[i] & REF_MASK };
+}
+
+uint32_t BroadPhase2DHashGrid::_alloc_pair() {
+	if (free_pair == NO_PAIR) {
+		free_pair = pairs.size();
+		pairs.resize(pairs.size() + 1);
+		pairs[free_pair].next_free = NO_PAIR;
+	}
+	uint32_t p = free_pair;
+	free_pair = pairs[p].next_free;
+	return p;
+}
+
+uint32_t BroadPhase2DHashGrid::_find_pair(Element *p_a, Element *p_b) const {
+	if (lookup_elem == p_a || lookup_elem == p_b) {
+		const PairLookup &lk = pair_lookup[(lookup_elem == p_a ? p_b : p_a)->slot];
+		return lk.stamp == lookup_stamp ? lk.pair : NO_PAIR;
+	}
 	// Scan the shorter list.
 	Element *scan = p_a;
 	Element *other = p_b;
-	if (p_b->paired.size() < p_a->paired.size()) {
+	if (p_b->paired_slots.size() < p_a->paired_slots.size()) {
 		scan = p_b;
 		other = p_a;
 	}
 	uint32_t other_slot = other->slot;
-	for (int i = 0; i < scan->paired.size(); i++) {
-		if (scan->paired[i].other_slot == other_slot)
-			return scan->paired[i].pd;
+	for (int i = 0; i < scan->paired_slots.size(); i++) {
+		if ((scan->paired_slots[i] & REF_MASK) == other_slot)
+			return scan->paired_ids[i] & REF_MASK;
 	}
-	return nullptr;
+	return NO_PAIR;
 }
 
 void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
-	PairData *pd = _find_pair(p_elem, p_with);
-	if (pd) {
-		pd->rc++;
+	uint32_t p = _find_pair(p_elem, p_with);
+	if (p != NO_PAIR) {
+		pairs[p].rc++;
 		return;
 	}
 
-	pd = memnew(PairData);
+	p = _alloc_pair();
+	PairData *pd = &pairs[p];
 	// The lower id comes first, whichever element moved.
 	if (p_elem->self < p_with->self) {
 		pd->a = p_elem;
@@ -82,32 +106,46 @@ void BroadPhase2DHashGrid::_pair_attempt(Element *p_elem, Element *p_with) {
 	pd->colliding = false;
 	pd->rc = 1;
 	pd->ud = nullptr;
-	pd->idx_a = pd->a->paired.size();
-	pd->a->paired.push_back({ pd, pd->b->slot, false });
-	pd->idx_b = pd->b->paired.size();
-	pd->b->paired.push_back({ pd, pd->a->slot, false });
+	pd->idx_a = pd->a->paired_slots.size();
+	pd->a->paired_slots.push_back(pd->b->slot);
+	pd->a->paired_ids.push_back(p);
+	pd->idx_b = pd->b->paired_slots.size();
+	pd->b->paired_slots.push_back(pd->a->slot);
+	pd->b->paired_ids.push_back(p | REF_SIDE_B);
+	if (lookup_elem == p_elem)
+		pair_lookup[p_with->slot] = { lookup_stamp, p };
+	else if (lookup_elem == p_with)
+		pair_lookup[p_elem->slot] = { lookup_stamp, p };
 }
 
-void BroadPhase2DHashGrid::_remove_pair(PairData *p_pair) {
+void BroadPhase2DHashGrid::_remove_pair(uint32_t p_pair) {
+	PairData &pd = pairs[p_pair];
 	for (int side = 0; side < 2; side++) {
-		Element *e = side == 0 ? p_pair->a : p_pair->b;
-		int idx = side == 0 ? p_pair->idx_a : p_pair->idx_b;
-		e->paired.remove_swap(idx);
-		if (idx < e->paired.size()) {
-			PairData *moved = e->paired[idx].pd;
-			if (moved->a == e)
-				moved->idx_a = idx;
+		Element *e = side == 0 ? pd.a : pd.b;
+		int idx = side == 0 ? pd.idx_a : pd.idx_b;
+		e->paired_slots.remove_swap(idx);
+		e->paired_ids.remove_swap(idx);
+		if (idx < e->paired_ids.size()) {
+			uint32_t moved = e->paired_ids[idx];
+			if (moved & REF_SIDE_B)
+				pairs[moved & REF_MASK].idx_b = idx;
 			else
-				moved->idx_b = idx;
+				pairs[moved & REF_MASK].idx_a = idx;
 		}
 	}
-	memdelete(p_pair);
+	if (lookup_elem == pd.a)
+		pair_lookup[pd.b->slot].stamp = 0;
+	else if (lookup_elem == pd.b)
+		pair_lookup[pd.a->slot].stamp = 0;
+	pd.next_free = free_pair;
+	free_pair = p_pair;
 }
 
 void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
-	PairData *pd = _find_pair(p_elem, p_with);
-	ERR_FAIL_COND(!pd);
+	uint32_t p = _find_pair(p_elem, p_with);
+	ERR_FAIL_COND(p == NO_PAIR);
 
+	PairData *pd = &pairs[p];
 	pd->rc--;
 	if (pd->rc > 0)
 		return;
@@ -116,37 +154,53 @@ void BroadPhase2DHashGrid::_unpair_attempt(Element *p_elem, Element *p_with) {
 		if (unpair_callback)
 			unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
 	}
-	_remove_pair(pd);
+	_remove_pair(p);
 }
 
 void BroadPhase2DHashGrid::_check_motion(Element *p_elem) {
 	const Bounds box = slot_aabbs[p_elem->slot];
 	const Bounds *aabbs = &slot_aabbs[0];
-	PairRef *refs = p_elem->paired.size() ? &p_elem->paired[0] : nullptr;
-	int count = p_elem->paired.size();
+	const uint32_t *refs = p_elem->paired_slots.size() ? &p_elem->paired_slots[0] : nullptr;
+	int count = p_elem->paired_slots.size();
 
-	for (int i = 0; i < count; i++) {
-		PairRef &ref = refs[i];
-		const Bounds &o = aabbs[ref.other_slot];
-		// Strict overlap (touching edges do not count), without branches.
-		bool pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
-		if (pairing == ref.colliding)
-			continue;
-
-		PairData *pd = ref.pd;
-		if (pairing) {
-			if (pair_callback)
-				pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
-		} else {
-			if (unpair_callback)
-				unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
-			pd->ud = nullptr;
+	// In blocks of 32 pairs: first the mask of those whose overlap changed
+	// (no branches, so that the box loads overlap), then the changes in list
+	// order. The callbacks may not change pairs, and handling one pair only
+	// touches that pair's own entries, so the mask stays right.
+	for (int from = 0; from < count; from += 32) {
+		int n = MIN(32, count - from);
+		uint32_t changed = 0;
+		for (int k = 0; k < n; k++) {
+			uint32_t ref = refs[from + k];
+			const Bounds &o = aabbs[ref & REF_MASK];
+			// Strict overlap (touching edges do not count).
+			uint32_t pairing = (box.x0 < o.x1) & (o.x0 < box.x1) & (box.y0 < o.y1) & (o.y0 < box.y1);
+			changed |= (pairing ^ (ref >> 31)) << k;
 		}
-		pd->colliding = pairing;
-		pd->a->paired[pd->idx_a].colliding = pairing;
-		pd->b->paired[pd->idx_b].colliding = pairing;
-		// The callbacks may not change pairs; the lists are read again all the same.
-		refs = &p_elem->paired[0];
+
+		while (changed) {
+			int i = from + __builtin_ctz(changed);
+			changed &= changed - 1;
+
+			PairData *pd = &pairs[p_elem->paired_ids[i] & REF_MASK];
+			bool pairing = !pd->colliding;
+			if (pairing) {
+				if (pair_callback)
+					pd->ud = pair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pair_userdata);
+			} else {
+				if (unpair_callback)
+					unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
+				pd->ud = nullptr;
+			}
+			pd->colliding = pairing;
+			uint32_t bit = pairing ? (uint32_t)REF_COLLIDING : 0u;
+			uint32_t &ra = pd->a->paired_slots[pd->idx_a];
+			ra = (ra & REF_MASK) | bit;
+			uint32_t &rb = pd->b->paired_slots[pd->idx_b];
+			rb = (rb & REF_MASK) | bit;
+		}
+		// The lists are read again all the same.
+		refs = &p_elem->paired_slots[0];
 		aabbs = &slot_aabbs[0];
 	}
 }
@@ -325,6 +379,7 @@ BroadPhase2DHashGrid::ID BroadPhase2DHashGrid::create(CollisionObject2DSW *p_obj
 	} else {
 		e->slot = slot_aabbs.size();
 		slot_aabbs.push_back(Bounds());
+		pair_lookup.push_back({ 0, 0 });
 	}
 	slot_aabbs[e->slot] = { 0, 0, 0, 0 };
 	e->large = false;
@@ -370,6 +425,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 	}
 
 	if (!same_cells) {
+		_begin_lookup(E);
 		// Entering before exiting keeps the pairs of cells covered by both.
 		if (has_new)
 			_enter_grid(E, p_aabb, e._static);
@@ -382,6 +438,7 @@ void BroadPhase2DHashGrid::move(ID p_id, const Rect2 &p_aabb) {
 			e.range.valid = false;
 			e.large = false;
 		}
+		_end_lookup();
 	}
 
 	e.aabb = p_aabb;
@@ -400,15 +457,17 @@ void BroadPhase2DHashGrid::set_static(ID p_id, bool p_static) {
 	if (e._static == p_static)
 		return;
 
+	_begin_lookup(E);
 	if (e.aabb != Rect2())
 		_exit_grid(E, e.aabb, e._static);
 
 	e._static = p_static;
 
-	if (e.aabb != Rect2()) {
+	if (e.aabb != Rect2())
 		_enter_grid(E, e.aabb, e._static);
+	_end_lookup();
+	if (e.aabb != Rect2())
 		_check_motion(E);
-	}
 }
 
 void BroadPhase2DHashGrid::remove(ID p_id) {
@@ -418,15 +477,19 @@ void BroadPhase2DHashGrid::remove(ID p_id) {
 
 	Element &e = *E;
 
-	if (e.aabb != Rect2())
+	if (e.aabb != Rect2()) {
+		_begin_lookup(E);
 		_exit_grid(E, e.aabb, e._static);
+		_end_lookup();
+	}
 
 	// Every pair went with the cells.
-	while (e.paired.size()) {
-		PairData *pd = e.paired[0].pd;
+	while (e.paired_ids.size()) {
+		uint32_t p = e.paired_ids[0] & REF_MASK;
+		PairData *pd = &pairs[p];
 		if (pd->colliding && unpair_callback)
 			unpair_callback(pd->a->owner, pd->a->subindex, pd->b->owner, pd->b->subindex, pd->ud, unpair_userdata);
-		_remove_pair(pd);
+		_remove_pair(p);
 	}
 
 	if (e.prev_all)
@@ -702,8 +765,8 @@ BroadPhase2DHashGrid::~BroadPhase2DHashGrid() {
 	while (first_all) {
 		Element *e = first_all;
 		first_all = e->next_all;
-		while (e->paired.size())
-			_remove_pair(e->paired[0].pd);
+		while (e->paired_ids.size())
+			_remove_pair(e->paired_ids[0] & REF_MASK);
 		memdelete(e);
 	}
 

@@ -36,6 +36,14 @@ public:
 			data[p_idx] = data[count];
 	}
 	_FORCE_INLINE_ void clear() { count = 0; }
+	// Grows (new entries are left uninitialised) or shrinks.
+	void resize(int p_count) {
+		if (p_count > capacity) {
+			capacity = MAX(p_count, capacity * 2);
+			data = (T *)memrealloc(data, sizeof(T) * capacity);
+		}
+		count = p_count;
+	}
 
 	BPArray2DSW() {}
 	~BPArray2DSW() {
@@ -59,14 +67,17 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	};
 
 
-	// A pair as one of its elements sees it: the other element's slot (its
-	// box is read from the packed box array) and whether the boxes overlap,
-	// kept on both sides, so that checking a moved element's pairs touches
-	// neither the pair records nor the other elements.
-	struct PairRef {
-		PairData *pd;
-		uint32_t other_slot;
-		bool colliding;
+	// An element's pairs are two parallel lists in the same order. The first
+	// holds the other element's slot (its box is read from the packed box
+	// array) with whether the boxes overlap in the top bit: that is all
+	// checking a moved element's pairs reads, 4 bytes a pair (10,000 circles in
+	// 128 px cells have about 400 pairs each; at 16 bytes a pair the check was
+	// bound by memory, 64 MB a step). The second holds the pair record's index
+	// with whether this element is the record's b in the top bit.
+	enum : uint32_t {
+		REF_COLLIDING = 0x80000000u,
+		REF_SIDE_B = 0x80000000u,
+		REF_MASK = 0x7fffffffu,
 	};
 
 	struct Element {
@@ -77,7 +88,8 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		Rect2 aabb;
 		int subindex;
 		uint64_t pass;
-		BPArray2DSW<PairRef> paired;
+		BPArray2DSW<uint32_t> paired_slots; // other slot | REF_COLLIDING
+		BPArray2DSW<uint32_t> paired_ids; // pair index | REF_SIDE_B
 		CellRange range; // the cells of aabb (when it is in the grid)
 		bool large;
 		Element *prev_all; // all elements, in creation order
@@ -92,6 +104,7 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 		bool colliding;
 		int rc; // shared cells (and large-element links)
 		void *ud;
+		uint32_t next_free;
 	};
 
 	struct Entry {
@@ -124,6 +137,24 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	int element_count = 0;
 
 	BPArray2DSW<LargeEntry> large_elements;
+
+	// While one element enters or leaves cells, its pairs indexed by the
+	// other element's slot: every pair attempt in a crowded cell is then one
+	// load instead of a scan of a pair list of hundreds (10,000 circles in
+	// 128 px cells: 37.2 -> 27.0 ms a step, with the pooled records below).
+	struct PairLookup {
+		uint64_t stamp;
+		uint32_t pair;
+	};
+	BPArray2DSW<PairLookup> pair_lookup; // by slot
+	uint64_t lookup_stamp = 0;
+	Element *lookup_elem = nullptr;
+
+	// Pair records by index, unused ones chained from free_pair, instead of
+	// one allocation per pair.
+	BPArray2DSW<PairData> pairs;
+	static const uint32_t NO_PAIR = 0xffffffffu;
+	uint32_t free_pair = NO_PAIR;
 
 	PosBin **hash_table = nullptr;
 	uint32_t hash_table_size = 0;
@@ -162,10 +193,13 @@ class BroadPhase2DHashGrid : public BroadPhase2DSW {
 	CellRange _cell_range(const Rect2 &p_rect) const;
 	bool _is_large(const Rect2 &p_rect, const CellRange &p_range) const;
 
-	PairData *_find_pair(Element *p_a, Element *p_b) const;
+	void _begin_lookup(Element *p_elem);
+	_FORCE_INLINE_ void _end_lookup() { lookup_elem = nullptr; }
+	uint32_t _alloc_pair();
+	uint32_t _find_pair(Element *p_a, Element *p_b) const;
 	void _pair_attempt(Element *p_elem, Element *p_with);
 	void _unpair_attempt(Element *p_elem, Element *p_with);
-	void _remove_pair(PairData *p_pair);
+	void _remove_pair(uint32_t p_pair);
 	void _check_motion(Element *p_elem);
 
 	void _enter_grid(Element *p_elem, const Rect2 &p_rect, bool p_static);

@@ -35,6 +35,7 @@ TEST(CanvasMonitors, TheRenderMonitorsCountTheLastFrame) {
 		// Consecutive sprites of one texture share a draw call.
 		const Step steps[] = { { 5, 0, 1 }, { 3, 2, 2 }, { 1, 0, 1 } };
 		for (const Step &s : steps) {
+			SCOPED_TRACE(testing::Message() << "frame of " << s.items_a << " sprites of texture a, then " << s.items_b << " of texture b");
 			Vector<RID> items;
 			for (int i = 0; i < s.items_a + s.items_b; i++) {
 				RID item = vs->canvas_item_create();

@@ -61,7 +61,13 @@ bool XServer::start() {
 		dup2(devnull, 1);
 		dup2(devnull, 2);
 		setpgid(0, 0);
-		execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char *)nullptr);
+		// -noreset: by default the server resets itself whenever its last
+		// client disconnects, and a client connecting during that reset is
+		// refused. Tests open and close one engine after another on this
+		// server (each thread model, each case of a table), so the next
+		// engine's display would now and then fail to open (SDL: "x11 not
+		// available") and it would run without a window.
+		execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset", (char *)nullptr);
 		_exit(127);
 	}
 	close(fds[1]);

@@ -4,6 +4,9 @@
 // process prints a line for each remote call or set it ran, with the tree's
 // id and the sender, and the whole exchange ends by itself. The expected
 // lines of each process are built here from the ids the clients print.
+// The unreliable call and set of each client may be lost on the way (ENet
+// drops unreliable packets when it throttles), so they are expected at
+// most once where they are sent to; where they run locally they must.
 //
 // With VEXEL_MP_WINE (the wine program) and VEXEL_MP_WINE_EXE (vexel.exe)
 // in the environment, one of the clients is the Windows build under wine
@@ -110,6 +113,25 @@ std::vector<std::string> split_lines(const std::string &p_text) {
 	return lines;
 }
 
+// The lines that have been ended: one still being written is not yet one.
+std::vector<std::string> complete_lines(const std::string &p_text) {
+	size_t end = p_text.rfind('\n');
+	return end == std::string::npos ? std::vector<std::string>() : split_lines(p_text.substr(0, end + 1));
+}
+
+// p_lines without those of p_optional (lines that may or may not be
+// there); each of those must be there once at most.
+std::vector<std::string> without_optional(const std::vector<std::string> &p_lines, const std::vector<std::string> &p_optional, const std::string &p_report) {
+	std::vector<std::string> kept;
+	for (const std::string &l : p_lines)
+		if (std::find(p_optional.begin(), p_optional.end(), l) == p_optional.end())
+			kept.push_back(l);
+	for (const std::string &o : p_optional)
+		EXPECT_LE(std::count(p_lines.begin(), p_lines.end(), o), 1) << o << "\n"
+																	<< p_report;
+	return kept;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> p_lines) {
 	std::sort(p_lines.begin(), p_lines.end());
 	return p_lines;
@@ -145,6 +167,29 @@ std::vector<std::string> expected_server(int p_port, const std::vector<int> &p_i
 	return want;
 }
 
+// The unreliable calls and sets the server may have run.
+std::vector<std::string> optional_server(const std::vector<int> &p_ids) {
+	std::vector<std::string> maybe;
+	for (int id : p_ids) {
+		maybe.push_back(on("unreliable_hello " + std::to_string(id), 1, id));
+		maybe.push_back(on("unreliable_value " + std::to_string(id), 1, id));
+	}
+	return maybe;
+}
+
+// Those client p_rank may have run, from the other clients.
+std::vector<std::string> optional_client(const std::vector<int> &p_ids, int p_rank) {
+	std::vector<std::string> maybe;
+	for (int r = 0; r < (int)p_ids.size(); r++) {
+		if (r == p_rank)
+			continue;
+		std::string o = std::to_string(p_ids[r]);
+		maybe.push_back(on("unreliable_hello " + o, p_ids[p_rank], p_ids[r]));
+		maybe.push_back(on("unreliable_value " + o, p_ids[p_rank], p_ids[r]));
+	}
+	return maybe;
+}
+
 // What client p_rank (in the order of the ids) prints.
 std::vector<std::string> expected_client(const std::vector<int> &p_ids, int p_rank, bool p_windows) {
 	int me = p_ids[p_rank];
@@ -160,6 +205,8 @@ std::vector<std::string> expected_client(const std::vector<int> &p_ids, int p_ra
 		on("slave_hello " + m, me, 0),
 		on("sync_value " + m, me, 0),
 		on("slave_value " + m, me, 0),
+		on("unreliable_hello " + m, me, 0),
+		on("unreliable_value " + m, me, 0),
 		"heard all on " + m,
 		// The server's last slave call and set run on every client.
 		on("slave_hello 1", me, 1),
@@ -211,7 +258,7 @@ void run_exchange(int p_wine_clients, int p_limit_ms) {
 	long long deadline = now_ms() + p_limit_ms;
 	int port = 0;
 	while (!port && now_ms() < deadline && !server.poll()) {
-		for (const std::string &l : split_lines(server.out()))
+		for (const std::string &l : complete_lines(server.out()))
 			if (l.rfind("port ", 0) == 0)
 				port = atoi(l.c_str() + 5);
 		if (!port)
@@ -276,14 +323,14 @@ void run_exchange(int p_wine_clients, int p_limit_ms) {
 	ASSERT_EQ(std::unique(ids.begin(), ids.end()), ids.end()) << report;
 
 	std::vector<std::string> server_lines = split_lines(server.out());
-	EXPECT_EQ(sorted(server_lines), sorted(expected_server(port, ids))) << report;
+	EXPECT_EQ(sorted(without_optional(server_lines, optional_server(ids), report)), sorted(expected_server(port, ids))) << report;
 	// The port comes first.
 	ASSERT_GE(server_lines.size(), 2u);
 	EXPECT_EQ(server_lines[1], "port " + std::to_string(port));
 	for (int r = 0; r < CLIENTS; r++) {
 		SCOPED_TRACE(testing::Message() << "client " << ids[r]);
 		std::vector<std::string> lines = split_lines(clients[process_of_id[ids[r]]].out());
-		EXPECT_EQ(sorted(lines), sorted(expected_client(ids, r, windows[process_of_id[ids[r]]]))) << report;
+		EXPECT_EQ(sorted(without_optional(lines, optional_client(ids, r), report)), sorted(expected_client(ids, r, windows[process_of_id[ids[r]]]))) << report;
 		std::string m = std::to_string(ids[r]);
 		// Order within one client: heard everything before it said so, the
 		// server's last calls before it was told to leave, leaving last.

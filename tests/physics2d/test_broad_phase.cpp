@@ -204,6 +204,92 @@ TEST(Physics2DBroadPhase, PairsMatchReferenceWhileBoxesMoveGrowAndLeave) {
 	}
 }
 
+// Hundreds of small boxes to a cell: every element has hundreds of pairs
+// (more than one block of the pair check), records and slots are reused as
+// boxes leave and come back, and two grids fed the same operations report
+// the same pairs in the same order.
+TEST(Physics2DBroadPhase, CrowdedCellsMatchReferenceAndRepeat) {
+	std::vector<std::string> sequences[2];
+	for (int run = 0; run < 2; run++) {
+		BroadPhase2DHashGrid bp(128, 97, 64);
+		PairLog log;
+		struct Recorder {
+			PairLog *log;
+			std::vector<std::string> *seq;
+			static void *pair(CollisionObject2DSW *A, int sa, CollisionObject2DSW *B, int sb, void *ud) {
+				Recorder *r = static_cast<Recorder *>(ud);
+				r->seq->push_back("+" + std::to_string(sa) + "-" + std::to_string(sb));
+				return PairLog::pair(A, sa, B, sb, r->log);
+			}
+			static void unpair(CollisionObject2DSW *A, int sa, CollisionObject2DSW *B, int sb, void *data, void *ud) {
+				Recorder *r = static_cast<Recorder *>(ud);
+				r->seq->push_back("-" + std::to_string(sa) + "-" + std::to_string(sb));
+				PairLog::unpair(A, sa, B, sb, data, r->log);
+			}
+		} rec = { &log, &sequences[run] };
+		bp.set_pair_callback(Recorder::pair, &rec);
+		bp.set_unpair_callback(Recorder::unpair, &rec);
+
+		TestRng rng(7);
+		std::vector<Box> boxes(600);
+		const real_t world = 150; // a 300 px square: about 4 cells
+		auto add = [&](int i) {
+			Box &b = boxes[i];
+			b.alive = true;
+			b.owner = 100 + i;
+			b.id = bp.create(owner_ptr(b.owner), i);
+			b.is_static = i % 10 == 0;
+			bp.set_static(b.id, b.is_static);
+			b.rect = Rect2(rng.range(-world, world), rng.range(-world, world), rng.range(3, 12), rng.range(3, 12));
+			bp.move(b.id, b.rect);
+		};
+		for (int i = 0; i < (int)boxes.size(); i++)
+			add(i);
+
+		for (int step = 0; step < 40; step++) {
+			for (int i = 0; i < (int)boxes.size(); i++) {
+				Box &b = boxes[i];
+				real_t r = rng.unit();
+				if (!b.alive) {
+					if (r < 0.5)
+						add(i);
+					continue;
+				}
+				if (r < 0.7) {
+					b.rect.pos += Vector2(rng.range(-8, 8), rng.range(-8, 8));
+				} else if (r < 0.72) {
+					bp.remove(b.id);
+					b.alive = false;
+					continue;
+				} else if (r < 0.73) {
+					b.is_static = !b.is_static;
+					bp.set_static(b.id, b.is_static);
+					continue;
+				} else if (r < 0.735) {
+					b.rect = Rect2(-3000, -3000, 6000, 6000); // large for a while
+				} else {
+					continue;
+				}
+				bp.move(b.id, b.rect);
+			}
+			ASSERT_EQ(log.bad_pairs, 0);
+			ASSERT_EQ(log.bad_unpairs, 0);
+			ASSERT_EQ(log.order_errors, 0);
+			ASSERT_TRUE(log.live == reference_pairs(boxes)) << "step " << step;
+		}
+		EXPECT_GT(log.live.size(), 500u);
+
+		for (Box &b : boxes) {
+			if (b.alive)
+				bp.remove(b.id);
+		}
+		EXPECT_TRUE(log.live.empty());
+		EXPECT_EQ(bp.get_cell_count(), 0);
+	}
+	EXPECT_GT(sequences[0].size(), 1000u);
+	EXPECT_TRUE(sequences[0] == sequences[1]);
+}
+
 TEST(Physics2DBroadPhase, EdgeCases) {
 	BroadPhase2DHashGrid bp(128, 4096, 512);
 	PairLog log;
