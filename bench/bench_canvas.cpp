@@ -89,6 +89,33 @@ struct SpriteWorld {
 		}
 	}
 
+	// Ten frames to settle, then the measured ones: frames per second, the
+	// CPU time of draw() on this thread and heap allocations per frame.
+	void run_frames(benchmark::State &state) {
+		for (int i = 0; i < 10; i++) {
+			move();
+			vs->sync();
+			vs->draw();
+		}
+		double draw_cpu = 0;
+		uint64_t allocs = 0;
+		int frames = 0;
+		for (auto _ : state) {
+			os->process_events();
+			move();
+			vs->sync();
+			uint64_t a = Memory::get_alloc_count();
+			double t = thread_cpu_seconds();
+			vs->draw();
+			draw_cpu += thread_cpu_seconds() - t;
+			allocs += Memory::get_alloc_count() - a;
+			frames++;
+		}
+		state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+		state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+		state.counters["allocs_per_frame"] = double(allocs) / frames;
+	}
+
 	~SpriteWorld() {
 		for (int i = 0; i < items.size(); i++)
 			vs->free(items[i]);
@@ -112,28 +139,7 @@ static void BM_MovingSprites(benchmark::State &state) {
 		state.SkipWithError("no display");
 		return;
 	}
-	for (int i = 0; i < 10; i++) {
-		world.move();
-		world.vs->sync();
-		world.vs->draw();
-	}
-	double draw_cpu = 0;
-	uint64_t allocs = 0;
-	int frames = 0;
-	for (auto _ : state) {
-		world.os->process_events();
-		world.move();
-		world.vs->sync();
-		uint64_t a = Memory::get_alloc_count();
-		double t = thread_cpu_seconds();
-		world.vs->draw();
-		draw_cpu += thread_cpu_seconds() - t;
-		allocs += Memory::get_alloc_count() - a;
-		frames++;
-	}
-	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
-	state.counters["allocs_per_frame"] = double(allocs) / frames;
+	world.run_frames(state);
 	state.counters["draw_calls"] = world.vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
 	state.counters["items"] = world.vs->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
 }
@@ -187,24 +193,7 @@ static void BM_LitSprites(benchmark::State &state) {
 			occluders.push_back(occ);
 		}
 	}
-	for (int i = 0; i < 10; i++) {
-		world.move();
-		vs->sync();
-		vs->draw();
-	}
-	double draw_cpu = 0;
-	int frames = 0;
-	for (auto _ : state) {
-		world.os->process_events();
-		world.move();
-		vs->sync();
-		double t = thread_cpu_seconds();
-		vs->draw();
-		draw_cpu += thread_cpu_seconds() - t;
-		frames++;
-	}
-	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+	world.run_frames(state);
 	state.counters["draw_calls"] = vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
 	for (int i = 0; i < occluders.size(); i++)
 		vs->free(occluders[i]);
@@ -254,28 +243,7 @@ static void BM_ViewportsOnScreen(benchmark::State &state) {
 		made.push_back(canvas);
 		made.push_back(vp);
 	}
-	for (int i = 0; i < 10; i++) {
-		world.move();
-		vs->sync();
-		vs->draw();
-	}
-	double draw_cpu = 0;
-	uint64_t allocs = 0;
-	int frames = 0;
-	for (auto _ : state) {
-		world.os->process_events();
-		world.move();
-		vs->sync();
-		uint64_t a = Memory::get_alloc_count();
-		double t = thread_cpu_seconds();
-		vs->draw();
-		draw_cpu += thread_cpu_seconds() - t;
-		allocs += Memory::get_alloc_count() - a;
-		frames++;
-	}
-	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
-	state.counters["allocs_per_frame"] = double(allocs) / frames;
+	world.run_frames(state);
 	for (int i = 0; i < made.size(); i++)
 		vs->free(made[i]);
 }

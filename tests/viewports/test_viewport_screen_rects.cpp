@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/harness/run_process.h"
+#include "tests/harness/x_environment.h"
 #include "tests/harness/x_tools.h"
 
 // Viewports that show on parts of the window, run by the real binary on a
@@ -15,29 +16,7 @@
 // and every update mode of the target. The references come from
 // viewports_reference.py, computed from the scene's geometry.
 
-static XServer *x_server = nullptr;
-
-class ViewportsXEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override {
-		if (find_xvfb().empty())
-			return;
-		x_server = new XServer;
-		if (!x_server->start()) {
-			delete x_server;
-			x_server = nullptr;
-			FAIL() << "Xvfb is installed but did not start";
-		}
-		setenv("DISPLAY", x_server->display_name().c_str(), 1);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-	}
-	void TearDown() override {
-		delete x_server;
-		x_server = nullptr;
-	}
-};
-
-static ::testing::Environment *const viewports_x_env = ::testing::AddGlobalTestEnvironment(new ViewportsXEnvironment);
+static ::testing::Environment *const viewports_x_env = ::testing::AddGlobalTestEnvironment(new PrivateXEnvironment);
 
 static std::string python() {
 	return "/usr/bin/python3";
@@ -53,14 +32,6 @@ static std::string compare_tool() {
 	return std::string(VEXEL_TEST_SOURCE_DIR) + "/nodes2d/nodes2d_reference.py";
 }
 
-static bool capture(unsigned long p_window, const std::string &p_png) {
-	char id[32];
-	snprintf(id, sizeof(id), "0x%lx", p_window);
-	int code = -1;
-	x_tool("import", { "-window", id, p_png }, &code);
-	return code == 0;
-}
-
 struct ScreenRectsCase {
 	int thread_model;
 	int target_mode; // Viewport.RENDER_TARGET_UPDATE_*
@@ -74,7 +45,7 @@ static void PrintTo(const ScreenRectsCase &p_case, std::ostream *r_os) {
 class ViewportScreenRects : public ::testing::TestWithParam<ScreenRectsCase> {};
 
 TEST_P(ViewportScreenRects, ShowOnTopOfTheRootsPicture) {
-	if (!x_server)
+	if (!private_x_running())
 		GTEST_SKIP() << "Xvfb is not installed: the pixel tests need it";
 	ASSERT_EQ(run_process(python(), { "-c", "import numpy, PIL" }).exit_code, 0) << "python3-numpy and python3-pil are needed";
 	const ScreenRectsCase &c = GetParam();
@@ -105,7 +76,7 @@ TEST_P(ViewportScreenRects, ShowOnTopOfTheRootsPicture) {
 	// Many frames later: a target drawn once keeps showing its picture.
 	sleep_ms(1500);
 	std::string shot = dir + "/shot.png", ref = dir + "/ref.png";
-	ASSERT_TRUE(capture(window, shot));
+	ASSERT_TRUE(capture_window_id(window, shot));
 	ProcessResult r = run_process(python(), { reference_tool(), "render", ref });
 	ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
 	r = run_process(python(), { compare_tool(), "compare", shot, ref });
