@@ -50,6 +50,56 @@ CharType VariantParser::StreamString::get_char() {
 }
 
 // ---------------------------------------------------------------------------
+// Tag fields
+
+template <class K>
+int VariantParser::TagFields::_find(const K &p_key) const {
+	const Field *f = fields.ptr();
+	for (int i = 0; i < count; i++) {
+		if (f[i].key == p_key)
+			return i;
+	}
+	return -1;
+}
+
+const Variant *VariantParser::TagFields::getptr(const char *p_key) const {
+	int i = _find(p_key);
+	return i < 0 ? nullptr : &fields[i].value;
+}
+
+const Variant *VariantParser::TagFields::getptr(const String &p_key) const {
+	int i = _find(p_key);
+	return i < 0 ? nullptr : &fields[i].value;
+}
+
+const Variant &VariantParser::TagFields::get(const char *p_key) const {
+	static const Variant nil;
+	int i = _find(p_key);
+	return i < 0 ? nil : fields[i].value;
+}
+
+Variant &VariantParser::TagFields::operator[](const String &p_key) {
+	int i = _find(p_key);
+	if (i >= 0)
+		return fields.ptrw()[i].value;
+	if (count == fields.size())
+		fields.resize(count + 1);
+	Field &f = fields.ptrw()[count++];
+	f.key = p_key;
+	return f.value;
+}
+
+void VariantParser::TagFields::clear() {
+	if (!count)
+		return;
+	// The room stays for the next tag; the values go now.
+	Field *f = fields.ptrw();
+	for (int i = 0; i < count; i++)
+		f[i].value = Variant();
+	count = 0;
+}
+
+// ---------------------------------------------------------------------------
 // Helpers
 
 namespace {
@@ -478,8 +528,9 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 			cchar = p_stream->saved;
 			p_stream->saved = 0;
 		} else {
+			// Character 0 is the end on every stream: no need to ask.
 			cchar = p_stream->next_char();
-			if (cchar == 0 || p_stream->is_eof()) {
+			if (cchar == 0) {
 				r_token.type = TK_EOF;
 				return OK;
 			}
@@ -618,7 +669,8 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 						chars.push(ch);
 				}
 				r_token.type = TK_STRING;
-				r_token.value = utf8 ? _bytes_to_string(bytes) : _chars_to_string(chars);
+				// Short texts (node types, parent paths, labels) repeat.
+				r_token.value = utf8 ? _cached_bytes(p_stream, bytes) : _chars_to_string(chars);
 				return OK;
 			}
 			default: {
@@ -1585,11 +1637,10 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 			r_err_str = "Unexpected End of File while parsing tag: " + r_tag.name;
 			return ERR_FILE_CORRUPT;
 		}
-		Variant value;
-		err = parse_value(token, value, p_stream, line, r_err_str, p_res_parser);
+		// The value is read straight into its field.
+		err = parse_value(token, r_tag.fields[id], p_stream, line, r_err_str, p_res_parser);
 		if (err)
 			return err;
-		r_tag.fields[id] = value;
 	}
 
 	return OK;

@@ -115,9 +115,41 @@ public:
 		Variant value;
 	};
 
+	// The fields of a tag in the order they were read (a field given twice
+	// keeps its last value). A tag has a handful of fields, so a flat array
+	// searched in order beats a tree: no node per field, and clear() keeps
+	// the room for the next tag.
+	struct TagFields {
+		struct Field {
+			String key;
+			Variant value;
+		};
+
+	private:
+		Vector<Field> fields;
+		int count = 0;
+		template <class K>
+		int _find(const K &p_key) const;
+
+	public:
+		int size() const { return count; }
+		bool empty() const { return count == 0; }
+		const String &get_key(int p_index) const { return fields[p_index].key; }
+		const Variant &get_value(int p_index) const { return fields[p_index].value; }
+		const Variant *getptr(const char *p_key) const;
+		const Variant *getptr(const String &p_key) const;
+		bool has(const char *p_key) const { return getptr(p_key) != nullptr; }
+		bool has(const String &p_key) const { return getptr(p_key) != nullptr; }
+		// The value under p_key, null when there is none.
+		const Variant &get(const char *p_key) const;
+		// The value under p_key, made (null) when there is none.
+		Variant &operator[](const String &p_key);
+		void clear();
+	};
+
 	struct Tag {
 		String name;
-		Map<String, Variant> fields;
+		TagFields fields;
 	};
 
 	// Called right after the "(" of "Resource", "ExtResource" or

@@ -208,13 +208,16 @@ int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &
 	NameSlot &slot = name_slots[((key >> 4) ^ (key >> 12)) & (NAME_SLOTS - 1)];
 	if (text && slot.name.ptr() == text)
 		return slot.index;
+	// The name is interned once; the table then goes by its stored hash
+	// and identity instead of hashing and comparing the text again.
+	StringName sname = p_name;
 	int i;
-	const int *idx = name_indices.getptr(p_name);
+	const int *idx = name_indices.getptr(sname);
 	if (idx) {
 		i = *idx;
 	} else {
-		i = p_state->add_name(p_name);
-		name_indices[p_name] = i;
+		i = p_state->add_name(sname);
+		name_indices[sname] = i;
 	}
 	slot.name = p_name;
 	slot.index = i;
@@ -272,9 +275,9 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!next_tag.fields.has("id"))
 			return _fail(ERR_FILE_CORRUPT, "Missing 'id' in external resource tag");
 
-		String path = next_tag.fields["path"];
-		String type = next_tag.fields["type"];
-		int index = next_tag.fields["id"];
+		String path = next_tag.fields.get("path");
+		String type = next_tag.fields.get("type");
+		int index = next_tag.fields.get("id");
 
 		path = _resolve(path);
 
@@ -288,7 +291,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		}
 
 		ExtResource er;
-		er.path = next_tag.fields["path"];
+		er.path = next_tag.fields.get("path");
 		er.type = type;
 		ext_resources[index] = er;
 
@@ -302,8 +305,8 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!next_tag.fields.has("id"))
 			return _fail(ERR_FILE_CORRUPT, "Missing 'id' in sub_resource tag");
 
-		String type = next_tag.fields["type"];
-		int id = next_tag.fields["id"];
+		String type = next_tag.fields.get("type");
+		int id = next_tag.fields.get("id");
 		String path = local_path + "::" + itos(id);
 
 		RES res;
@@ -393,22 +396,23 @@ Error ResourceInteractiveLoaderText::poll() {
 		// text for every name of every node.
 		const Variant *f_name = nullptr, *f_parent = nullptr, *f_type = nullptr, *f_instance = nullptr;
 		const Variant *f_placeholder = nullptr, *f_owner = nullptr, *f_groups = nullptr;
-		for (const Map<String, Variant>::Element *E = next_tag.fields.front(); E; E = E->next()) {
-			const String &k = E->key();
+		for (int i = 0; i < next_tag.fields.size(); i++) {
+			const String &k = next_tag.fields.get_key(i);
+			const Variant *v = &next_tag.fields.get_value(i);
 			if (k == "name")
-				f_name = &E->get();
+				f_name = v;
 			else if (k == "parent")
-				f_parent = &E->get();
+				f_parent = v;
 			else if (k == "type")
-				f_type = &E->get();
+				f_type = v;
 			else if (k == "instance")
-				f_instance = &E->get();
+				f_instance = v;
 			else if (k == "instance_placeholder")
-				f_placeholder = &E->get();
+				f_placeholder = v;
 			else if (k == "owner")
-				f_owner = &E->get();
+				f_owner = v;
 			else if (k == "groups")
-				f_groups = &E->get();
+				f_groups = v;
 		}
 
 		if (f_name)
@@ -495,16 +499,16 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!next_tag.fields.has("method"))
 			return _fail(ERR_FILE_CORRUPT, "missing 'method' field fron connection tag");
 
-		NodePath from = String(next_tag.fields["from"]);
-		NodePath to = String(next_tag.fields["to"]);
-		String method = next_tag.fields["method"];
-		String signal = next_tag.fields["signal"];
+		NodePath from = String(next_tag.fields.get("from"));
+		NodePath to = String(next_tag.fields.get("to"));
+		String method = next_tag.fields.get("method");
+		String signal = next_tag.fields.get("signal");
 		int flags = DEFAULT_CONNECTION_FLAGS;
 		Array binds;
 		if (next_tag.fields.has("flags"))
-			flags = next_tag.fields["flags"];
+			flags = next_tag.fields.get("flags");
 		if (next_tag.fields.has("binds"))
-			binds = next_tag.fields["binds"];
+			binds = next_tag.fields.get("binds");
 
 		SceneState *state = packed_scene->get_state().ptr();
 		Vector<int> bind_ints;
@@ -526,7 +530,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (!next_tag.fields.has("path"))
 			return _fail(ERR_FILE_CORRUPT, "missing 'path' field fron editable tag");
 
-		NodePath path = String(next_tag.fields["path"]);
+		NodePath path = String(next_tag.fields.get("path"));
 		packed_scene->get_state()->add_editable_instance(path.simplified());
 
 		return _next_tag_or_end(true);
@@ -567,7 +571,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	}
 
 	if (tag.fields.has("format")) {
-		int fmt = tag.fields["format"];
+		int fmt = tag.fields.get("format");
 		if (fmt > FORMAT_VERSION) {
 			_fail(ERR_PARSE_ERROR, "Saved with newer format version");
 			_close();
@@ -584,7 +588,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 			_close();
 			return;
 		}
-		res_type = tag.fields["type"];
+		res_type = tag.fields.get("type");
 	} else {
 		_fail(ERR_PARSE_ERROR, "Unrecognized file type: " + tag.name);
 		_close();
@@ -592,7 +596,7 @@ void ResourceInteractiveLoaderText::open(FileAccess *p_f, bool p_skip_first_tag)
 	}
 
 	if (tag.fields.has("load_steps"))
-		resources_total = tag.fields["load_steps"];
+		resources_total = tag.fields.get("load_steps");
 	else
 		resources_total = 0;
 
@@ -626,7 +630,7 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 		if (err == ERR_FILE_EOF)
 			error_text = "Unexpected end of file";
 		_printerr();
-	} else if (tag.fields.has("format") && int(tag.fields["format"]) > FORMAT_VERSION) {
+	} else if (tag.fields.has("format") && int(tag.fields.get("format")) > FORMAT_VERSION) {
 		error_text = "Saved with newer format version";
 		_printerr();
 	} else if (tag.name == "vx_scene") {
@@ -636,7 +640,7 @@ String ResourceInteractiveLoaderText::recognize(FileAccess *p_f) {
 			error_text = "Missing 'type' field in 'vx_resource' tag";
 			_printerr();
 		} else {
-			type = tag.fields["type"];
+			type = tag.fields.get("type");
 		}
 	}
 	_close();
@@ -663,8 +667,8 @@ void ResourceInteractiveLoaderText::get_dependencies(FileAccess *p_f, List<Strin
 			break;
 		}
 
-		String path = _resolve(next_tag.fields["path"]);
-		String type = next_tag.fields["type"];
+		String path = _resolve(next_tag.fields.get("path"));
+		String type = next_tag.fields.get("type");
 		if (p_add_types && type != String())
 			path += "::" + type;
 		p_dependencies->push_back(path);
@@ -721,9 +725,9 @@ Error ResourceInteractiveLoaderText::rename_dependencies(FileAccess *p_f, const 
 			ERR_FAIL_V(ERR_FILE_CORRUPT);
 		}
 
-		String path = next_tag.fields["path"];
-		int index = next_tag.fields["id"];
-		String type = next_tag.fields["type"];
+		String path = next_tag.fields.get("path");
+		int index = next_tag.fields.get("id");
+		String type = next_tag.fields.get("type");
 
 		bool relative = false;
 		if (!path.begins_with("res://")) {

@@ -45,7 +45,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 
 	Ref<PackedScene> packed_scene;
 	// The names the scene state has, by text.
-	HashMap<String, int> name_indices;
+	HashMap<StringName, int, StringNameHasher> name_indices;
 	// Names looked up lately, by the identity of their text: the parser
 	// hands out a repeated property, type or group name as one shared text,
 	// so a hit here skips hashing it for name_indices. (A slot holds its
