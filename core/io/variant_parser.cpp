@@ -52,6 +52,16 @@ CharType VariantParser::StreamString::get_char() {
 // ---------------------------------------------------------------------------
 // Tag fields
 
+namespace {
+
+bool _text_is(const String &p_text, const CharType *p_chars, int p_len) {
+	if (p_text.length() != p_len)
+		return false;
+	return p_len == 0 || memcmp(p_text.ptr(), p_chars, p_len * sizeof(CharType)) == 0;
+}
+
+} // namespace
+
 template <class K>
 int VariantParser::TagFields::_find(const K &p_key) const {
 	const Field *f = fields.ptr();
@@ -129,7 +139,12 @@ struct CharBuffer {
 	}
 	const T *ptr() const { return heap.size() ? heap.ptr() : stack; }
 	bool empty() const { return len == 0; }
-	void clear() { len = 0; }
+	// (The heap part goes too: ptr() reads it whenever it is there.)
+	void clear() {
+		len = 0;
+		if (heap.size())
+			heap.clear();
+	}
 };
 
 String _chars_to_string(const CharBuffer<CharType> &p_buf) {
@@ -149,41 +164,70 @@ String _bytes_to_string(const CharBuffer<char> &p_buf) {
 	return String(c, p_buf.len); // ASCII: each byte is its character
 }
 
-// The text of p_len characters (each below 128 when C is char) through the
-// stream's name cache. The slot comes from the length and three of the
-// characters (cheap, and enough to keep a scene's few names apart); a hit
-// is checked in full.
+// The slot of the stream's name cache that holds the p_len characters at
+// p_chars (each below 128 when C is char), filled now when it held another
+// text; -1 for a text the cache does not keep. The slot comes from the
+// length and three of the characters (cheap, and enough to keep a scene's
+// few names apart); a hit is checked in full.
 template <class C>
-String _cached_text(VariantParser::Stream *p_stream, const C *p_chars, int p_len) {
-	if (p_len == 0)
-		return String();
-	if (p_len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
-		return String(p_chars, p_len);
+int _cache_slot(VariantParser::Stream *p_stream, const C *p_chars, int p_len) {
+	if (p_len == 0 || p_len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
+		return -1;
 	uint32_t h = (uint32_t)p_len * 31u + (uint32_t)p_chars[0] * 7u + (uint32_t)p_chars[p_len >> 1] * 3u + (uint32_t)p_chars[p_len - 1];
-	String &entry = p_stream->name_cache[h & (VariantParser::Stream::NAME_CACHE_SIZE - 1)];
+	int slot = h & (VariantParser::Stream::NAME_CACHE_SIZE - 1);
+	String &entry = p_stream->name_cache[slot];
 	if (entry.length() == p_len) {
 		const CharType *e = entry.ptr();
 		int i = 0;
 		while (i < p_len && e[i] == (CharType)p_chars[i])
 			i++;
 		if (i == p_len)
-			return entry;
+			return slot;
 	}
 	entry = String(p_chars, p_len);
-	return entry;
+	p_stream->name_values[slot] = entry;
+	return slot;
 }
 
-// As _bytes_to_string, short ASCII texts through the name cache.
-String _cached_bytes(VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
+// As _cache_slot for bytes: -1 as well for a text that is not ASCII.
+int _cache_slot_bytes(VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
 	if (p_buf.len == 0 || p_buf.len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
-		return _bytes_to_string(p_buf);
+		return -1;
 	const char *c = p_buf.ptr();
 	char high = 0;
 	for (int i = 0; i < p_buf.len; i++)
 		high |= c[i];
 	if (high & 0x80)
-		return String::utf8(c, p_buf.len);
-	return _cached_text(p_stream, c, p_buf.len);
+		return -1;
+	return _cache_slot(p_stream, c, p_buf.len);
+}
+
+// The text of p_len characters, short ones through the name cache.
+template <class C>
+String _cached_text(VariantParser::Stream *p_stream, const C *p_chars, int p_len) {
+	int slot = _cache_slot(p_stream, p_chars, p_len);
+	if (slot < 0)
+		return p_len ? String(p_chars, p_len) : String();
+	return p_stream->name_cache[slot];
+}
+
+// As _bytes_to_string, short ASCII texts through the name cache.
+String _cached_bytes(VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
+	int slot = _cache_slot_bytes(p_stream, p_buf);
+	if (slot < 0)
+		return _bytes_to_string(p_buf);
+	return p_stream->name_cache[slot];
+}
+
+// Sets r_value to the text of the bytes in p_buf (decoded as UTF-8 when
+// p_utf8), a cached one as the cache's own value: a hit costs one
+// reference and builds nothing.
+void _set_text_bytes(Variant &r_value, VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
+	int slot = _cache_slot_bytes(p_stream, p_buf);
+	if (slot < 0)
+		r_value = _bytes_to_string(p_buf);
+	else
+		r_value = p_stream->name_values[slot];
 }
 
 void _push_utf8(CharBuffer<char> &r_buf, uint32_t p_code) {
@@ -499,6 +543,24 @@ Error _expect(VariantParser::Stream *p_stream, VariantParser::TokenType p_type, 
 
 } // namespace
 
+Variant &VariantParser::TagFields::_get_or_add(Stream *p_stream, const CharType *p_key, int p_len) {
+	Field *f = fields.ptrw();
+	for (int i = 0; i < count; i++) {
+		if (_text_is(f[i].key, p_key, p_len))
+			return f[i].value;
+	}
+	if (count == fields.size()) {
+		fields.resize(count + 1);
+		f = fields.ptrw();
+	}
+	// Tags of one kind list the same fields in the same order: the slot
+	// often has the key already from the tag before.
+	Field &slot = f[count++];
+	if (!_text_is(slot.key, p_key, p_len))
+		slot.key = _cached_text(p_stream, p_key, p_len);
+	return slot.value;
+}
+
 const char *VariantParser::tk_name[TK_MAX] = {
 	"'{'",
 	"'}'",
@@ -521,7 +583,15 @@ const char *VariantParser::tk_name[TK_MAX] = {
 // ---------------------------------------------------------------------------
 // Tokenizer
 
+struct VariantParser::IdentBuffer {
+	CharBuffer<CharType> chars;
+};
+
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str) {
+	return _get_token(p_stream, r_token, line, r_err_str, nullptr);
+}
+
+Error VariantParser::_get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str, IdentBuffer *r_ident) {
 	while (true) {
 		CharType cchar;
 		if (p_stream->saved) {
@@ -670,7 +740,10 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				}
 				r_token.type = TK_STRING;
 				// Short texts (node types, parent paths, labels) repeat.
-				r_token.value = utf8 ? _cached_bytes(p_stream, bytes) : _chars_to_string(chars);
+				if (utf8)
+					_set_text_bytes(r_token.value, p_stream, bytes);
+				else
+					r_token.value = _chars_to_string(chars);
 				return OK;
 			}
 			default: {
@@ -785,22 +858,37 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, Stri
 				}
 
 				if (_is_letter(cchar)) {
-					CharBuffer<CharType> id;
+					CharBuffer<CharType> local;
+					CharBuffer<CharType> &id = r_ident ? r_ident->chars : local;
+					id.clear();
 					CharType c = cchar;
 					while (_is_letter(c) || _is_digit(c)) {
 						id.push(c);
 						c = p_stream->next_char();
 					}
 					p_stream->saved = c;
-					String text = _cached_text(p_stream, id.ptr(), id.len);
 					// The reals without digits.
-					if (text == "nan" || text == "inf") {
-						r_token.type = TK_NUMBER;
-						r_token.value = text == "nan" ? NAN : INFINITY;
-						return OK;
+					if (id.len == 3) {
+						const CharType *t = id.ptr();
+						if (t[0] == 'n' && t[1] == 'a' && t[2] == 'n') {
+							r_token.type = TK_NUMBER;
+							r_token.value = NAN;
+							return OK;
+						}
+						if (t[0] == 'i' && t[1] == 'n' && t[2] == 'f') {
+							r_token.type = TK_NUMBER;
+							r_token.value = INFINITY;
+							return OK;
+						}
 					}
 					r_token.type = TK_IDENTIFIER;
-					r_token.value = text;
+					if (r_ident)
+						return OK; // the caller reads the characters; no text is made
+					int slot = _cache_slot(p_stream, id.ptr(), id.len);
+					if (slot < 0)
+						r_token.value = String(id.ptr(), id.len);
+					else
+						r_token.value = p_stream->name_values[slot];
 					return OK;
 				}
 
@@ -1588,8 +1676,9 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 	r_tag.name = token.value;
 
 	bool parsing_tag = true;
+	IdentBuffer ident;
 	while (true) {
-		err = get_token(p_stream, token, line, r_err_str);
+		err = _get_token(p_stream, token, line, r_err_str, &ident);
 		if (err)
 			return err;
 		if (token.type == TK_EOF) {
@@ -1618,7 +1707,7 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 			r_err_str = "Expected Identifier";
 			return ERR_PARSE_ERROR;
 		}
-		String id = token.value;
+		Variant &field = r_tag.fields._get_or_add(p_stream, ident.chars.ptr(), ident.chars.len);
 
 		err = get_token(p_stream, token, line, r_err_str);
 		if (err)
@@ -1638,7 +1727,7 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 			return ERR_FILE_CORRUPT;
 		}
 		// The value is read straight into its field.
-		err = parse_value(token, r_tag.fields[id], p_stream, line, r_err_str, p_res_parser);
+		err = parse_value(token, field, p_stream, line, r_err_str, p_res_parser);
 		if (err)
 			return err;
 	}

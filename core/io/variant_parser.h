@@ -37,6 +37,8 @@ public:
 			NAME_CACHE_MAX_LENGTH = 32,
 		};
 		String name_cache[NAME_CACHE_SIZE];
+		// The same texts as values, handed out as token values.
+		Variant name_values[NAME_CACHE_SIZE];
 
 		// Bytes a stream has read ahead, handed out without a call through
 		// get_char() (which refills them).
@@ -145,6 +147,12 @@ public:
 		// The value under p_key, made (null) when there is none.
 		Variant &operator[](const String &p_key);
 		void clear();
+
+	private:
+		friend class VariantParser;
+		// As operator[] for a key given as characters (the text of a new
+		// key comes through the stream's name cache).
+		Variant &_get_or_add(Stream *p_stream, const CharType *p_key, int p_len);
 	};
 
 	struct Tag {
@@ -186,6 +194,10 @@ public:
 	static bool is_loadable_resource_path(const String &p_path);
 
 private:
+	// The characters of an identifier token, for a caller that looks them
+	// up itself instead of having a text made.
+	struct IdentBuffer;
+	static Error _get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str, IdentBuffer *r_ident);
 	static Error _parse_value(Token &p_token, Variant &r_value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_dictionary(Dictionary &r_object, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);

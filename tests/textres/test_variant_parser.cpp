@@ -508,6 +508,84 @@ TEST(ValueText, TagsAndAssignments) {
 	EXPECT_EQ(to_std(err), "Unexpected end of file after key: 'key'");
 }
 
+// Reads every item of p_text, from a text and from a file, and gives what
+// each was: "[name field=value ...]" for a tag, "key=value" for an
+// assignment (values as written back).
+static std::vector<std::string> read_items(const std::string &p_text, bool p_from_file) {
+	std::vector<std::string> items;
+	TempDir dir;
+	FileAccess *f = nullptr;
+	VariantParser::StreamString ss(String::utf8(p_text.c_str()));
+	VariantParser::StreamFile sf;
+	VariantParser::Stream *stream = &ss;
+	if (p_from_file) {
+		String path = dir.file("items.txt");
+		write_text(path, p_text);
+		f = FileAccess::open(path, FileAccess::READ);
+		sf.set_file(f);
+		stream = &sf;
+	}
+	int line = 1;
+	String err;
+	VariantParser::Tag tag;
+	String assign;
+	Variant value;
+	while (VariantParser::parse_tag_assign_eof(stream, line, err, tag, assign, value) == OK) {
+		String item;
+		if (assign != String()) {
+			item = assign + "=" + write_text_value(value);
+		} else {
+			item = "[" + tag.name;
+			for (int i = 0; i < tag.fields.size(); i++)
+				item += " " + tag.fields.get_key(i) + "=" + write_text_value(tag.fields.get_value(i));
+			item += "]";
+		}
+		items.push_back(to_std(item));
+	}
+	if (f)
+		memdelete(f);
+	return items;
+}
+
+TEST(ValueText, TagFieldsBelongToTheirOwnTag) {
+	// tags of one kind reuse the room of the one before: nothing of an
+	// earlier tag may show through, and a field given twice keeps its last value
+	std::string text = "[node name=\"A\" type=\"T\" parent=\".\"]\n"
+					   "[node name=\"B\" parent=\"A\"]\n"
+					   "[node type=\"U\" name=\"C\" name=\"D\"]\n"
+					   "[other]\n"
+					   "[node x=1 y=[ 2 ]]\n";
+	std::vector<std::string> expected = {
+		"[node name=\"A\" type=\"T\" parent=\".\"]",
+		"[node name=\"B\" parent=\"A\"]",
+		"[node type=\"U\" name=\"D\"]",
+		"[other]",
+		"[node x=1 y=[ 2 ]]",
+	};
+	for (bool from_file : { false, true }) {
+		EXPECT_EQ(read_items(text, from_file), expected) << from_file;
+	}
+	VariantParser::StreamString ss(String::utf8(text.c_str()));
+	int line = 1;
+	String err;
+	VariantParser::Tag tag;
+	ASSERT_EQ(VariantParser::parse_tag(&ss, line, err, tag), OK);
+	ASSERT_EQ(VariantParser::parse_tag(&ss, line, err, tag), OK);
+	EXPECT_FALSE(tag.fields.has("type"));
+	EXPECT_TRUE(tag.fields.get("type").get_type() == Variant::NIL);
+	EXPECT_EQ(tag.fields.get("parent"), Variant("A"));
+}
+
+TEST(ValueText, LongKeysWithQuotedPartsKeepEveryCharacter) {
+	// a key longer than the reader's first buffer, a quoted part, then more
+	std::string head(300, 'k');
+	std::string text = head + "\"q r\"tail = 1\nnext = 2\n";
+	std::vector<std::string> expected = { head + "q rtail=1", "next=2" };
+	for (bool from_file : { false, true }) {
+		EXPECT_EQ(read_items(text, from_file), expected) << from_file;
+	}
+}
+
 // Random values of every type, nested, with odd strings and reals of every
 // magnitude, written and read back bit for bit.
 struct RandomValues {
