@@ -1596,6 +1596,19 @@ Error VariantParser::_parse_value(Token &token, Variant &value, Stream *p_stream
 	}
 }
 
+Error VariantParser::_parse_next_value(Stream *p_stream, Variant &r_value, int &line, String &r_err_str, ResourceParser *p_res_parser) {
+	// A value that starts with a name ("Vector2( ...", "true") takes the
+	// name's text from the cache instead of through the token's value.
+	Token token;
+	IdentBuffer ident;
+	Error err = _get_token(p_stream, token, line, r_err_str, &ident);
+	if (err)
+		return err;
+	if (token.type == TK_IDENTIFIER)
+		return _parse_identifier(_cached_text(p_stream, ident.chars.ptr(), ident.chars.len), r_value, p_stream, line, r_err_str, p_res_parser);
+	return parse_value(token, r_value, p_stream, line, r_err_str, p_res_parser);
+}
+
 Error VariantParser::parse_value(Token &token, Variant &value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser) {
 	return _parse_value(token, value, p_stream, line, r_err_str, p_res_parser, 0);
 }
@@ -1719,7 +1732,7 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 		if (token.type != TK_EQUAL)
 			return ERR_PARSE_ERROR;
 
-		err = get_token(p_stream, token, line, r_err_str);
+		err = _get_token(p_stream, token, line, r_err_str, &ident);
 		if (err)
 			return err;
 		if (token.type == TK_EOF) {
@@ -1727,7 +1740,10 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 			return ERR_FILE_CORRUPT;
 		}
 		// The value is read straight into its field.
-		err = parse_value(token, field, p_stream, line, r_err_str, p_res_parser);
+		if (token.type == TK_IDENTIFIER)
+			err = _parse_identifier(_cached_text(p_stream, ident.chars.ptr(), ident.chars.len), field, p_stream, line, r_err_str, p_res_parser);
+		else
+			err = parse_value(token, field, p_stream, line, r_err_str, p_res_parser);
 		if (err)
 			return err;
 	}
@@ -1809,11 +1825,7 @@ Error VariantParser::parse_tag_assign_eof(Stream *p_stream, int &line, String &r
 
 		if (c == '=') {
 			r_assign = key_so_far();
-			Token token;
-			Error err = get_token(p_stream, token, line, r_err_str);
-			if (err)
-				return err;
-			return parse_value(token, r_value, p_stream, line, r_err_str, p_res_parser);
+			return _parse_next_value(p_stream, r_value, line, r_err_str, p_res_parser);
 		}
 
 		if (utf8)

@@ -198,6 +198,8 @@ private:
 	// up itself instead of having a text made.
 	struct IdentBuffer;
 	static Error _get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str, IdentBuffer *r_ident);
+	// Reads a token and the value it begins.
+	static Error _parse_next_value(Stream *p_stream, Variant &r_value, int &line, String &r_err_str, ResourceParser *p_res_parser);
 	static Error _parse_value(Token &p_token, Variant &r_value, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_dictionary(Dictionary &r_object, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);
 	static Error _parse_array(Array &r_array, Stream *p_stream, int &line, String &r_err_str, ResourceParser *p_res_parser, int p_depth);

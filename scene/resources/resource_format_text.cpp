@@ -421,12 +421,18 @@ Error ResourceInteractiveLoaderText::poll() {
 		if (f_parent) {
 			// Siblings name the same parent: its path is parsed once.
 			String ptext = *f_parent;
-			const NodePath *known = parent_paths.getptr(ptext);
-			if (!known) {
-				parent_paths[ptext] = _parent_path(ptext);
-				known = parent_paths.getptr(ptext);
+			// Siblings follow each other and share the text of their
+			// parent's path: the one before is checked first.
+			if (!last_parent_text.ptr() || ptext.ptr() != last_parent_text.ptr()) {
+				const NodePath *known = parent_paths.getptr(ptext);
+				if (!known) {
+					parent_paths[ptext] = _parent_path(ptext);
+					known = parent_paths.getptr(ptext);
+				}
+				last_parent_text = ptext;
+				last_parent_path = *known;
 			}
-			parent = state->add_node_path(*known);
+			parent = state->add_node_path(last_parent_path);
 		}
 
 		if (f_type)

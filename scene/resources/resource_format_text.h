@@ -60,6 +60,9 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	NameSlot name_slots[NAME_SLOTS];
 	// Parent paths by their text.
 	HashMap<String, NodePath> parent_paths;
+	// The parent path of the node before, by the identity of its text.
+	String last_parent_text;
+	NodePath last_parent_path;
 	int _add_name(SceneState *p_state, const String &p_name);
 	Error error = OK;
 	RES resource;
