@@ -22,6 +22,10 @@ void VariantParser::StreamFile::set_file(FileAccess *p_file) {
 CharType VariantParser::StreamFile::get_char() {
 	if (ahead < ahead_end)
 		return *ahead++;
+	if (f && !buffer) {
+		buffer = (uint8_t *)memalloc(BUFFER_SIZE);
+		ERR_FAIL_COND_V(!buffer, 0);
+	}
 	int len = f ? f->get_buffer(buffer, BUFFER_SIZE) : 0;
 	if (len <= 0) {
 		ahead = ahead_end = nullptr;
@@ -31,6 +35,11 @@ CharType VariantParser::StreamFile::get_char() {
 	ahead = buffer;
 	ahead_end = buffer + len;
 	return *ahead++;
+}
+
+VariantParser::StreamFile::~StreamFile() {
+	if (buffer)
+		memfree(buffer);
 }
 
 bool VariantParser::StreamFile::is_eof() const {
@@ -585,6 +594,9 @@ const char *VariantParser::tk_name[TK_MAX] = {
 
 struct VariantParser::IdentBuffer {
 	CharBuffer<CharType> chars;
+	// Where a string token's text goes instead of the token's value (the
+	// value it is read for), when set.
+	Variant *string_value = nullptr;
 };
 
 Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &line, String &r_err_str) {
@@ -740,10 +752,11 @@ Error VariantParser::_get_token(Stream *p_stream, Token &r_token, int &line, Str
 				}
 				r_token.type = TK_STRING;
 				// Short texts (node types, parent paths, labels) repeat.
+				Variant &dest = r_ident && r_ident->string_value ? *r_ident->string_value : r_token.value;
 				if (utf8)
-					_set_text_bytes(r_token.value, p_stream, bytes);
+					_set_text_bytes(dest, p_stream, bytes);
 				else
-					r_token.value = _chars_to_string(chars);
+					dest = _chars_to_string(chars);
 				return OK;
 			}
 			default: {
@@ -1601,9 +1614,12 @@ Error VariantParser::_parse_next_value(Stream *p_stream, Variant &r_value, int &
 	// name's text from the cache instead of through the token's value.
 	Token token;
 	IdentBuffer ident;
+	ident.string_value = &r_value;
 	Error err = _get_token(p_stream, token, line, r_err_str, &ident);
 	if (err)
 		return err;
+	if (token.type == TK_STRING)
+		return OK; // read into r_value already
 	if (token.type == TK_IDENTIFIER)
 		return _parse_identifier(_cached_text(p_stream, ident.chars.ptr(), ident.chars.len), r_value, p_stream, line, r_err_str, p_res_parser);
 	return parse_value(token, r_value, p_stream, line, r_err_str, p_res_parser);
@@ -1732,7 +1748,9 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 		if (token.type != TK_EQUAL)
 			return ERR_PARSE_ERROR;
 
+		ident.string_value = &field;
 		err = _get_token(p_stream, token, line, r_err_str, &ident);
+		ident.string_value = nullptr;
 		if (err)
 			return err;
 		if (token.type == TK_EOF) {
@@ -1740,6 +1758,8 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 			return ERR_FILE_CORRUPT;
 		}
 		// The value is read straight into its field.
+		if (token.type == TK_STRING)
+			continue;
 		if (token.type == TK_IDENTIFIER)
 			err = _parse_identifier(_cached_text(p_stream, ident.chars.ptr(), ident.chars.len), field, p_stream, line, r_err_str, p_res_parser);
 		else

@@ -59,10 +59,12 @@ public:
 	struct StreamFile : public Stream {
 	private:
 		enum {
-			BUFFER_SIZE = 4096
+			// Large enough that a scene takes few reads (each one a call
+			// down to the system), made on the first read.
+			BUFFER_SIZE = 65536
 		};
 		FileAccess *f = nullptr;
-		uint8_t buffer[BUFFER_SIZE];
+		uint8_t *buffer = nullptr;
 		// Set once a read found nothing left (as the file's own flag is).
 		bool eof = false;
 
@@ -77,6 +79,9 @@ public:
 		virtual bool is_eof() const override;
 
 		StreamFile() {}
+		StreamFile(const StreamFile &) = delete;
+		StreamFile &operator=(const StreamFile &) = delete;
+		~StreamFile();
 	};
 
 	struct StreamString : public Stream {

@@ -576,6 +576,41 @@ TEST(ValueText, TagFieldsBelongToTheirOwnTag) {
 	EXPECT_EQ(tag.fields.get("parent"), Variant("A"));
 }
 
+TEST(ValueText, FilesLongerThanOneReadBlockReadWhole) {
+	// values and keys that straddle the reader's blocks (whatever their
+	// size), and lines counted across them
+	std::string text;
+	std::vector<std::string> expected;
+	std::string long_text(70000, 'x');
+	text += "a = \"" + long_text + "\"\n";
+	expected.push_back("a=\"" + long_text + "\"");
+	for (int i = 0; i < 30000; i++) {
+		text += "k" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+		expected.push_back("k" + std::to_string(i) + "=" + std::to_string(i));
+	}
+	EXPECT_EQ(read_items(text, true), expected);
+
+	TempDir dir;
+	String path = dir.file("lines.txt");
+	write_text(path, text + "[end]\n");
+	FileAccess *f = FileAccess::open(path, FileAccess::READ);
+	ASSERT_NE(f, nullptr);
+	VariantParser::StreamFile stream;
+	stream.set_file(f);
+	int line = 1;
+	String err;
+	VariantParser::Tag tag;
+	String assign;
+	Variant value;
+	while (VariantParser::parse_tag_assign_eof(&stream, line, err, tag, assign, value) == OK && tag.name == String()) {
+	}
+	EXPECT_EQ(to_std(tag.name), "end");
+	EXPECT_EQ(line, 30002);
+	// right after the tag's "]"
+	EXPECT_EQ(stream.get_position(), text.size() + 5);
+	memdelete(f);
+}
+
 TEST(ValueText, LongKeysWithQuotedPartsKeepEveryCharacter) {
 	// a key longer than the reader's first buffer, a quoted part, then more
 	std::string head(300, 'k');
