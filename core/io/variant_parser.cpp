@@ -132,8 +132,11 @@ struct CharBuffer {
 	T stack[STACK_SIZE];
 	Vector<T> heap;
 	int len = 0;
+	// Every character pushed, or-ed: tells ASCII bytes without a pass.
+	uint32_t high = 0;
 
 	_FORCE_INLINE_ void push(T p_c) {
+		high |= (uint32_t)p_c;
 		if (len < STACK_SIZE) {
 			stack[len++] = p_c;
 			return;
@@ -151,6 +154,7 @@ struct CharBuffer {
 	// (The heap part goes too: ptr() reads it whenever it is there.)
 	void clear() {
 		len = 0;
+		high = 0;
 		if (heap.size())
 			heap.clear();
 	}
@@ -166,10 +170,8 @@ String _bytes_to_string(const CharBuffer<char> &p_buf) {
 	if (p_buf.len == 0)
 		return String();
 	const char *c = p_buf.ptr();
-	for (int i = 0; i < p_buf.len; i++) {
-		if (c[i] & 0x80)
-			return String::utf8(c, p_buf.len);
-	}
+	if (p_buf.high & 0x80)
+		return String::utf8(c, p_buf.len);
 	return String(c, p_buf.len); // ASCII: each byte is its character
 }
 
@@ -202,13 +204,9 @@ int _cache_slot(VariantParser::Stream *p_stream, const C *p_chars, int p_len) {
 int _cache_slot_bytes(VariantParser::Stream *p_stream, const CharBuffer<char> &p_buf) {
 	if (p_buf.len == 0 || p_buf.len > VariantParser::Stream::NAME_CACHE_MAX_LENGTH)
 		return -1;
-	const char *c = p_buf.ptr();
-	char high = 0;
-	for (int i = 0; i < p_buf.len; i++)
-		high |= c[i];
-	if (high & 0x80)
+	if (p_buf.high & 0x80)
 		return -1;
-	return _cache_slot(p_stream, c, p_buf.len);
+	return _cache_slot(p_stream, p_buf.ptr(), p_buf.len);
 }
 
 // The text of p_len characters, short ones through the name cache.
@@ -774,15 +772,7 @@ Error VariantParser::_get_token(Stream *p_stream, Token &r_token, int &line, Str
 							truncated = true;
 					};
 
-					enum {
-						READING_INT,
-						READING_DEC,
-						READING_EXP,
-					};
-					int reading = READING_INT;
 					bool is_real = false;
-					bool exp_sign = false;
-					bool exp_digits = false;
 
 					CharType c = cchar;
 					if (c == '-') {
@@ -807,44 +797,33 @@ Error VariantParser::_get_token(Stream *p_stream, Token &r_token, int &line, Str
 						}
 					}
 
-					while (true) {
-						bool fits = false;
-						switch (reading) {
-							case READING_INT: {
-								if (_is_digit(c)) {
-									fits = true;
-								} else if (c == '.') {
-									reading = READING_DEC;
-									is_real = true;
-									fits = true;
-								} else if (c == 'e') {
-									reading = READING_EXP;
-									is_real = true;
-									fits = true;
-								}
-							} break;
-							case READING_DEC: {
-								if (_is_digit(c)) {
-									fits = true;
-								} else if (c == 'e') {
-									reading = READING_EXP;
-									fits = true;
-								}
-							} break;
-							case READING_EXP: {
-								if (_is_digit(c)) {
-									exp_digits = true;
-									fits = true;
-								} else if ((c == '-' || c == '+') && !exp_sign && !exp_digits) {
-									exp_sign = true;
-									fits = true;
-								}
-							} break;
-						}
-						if (!fits)
-							break;
+					// Digits, then a fraction, then an exponent with at most
+					// one sign right after the "e".
+					while (_is_digit(c)) {
 						push(c);
 						c = p_stream->next_char();
+					}
+					if (c == '.') {
+						is_real = true;
+						push(c);
+						c = p_stream->next_char();
+						while (_is_digit(c)) {
+							push(c);
+							c = p_stream->next_char();
+						}
+					}
+					if (c == 'e') {
+						is_real = true;
+						push(c);
+						c = p_stream->next_char();
+						if (c == '-' || c == '+') {
+							push(c);
+							c = p_stream->next_char();
+						}
+						while (_is_digit(c)) {
+							push(c);
+							c = p_stream->next_char();
+						}
 					}
 					p_stream->saved = c;
 					num[len] = 0;
