@@ -1674,17 +1674,17 @@ Error VariantParser::parse_tag(Stream *p_stream, int &line, String &r_err_str, T
 		return OK;
 	}
 
-	err = get_token(p_stream, token, line, r_err_str);
+	IdentBuffer ident;
+	err = _get_token(p_stream, token, line, r_err_str, &ident);
 	if (err)
 		return err;
 	if (token.type != TK_IDENTIFIER) {
 		r_err_str = "Expected identifier (tag name)";
 		return ERR_PARSE_ERROR;
 	}
-	r_tag.name = token.value;
+	r_tag.name = _cached_text(p_stream, ident.chars.ptr(), ident.chars.len);
 
 	bool parsing_tag = true;
-	IdentBuffer ident;
 	while (true) {
 		err = _get_token(p_stream, token, line, r_err_str, &ident);
 		if (err)

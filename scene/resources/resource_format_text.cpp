@@ -200,7 +200,7 @@ Error ResourceInteractiveLoaderText::_parse_resource(VariantParser::Stream *p_st
 	return OK;
 }
 
-int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &p_name) {
+int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &p_name, bool p_repeats) {
 	// A name met before takes the entry it got then: the table holds each
 	// name once, as a packed scene's does.
 	const CharType *text = p_name.ptr();
@@ -219,8 +219,12 @@ int ResourceInteractiveLoaderText::_add_name(SceneState *p_state, const String &
 		i = p_state->add_name(sname);
 		name_indices[sname] = i;
 	}
-	slot.name = p_name;
-	slot.index = i;
+	// A name that seldom comes back (a node's own) would only push out
+	// one that does.
+	if (p_repeats) {
+		slot.name = p_name;
+		slot.index = i;
+	}
 	return i;
 }
 
@@ -416,7 +420,7 @@ Error ResourceInteractiveLoaderText::poll() {
 		}
 
 		if (f_name)
-			name = _add_name(state, *f_name);
+			name = _add_name(state, *f_name, false);
 
 		if (f_parent) {
 			// Siblings name the same parent: its path is parsed once.

@@ -63,7 +63,7 @@ class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
 	// The parent path of the node before, by the identity of its text.
 	String last_parent_text;
 	NodePath last_parent_path;
-	int _add_name(SceneState *p_state, const String &p_name);
+	int _add_name(SceneState *p_state, const String &p_name, bool p_repeats = true);
 	Error error = OK;
 	RES resource;
 
