@@ -217,6 +217,144 @@ int VXFunction::get_default_argument_addr(int p_idx) const {
 	return default_arguments[p_idx];
 }
 
+namespace {
+
+// Counts every function made or freed. A call site's cached look-up is valid
+// while the count is the one it was made at: a script's functions (and so
+// what a name resolves to on it) only change by making and freeing functions,
+// and a script freed and another made at the same address brings new ones.
+uint32_t function_epoch = 0;
+
+inline uint32_t _epoch() {
+	return __atomic_load_n(&function_epoch, __ATOMIC_ACQUIRE);
+}
+
+inline bool _is_slot_addr(int p_addr) {
+	unsigned int k = (unsigned int)p_addr >> VXFunction::ADDR_BITS;
+	return k == VXFunction::ADDR_TYPE_STACK || k == VXFunction::ADDR_TYPE_STACK_VARIABLE || k == VXFunction::ADDR_TYPE_LOCAL_CONSTANT;
+}
+
+inline bool _is_stack_addr(int p_addr) {
+	unsigned int k = (unsigned int)p_addr >> VXFunction::ADDR_BITS;
+	return k == VXFunction::ADDR_TYPE_STACK || k == VXFunction::ADDR_TYPE_STACK_VARIABLE;
+}
+
+// The slot word of a stack or local constant address.
+inline int _slot_word(int p_addr) {
+	int idx = p_addr & VXFunction::ADDR_MASK;
+	if (((unsigned int)p_addr >> VXFunction::ADDR_BITS) == VXFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return (1 << VXFunction::SLOT_CONSTANT_SHIFT) | idx;
+	return idx;
+}
+
+} // namespace
+
+VXFunction::VXFunction() {
+	__atomic_add_fetch(&function_epoch, 1, __ATOMIC_ACQ_REL);
+}
+
+// Builds run_code from code, which _verify has checked. Only instructions
+// whose value operands are all stack slots or local constants (and whose
+// results go to the stack) are rewritten; members, self, globals and the rest
+// keep the general path.
+void VXFunction::_predecode() {
+	run_code = code;
+	if (call_cache) {
+		memdelete_arr(call_cache);
+		call_cache = nullptr;
+	}
+	call_cache_count = 0;
+	int *rc = run_code.ptrw();
+	const int *c = code.ptr();
+	int size = _code_size;
+	int sites = 0;
+	int ip = 0;
+	while (ip < size) {
+		int len = get_instruction_size(c, ip, size);
+		if (!len)
+			break;
+		const int *o = c + ip + 1;
+		int *r = rc + ip + 1;
+		switch (c[ip]) {
+			case OPCODE_OPERATOR: {
+				if (!_is_slot_addr(o[1]) || !_is_slot_addr(o[2]) || !_is_stack_addr(o[3]))
+					break;
+				int run = RUN_OPERATOR;
+				int fused = -1;
+				switch (o[0]) {
+					case Variant::OP_ADD: run = RUN_ADD; break;
+					case Variant::OP_SUBTRACT: run = RUN_SUBTRACT; break;
+					case Variant::OP_MULTIPLY: run = RUN_MULTIPLY; break;
+					case Variant::OP_LESS: run = RUN_LESS; fused = RUN_LESS_JUMP_IF_NOT; break;
+					case Variant::OP_LESS_EQUAL: run = RUN_LESS_EQUAL; fused = RUN_LESS_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_GREATER: run = RUN_GREATER; fused = RUN_GREATER_JUMP_IF_NOT; break;
+					case Variant::OP_GREATER_EQUAL: run = RUN_GREATER_EQUAL; fused = RUN_GREATER_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_EQUAL: run = RUN_EQUAL; fused = RUN_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_NOT_EQUAL: run = RUN_NOT_EQUAL; fused = RUN_NOT_EQUAL_JUMP_IF_NOT; break;
+					default: break;
+				}
+				// the jump that follows stays in place for whatever jumps to it
+				if (fused >= 0 && ip + 5 < size && c[ip + 5] == OPCODE_JUMP_IF_NOT && c[ip + 6] == o[3])
+					run = fused;
+				rc[ip] = run;
+				r[1] = _slot_word(o[1]);
+				r[2] = _slot_word(o[2]);
+				r[3] = _slot_word(o[3]);
+			} break;
+			case OPCODE_ASSIGN:
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1])) {
+					rc[ip] = RUN_ASSIGN;
+					r[0] = _slot_word(o[0]);
+					r[1] = _slot_word(o[1]);
+				}
+				break;
+			case OPCODE_GET:
+				if (_is_slot_addr(o[0]) && _is_slot_addr(o[1]) && _is_stack_addr(o[2])) {
+					rc[ip] = RUN_GET;
+					r[0] = _slot_word(o[0]);
+					r[1] = _slot_word(o[1]);
+					r[2] = _slot_word(o[2]);
+				}
+				break;
+			case OPCODE_SET:
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]) && _is_slot_addr(o[2])) {
+					rc[ip] = RUN_SET;
+					r[0] = _slot_word(o[0]);
+					r[1] = _slot_word(o[1]);
+					r[2] = _slot_word(o[2]);
+				}
+				break;
+			case OPCODE_JUMP_IF:
+			case OPCODE_JUMP_IF_NOT:
+				if (_is_slot_addr(o[0])) {
+					rc[ip] = c[ip] == OPCODE_JUMP_IF ? RUN_JUMP_IF : RUN_JUMP_IF_NOT;
+					r[0] = _slot_word(o[0]);
+				}
+				break;
+			case OPCODE_CALL:
+			case OPCODE_CALL_RETURN:
+				// the name stays in code; run_code holds the site's cache index
+				rc[ip] = RUN_CALL;
+				r[2] = sites++;
+				break;
+			case OPCODE_RANGE_NEXT:
+				if (_is_stack_addr(o[4])) {
+					rc[ip] = RUN_RANGE_NEXT;
+					for (int i = 0; i < 5; i++)
+						r[i] = i == 3 ? o[i] : _slot_word(o[i]);
+				}
+				break;
+			default:
+				break;
+		}
+		ip += len;
+	}
+	if (sites) {
+		call_cache = memnew_arr(CallCache, sites);
+		call_cache_count = sites;
+	}
+}
+
 int VXFunction::_line_at(int p_ip) const {
 	int line = _initial_line;
 	for (int i = 0; i + 1 < lines.size(); i += 2) {
@@ -557,6 +695,10 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	const Variant *_constants_ptr = constants.ptr();
 	const StringName *_global_names_ptr = global_names.ptr();
 	Variant nil_value;
+	// what dispatch reads (the run-time forms); operands of the forms left
+	// as they are come from code
+	const int *_run_ptr = run_code.size() == _code_size ? run_code.ptr() : _code_ptr;
+	Variant *const _slot_base[2] = { stack, const_cast<Variant *>(_constants_ptr) };
 
 #define ERROR_EXIT goto exit_error
 
@@ -579,8 +721,18 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		}                                                                     \
 	}
 
+// Assigns an address word's Variant pointer to an existing variable.
+#define SET_VARIANT_PTR(m_v, m_code_ofs) \
+	{                                    \
+		GET_VARIANT_PTR(_p, m_code_ofs); \
+		m_v = _p;                        \
+	}
+
+// The Variant of a slot word of run_code (a stack slot or a local constant).
+#define SLOT_PTR(m_code_ofs) (_slot_base[(unsigned int)_run_ptr[ip + (m_code_ofs)] >> SLOT_CONSTANT_SHIFT] + (_run_ptr[ip + (m_code_ofs)] & SLOT_INDEX_MASK))
+
 #ifdef VX_COMPUTED_GOTO
-	static const void *dispatch_table[OPCODE_MAX] = {
+	static const void *dispatch_table[RUN_MAX] = {
 		&&L_OPCODE_OPERATOR,
 		&&L_OPCODE_EXTENDS_TEST,
 		&&L_OPCODE_SET,
@@ -614,25 +766,47 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		&&L_OPCODE_END,
 		&&L_OPCODE_RANGE_BEGIN,
 		&&L_OPCODE_RANGE_NEXT,
+		&&L_RUN_ADD,
+		&&L_RUN_SUBTRACT,
+		&&L_RUN_MULTIPLY,
+		&&L_RUN_LESS,
+		&&L_RUN_LESS_EQUAL,
+		&&L_RUN_GREATER,
+		&&L_RUN_GREATER_EQUAL,
+		&&L_RUN_EQUAL,
+		&&L_RUN_NOT_EQUAL,
+		&&L_RUN_OPERATOR,
+		&&L_RUN_LESS_JUMP_IF_NOT,
+		&&L_RUN_LESS_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_GREATER_JUMP_IF_NOT,
+		&&L_RUN_GREATER_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_NOT_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_ASSIGN,
+		&&L_RUN_GET,
+		&&L_RUN_SET,
+		&&L_RUN_JUMP_IF,
+		&&L_RUN_JUMP_IF_NOT,
+		&&L_RUN_CALL,
+		&&L_RUN_RANGE_NEXT,
 	};
+	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == RUN_MAX, "one label per opcode");
 	// Code was checked when the function was built: every position reached
 	// holds a known opcode.
 	// Every instruction ends with a plain goto back to the one indirect jump:
 	// leaving a block by a plain goto runs the destructors of its locals, an
 	// indirect jump out of it would not.
 #define VM_DISPATCH() goto vm_dispatch
-#define VM_LOOP             \
-	vm_dispatch:            \
-	last_opcode = _code_ptr[ip]; \
-	goto *dispatch_table[last_opcode];
+#define VM_LOOP  \
+	vm_dispatch: \
+	goto *dispatch_table[_run_ptr[ip]];
 #define VM_CASE(m) L_##m:
 #define VM_NEXT VM_DISPATCH()
 #define VM_LOOP_END
 #else
 #define VM_LOOP     \
 	for (;;) {      \
-		last_opcode = _code_ptr[ip]; \
-		switch (last_opcode) {
+		switch (_run_ptr[ip]) {
 #define VM_CASE(m) case m:
 #define VM_NEXT continue
 #define VM_LOOP_END      \
@@ -645,11 +819,92 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	VM_LOOP
 
-	VM_CASE(OPCODE_OPERATOR) {
+	// Arithmetic and comparisons on slot operands, typed: ints wrap at 32
+	// bits, a real with a real or an int is computed as reals; anything else
+	// (and an error) takes the general operator path on the same instruction.
+#define RUN_ARITH(m_run, m_op)                                                                 \
+	VM_CASE(m_run) {                                                                           \
+		const Variant *a = SLOT_PTR(2);                                                        \
+		const Variant *b = SLOT_PTR(3);                                                        \
+		Variant *dst = stack + _run_ptr[ip + 4];                                               \
+		Variant::Type ta = a->get_type();                                                      \
+		Variant::Type tb = b->get_type();                                                      \
+		if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT)) {                             \
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);                                  \
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);                                  \
+			VariantAccess::set_int(*dst, (int32_t)(x m_op y));                                 \
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) { \
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a); \
+			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b); \
+			VariantAccess::set_real(*dst, x m_op y);                                           \
+		} else {                                                                               \
+			goto vm_operator;                                                                  \
+		}                                                                                      \
+		ip += 5;                                                                               \
+		VM_NEXT;                                                                               \
+	}
+
+#define RUN_COMPARE_VALUE(m_op)                                                                \
+	const Variant *a = SLOT_PTR(2);                                                            \
+	const Variant *b = SLOT_PTR(3);                                                            \
+	Variant *dst = stack + _run_ptr[ip + 4];                                                   \
+	Variant::Type ta = a->get_type();                                                          \
+	Variant::Type tb = b->get_type();                                                          \
+	bool r;                                                                                    \
+	if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT))                                   \
+		r = VariantAccess::as_int(*a) m_op VariantAccess::as_int(*b);                          \
+	else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) \
+		r = (ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a)) m_op \
+				(tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b)); \
+	else                                                                                       \
+		goto vm_operator;                                                                      \
+	VariantAccess::set_bool(*dst, r);
+
+#define RUN_COMPARE(m_run, m_op)  \
+	VM_CASE(m_run) {              \
+		RUN_COMPARE_VALUE(m_op)   \
+		ip += 5;                  \
+		VM_NEXT;                  \
+	}
+
+	// the comparison, then the JUMP_IF_NOT after it (ip + 5) on its result
+#define RUN_COMPARE_JUMP(m_run, m_op)                   \
+	VM_CASE(m_run) {                                    \
+		RUN_COMPARE_VALUE(m_op)                         \
+		ip = r ? ip + 8 : _run_ptr[ip + 7];             \
+		VM_NEXT;                                        \
+	}
+
+	RUN_ARITH(RUN_ADD, +)
+	RUN_ARITH(RUN_SUBTRACT, -)
+	RUN_ARITH(RUN_MULTIPLY, *)
+	RUN_COMPARE(RUN_LESS, <)
+	RUN_COMPARE(RUN_LESS_EQUAL, <=)
+	RUN_COMPARE(RUN_GREATER, >)
+	RUN_COMPARE(RUN_GREATER_EQUAL, >=)
+	RUN_COMPARE(RUN_EQUAL, ==)
+	RUN_COMPARE(RUN_NOT_EQUAL, !=)
+	RUN_COMPARE_JUMP(RUN_LESS_JUMP_IF_NOT, <)
+	RUN_COMPARE_JUMP(RUN_LESS_EQUAL_JUMP_IF_NOT, <=)
+	RUN_COMPARE_JUMP(RUN_GREATER_JUMP_IF_NOT, >)
+	RUN_COMPARE_JUMP(RUN_GREATER_EQUAL_JUMP_IF_NOT, >=)
+	RUN_COMPARE_JUMP(RUN_EQUAL_JUMP_IF_NOT, ==)
+	RUN_COMPARE_JUMP(RUN_NOT_EQUAL_JUMP_IF_NOT, !=)
+
+	VM_CASE(RUN_OPERATOR)
+	VM_CASE(OPCODE_OPERATOR)
+vm_operator : {
 		int op = _code_ptr[ip + 1];
-		GET_VARIANT_PTR(a, 2);
-		GET_VARIANT_PTR(b, 3);
-		GET_VARIANT_PTR(dst, 4);
+		Variant *a, *b, *dst;
+		if (_run_ptr[ip] == RUN_OPERATOR) {
+			a = SLOT_PTR(2);
+			b = SLOT_PTR(3);
+			dst = stack + _run_ptr[ip + 4];
+		} else {
+			SET_VARIANT_PTR(a, 2);
+			SET_VARIANT_PTR(b, 3);
+			SET_VARIANT_PTR(dst, 4);
+		}
 		Variant::Type ta = a->get_type();
 		Variant::Type tb = b->get_type();
 		// Typed fast paths: the operands are read first and the result is
@@ -784,10 +1039,18 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_SET)
 	VM_CASE(OPCODE_SET) {
-		GET_VARIANT_PTR(dst, 1);
-		GET_VARIANT_PTR(index, 2);
-		GET_VARIANT_PTR(value, 3);
+		Variant *dst, *index, *value;
+		if (_run_ptr[ip] == RUN_SET) {
+			dst = stack + _run_ptr[ip + 1];
+			index = SLOT_PTR(2);
+			value = SLOT_PTR(3);
+		} else {
+			SET_VARIANT_PTR(dst, 1);
+			SET_VARIANT_PTR(index, 2);
+			SET_VARIANT_PTR(value, 3);
+		}
 		// an Array at an int index in range: straight to the element
 		// (binary-trees, n-body); everything else through Variant::set
 		if (dst->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
@@ -809,10 +1072,18 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_GET)
 	VM_CASE(OPCODE_GET) {
-		GET_VARIANT_PTR(src, 1);
-		GET_VARIANT_PTR(index, 2);
-		GET_VARIANT_PTR(dst, 3);
+		Variant *src, *index, *dst;
+		if (_run_ptr[ip] == RUN_GET) {
+			src = SLOT_PTR(1);
+			index = SLOT_PTR(2);
+			dst = stack + _run_ptr[ip + 3];
+		} else {
+			SET_VARIANT_PTR(src, 1);
+			SET_VARIANT_PTR(index, 2);
+			SET_VARIANT_PTR(dst, 3);
+		}
 		if (src->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
 			const Array &arr = VariantAccess::get<Array>(*src);
 			int i = VariantAccess::as_int(*index);
@@ -878,6 +1149,13 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			ERROR_EXIT;
 		}
 		ip += 4;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_ASSIGN) {
+		Variant *dst = stack + _run_ptr[ip + 1];
+		*dst = *SLOT_PTR(2);
+		ip += 3;
 		VM_NEXT;
 	}
 
@@ -950,6 +1228,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_CALL)
 	VM_CASE(OPCODE_CALL_RETURN)
 	VM_CASE(OPCODE_CALL) {
 		bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
@@ -980,7 +1259,25 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && si->get_language() == lang) {
 				VXInstance *vi = static_cast<VXInstance *>(si);
-				VXFunction *f = vi->script->find_function(methodname);
+				VXScript *vs = vi->script.ptr();
+				VXFunction *f;
+				int site = _run_ptr[ip + 3];
+				if (_run_ptr[ip] == RUN_CALL && site < call_cache_count) {
+					// the look-up of the last script seen here, while no
+					// function was made or freed since (fib 0.25 -> s)
+					CallCache &cc = call_cache[site];
+					uint32_t epoch = _epoch();
+					if (cc.script == vs && cc.epoch == epoch) {
+						f = cc.function;
+					} else {
+						f = vs->find_function(methodname);
+						cc.script = vs;
+						cc.function = f;
+						cc.epoch = epoch;
+					}
+				} else {
+					f = vs->find_function(methodname);
+				}
 				if (f) {
 					Variant r = f->call(vi, call_args, argc, err);
 					if (call_ret)
@@ -1192,6 +1489,22 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_JUMP_IF) {
+		const Variant *test = SLOT_PTR(1);
+		bool valid;
+		bool result = test->get_type() == Variant::BOOL ? VariantAccess::as_bool(*test) : test->booleanize(valid);
+		ip = result ? _run_ptr[ip + 2] : ip + 3;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_JUMP_IF_NOT) {
+		const Variant *test = SLOT_PTR(1);
+		bool valid;
+		bool result = test->get_type() == Variant::BOOL ? VariantAccess::as_bool(*test) : test->booleanize(valid);
+		ip = result ? ip + 3 : _run_ptr[ip + 2];
+		VM_NEXT;
+	}
+
 	VM_CASE(OPCODE_JUMP_IF) {
 		GET_VARIANT_PTR(test, 1);
 		bool valid;
@@ -1338,6 +1651,25 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_RANGE_NEXT) {
+		// every operand a stack slot: the counter, what is left, the step,
+		// the exit and the loop variable
+		Variant *cur = stack + _run_ptr[ip + 1];
+		Variant *left = stack + _run_ptr[ip + 2];
+		const Variant *stp = stack + _run_ptr[ip + 3];
+		double remaining = VariantAccess::as_real(*left) - 1.0;
+		if (remaining <= 0.0) {
+			ip = _run_ptr[ip + 4];
+			VM_NEXT;
+		}
+		VariantAccess::set_real(*left, remaining);
+		int32_t next = (int32_t)((int64_t)VariantAccess::as_int(*cur) + (int64_t)VariantAccess::as_int(*stp));
+		VariantAccess::set_int(*cur, next);
+		VariantAccess::set_int(stack[_run_ptr[ip + 5]], next);
+		ip += 6;
+		VM_NEXT;
+	}
+
 	VM_CASE(OPCODE_RANGE_NEXT) {
 		GET_VARIANT_PTR(cur, 1);
 		GET_VARIANT_PTR(left, 2);
@@ -1397,6 +1729,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	VM_LOOP_END
 
 exit_error : {
+	last_opcode = ip >= 0 && ip < _code_size ? _code_ptr[ip] : -1;
 	if (err_text == "")
 		err_text = "Internal Script Error! - opcode #" + itos(last_opcode) + " (report please).";
 	String err_file = _class ? _class->get_script_path() : String();
@@ -1431,6 +1764,9 @@ exit_ok:
 }
 
 VXFunction::~VXFunction() {
+	if (call_cache)
+		memdelete_arr(call_cache);
+	__atomic_add_fetch(&function_epoch, 1, __ATOMIC_ACQ_REL);
 }
 
 // ---------------------------------------------------------------------------

@@ -57,6 +57,42 @@ public:
 		OPCODE_MAX
 	};
 
+	// The forms of the run-time copy of the code (see _predecode); they never
+	// leave memory. An operand of theirs is a slot word: SLOT_CONSTANT in the
+	// top bits for a local constant, none for a stack slot.
+	enum RunOpcode {
+		RUN_ADD = OPCODE_MAX,
+		RUN_SUBTRACT,
+		RUN_MULTIPLY,
+		RUN_LESS,
+		RUN_LESS_EQUAL,
+		RUN_GREATER,
+		RUN_GREATER_EQUAL,
+		RUN_EQUAL,
+		RUN_NOT_EQUAL,
+		RUN_OPERATOR, // any other operator, on slot operands
+		// a comparison whose result the next instruction (a JUMP_IF_NOT on
+		// it) tests: compares, stores the bool and jumps in one go
+		RUN_LESS_JUMP_IF_NOT,
+		RUN_LESS_EQUAL_JUMP_IF_NOT,
+		RUN_GREATER_JUMP_IF_NOT,
+		RUN_GREATER_EQUAL_JUMP_IF_NOT,
+		RUN_EQUAL_JUMP_IF_NOT,
+		RUN_NOT_EQUAL_JUMP_IF_NOT,
+		RUN_ASSIGN,
+		RUN_GET,
+		RUN_SET,
+		RUN_JUMP_IF,
+		RUN_JUMP_IF_NOT,
+		RUN_CALL, // CALL/CALL_RETURN with the call site's cache index in place of the name
+		RUN_RANGE_NEXT,
+		RUN_MAX
+	};
+	enum {
+		SLOT_CONSTANT_SHIFT = 24,
+		SLOT_INDEX_MASK = (1 << SLOT_CONSTANT_SHIFT) - 1,
+	};
+
 	enum Address {
 		ADDR_BITS = 24,
 		ADDR_MASK = ((1 << ADDR_BITS) - 1),
@@ -120,6 +156,23 @@ private:
 	List<StackDebug> stack_debug;
 	Variant nil;
 
+	// The code as call() runs it: the same length and instruction positions
+	// as `code` (so jumps, the line table, default-argument positions and a
+	// suspended call's position stay valid), with the common instructions
+	// rewritten to RunOpcode forms whose operands need no address decoding.
+	// Everything not rewritten reads its operands from `code`.
+	Vector<int> run_code;
+	// What each call site of a method last resolved to, valid while no
+	// function was created or freed since (see function_epoch).
+	struct CallCache {
+		VXScript *script = nullptr;
+		VXFunction *function = nullptr;
+		uint32_t epoch = 0;
+	};
+	CallCache *call_cache = nullptr; // one per RUN_CALL site, owned
+	int call_cache_count = 0;
+	void _predecode();
+
 	// Checks every instruction once when the function is built: lengths,
 	// address kinds and indices, jump targets on instruction boundaries,
 	// built-in indices, operator ids. p_member_count is the number of member
@@ -155,7 +208,7 @@ public:
 	// Script call depth on this thread (counted with or without a debugger).
 	static int get_call_depth();
 
-	VXFunction() {}
+	VXFunction();
 	~VXFunction();
 };
 
