@@ -594,7 +594,7 @@ bool VXFunction::_verify(int p_member_count, int p_global_count, String &r_error
 	return ok;
 }
 
-Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state) {
+Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held) {
 	r_error.error = CE::CALL_OK;
 	if (VX_UNLIKELY(!_code_size))
 		return Variant();
@@ -671,7 +671,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			// object's, is made when the code first uses it. Holding it in a
 			// Ref rather than a Variant saves the RefPtr round trips: method
 			// calls 0.90 -> 0.67 s (Release, pinned).
-			if (p_instance->base_ref)
+			if (p_instance->base_ref && !p_owner_held)
 				held_self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			_class = p_instance->script.ptr();
 		} else {
@@ -680,6 +680,8 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	}
 	active.instance = p_instance;
 	bool had_instance = p_instance != nullptr;
+	// whether this call keeps its counted owner referenced throughout
+	bool owner_held = !p_state && (p_owner_held || held_self.is_valid());
 	active.prev = active_calls;
 	active_calls = &active;
 	call_depth++;
@@ -1279,7 +1281,13 @@ vm_operator : {
 					f = vs->find_function(methodname);
 				}
 				if (f) {
-					Variant r = f->call(vi, call_args, argc, err);
+					// The object stays referenced without the callee holding it
+					// when the caller holds it throughout: the running
+					// instance held by this call, or a reference in a stack
+					// slot, which only this function's code can change.
+					// Release, pinned: method calls 0.53 -> s.
+					bool held = on_self ? owner_held : (_is_stack_addr(_code_ptr[ip + 2]) && base->is_ref());
+					Variant r = f->_call(vi, call_args, argc, err, nullptr, held);
 					if (call_ret)
 						*dst = r;
 					goto call_done;
@@ -1435,7 +1443,13 @@ vm_operator : {
 		gdfs->state.stack.resize(_stack_size);
 		for (int i = 0; i < _stack_size; i++)
 			gdfs->state.stack.set(i, stack[i]);
-		gdfs->state.self = self.get_type() == Variant::NIL && held_self.is_valid() ? Variant(held_self) : self;
+		if (self.get_type() != Variant::NIL)
+			gdfs->state.self = self;
+		else if (held_self.is_valid())
+			gdfs->state.self = Variant(held_self);
+		else if (p_instance && p_instance->base_ref)
+			// held by the caller until now: the suspended call holds it itself
+			gdfs->state.self = Variant(Ref<Reference>(static_cast<Reference *>(p_instance->owner)));
 		gdfs->state._class = _class;
 		gdfs->state.ip = ip + ipofs;
 		gdfs->state.line = line;

@@ -179,6 +179,10 @@ private:
 	// slots an instance of the owning script has.
 	bool _verify(int p_member_count, int p_global_count, String &r_error) const;
 	int _line_at(int p_ip) const;
+	// p_owner_held: the caller guarantees a counted owner of p_instance stays
+	// referenced for the whole call (a script call on a stack slot holding it,
+	// or on self from a call that holds it), so the call need not hold it.
+	Variant _call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held);
 	Variant *_get_variant(int p_address, VXInstance *p_instance, bool p_had_instance, VXScript *p_class, Variant &p_self, Variant *p_stack, Variant &p_nil, String &r_error) const;
 
 public:
@@ -203,7 +207,9 @@ public:
 	// "source::name:line", made the first time the profiler sees the function.
 	StringName profile_signature;
 
-	Variant call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr);
+	Variant call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr) {
+		return _call(p_instance, p_args, p_argcount, r_error, p_state, false);
+	}
 
 	// Script call depth on this thread (counted with or without a debugger).
 	static int get_call_depth();

@@ -44,6 +44,11 @@ const Snippet snippets[] = {
 	{ "fast_int_div_mod_shift", "func run():\n    var a = -7\n    var b = 2\n    var m = -2147483647 - 1\n    var n = -1\n    return [a / b, a % b, 7 % -3, m / n, m % n, 1 << 31, 1 << 33, a >> 1, m >> 31, 5 >> 33]\n", "[-3, -1, 1, -2147483648, 0, -2147483648, 2, -4, -1, 2]" },
 	{ "reference_self_is_counted", "class R:\n    extends Reference\n    var v = 3\n    func me():\n        return self\nfunc run():\n    var a = R.new().me()\n    return a.v\n", "3" },
 	{ "reference_kept_by_its_yield_state", "class G:\n    extends Reference\n    var v = 7\n    func gen():\n        yield()\n        return v\nfunc run():\n    var st = G.new().gen()\n    return st.resume()\n", "7" },
+	// the caller's hold of a counted object: a member base is not one (the callee holds itself), a stack slot is until a yield
+	{ "reference_on_a_member_kept_by_its_call", "class H:\n    extends Reference\n    var v = 5\n    func drop(o):\n        return inner(o)\n    func inner(o):\n        o.h = null\n        return v\nvar h\nfunc run():\n    h = H.new()\n    return [h.drop(self), h == null]\n", "[5, True]" },
+	{ "reference_in_a_slot_kept_by_its_yield_state", "class G:\n    extends Reference\n    var v = 9\n    func gen():\n        yield()\n        return v\nfunc run():\n    var g = G.new()\n    var st = g.gen()\n    g = null\n    return st.resume()\n", "9" },
+	{ "fast_compare_jump_fallbacks", "func run():\n    var s = \"b\"\n    var n = 0\n    if s < \"c\":\n        n += 1\n    if s == null:\n        n += 10\n    while s != \"bbb\":\n        s += \"b\"\n        n += 100\n    var r = 1.5\n    if r > 1:\n        n += 1000\n    if 2 <= r:\n        n += 10000\n    return n\n", "1201" },
+	{ "fast_range_variable_reassigned", "func run():\n    var t = 0\n    for i in range(3):\n        t += i\n        i = \"x\"\n    return t\n", "3" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
