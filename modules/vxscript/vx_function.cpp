@@ -277,7 +277,10 @@ void VXFunction::_predecode() {
 		int *r = rc + ip + 1;
 		switch (c[ip]) {
 			case OPCODE_OPERATOR: {
-				if (!_is_slot_addr(o[1]) || !_is_slot_addr(o[2]) || !_is_stack_addr(o[3]))
+				bool member_target = ((unsigned int)o[1] >> ADDR_BITS) == ADDR_TYPE_MEMBER && (o[0] == Variant::OP_ADD || o[0] == Variant::OP_SUBTRACT || o[0] == Variant::OP_MULTIPLY) &&
+						((unsigned int)o[3] >> ADDR_BITS) == ADDR_TYPE_STACK &&
+						ip + 5 < size && c[ip + 5] == OPCODE_ASSIGN && c[ip + 6] == o[1] && c[ip + 7] == o[3];
+				if ((!_is_slot_addr(o[1]) && !member_target) || !_is_slot_addr(o[2]) || !_is_stack_addr(o[3]))
 					break;
 				int run = RUN_OPERATOR;
 				int fused = -1;
@@ -285,6 +288,9 @@ void VXFunction::_predecode() {
 					case Variant::OP_ADD: run = RUN_ADD; break;
 					case Variant::OP_SUBTRACT: run = RUN_SUBTRACT; break;
 					case Variant::OP_MULTIPLY: run = RUN_MULTIPLY; break;
+					case Variant::OP_DIVIDE: run = RUN_DIVIDE; break;
+					case Variant::OP_MODULE: run = RUN_MODULE; break;
+					case Variant::OP_BIT_AND: run = RUN_BIT_AND; break;
 					case Variant::OP_LESS: run = RUN_LESS; fused = RUN_LESS_JUMP_IF_NOT; break;
 					case Variant::OP_LESS_EQUAL: run = RUN_LESS_EQUAL; fused = RUN_LESS_EQUAL_JUMP_IF_NOT; break;
 					case Variant::OP_GREATER: run = RUN_GREATER; fused = RUN_GREATER_JUMP_IF_NOT; break;
@@ -300,6 +306,16 @@ void VXFunction::_predecode() {
 				r[1] = _slot_word(o[1]);
 				r[2] = _slot_word(o[2]);
 				r[3] = _slot_word(o[3]);
+				// `v op= x`: the result (a temporary) is stored back in v by
+				// the ASSIGN that follows and not read again
+				if ((run == RUN_ADD || run == RUN_SUBTRACT || run == RUN_MULTIPLY) && ((unsigned int)o[3] >> ADDR_BITS) == ADDR_TYPE_STACK &&
+						ip + 5 < size && c[ip + 5] == OPCODE_ASSIGN && c[ip + 6] == o[1] && c[ip + 7] == o[3]) {
+					unsigned int k = (unsigned int)o[1] >> ADDR_BITS;
+					if (k == ADDR_TYPE_STACK_VARIABLE || k == ADDR_TYPE_MEMBER) {
+						rc[ip] = run == RUN_ADD ? RUN_ADD_ASSIGN : (run == RUN_SUBTRACT ? RUN_SUBTRACT_ASSIGN : RUN_MULTIPLY_ASSIGN);
+						r[1] = k == ADDR_TYPE_MEMBER ? (SLOT_MEMBER << SLOT_CONSTANT_SHIFT) | (o[1] & ADDR_MASK) : (o[1] & ADDR_MASK);
+					}
+				}
 			} break;
 			case OPCODE_ASSIGN:
 				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1])) {
@@ -777,7 +793,13 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 		&&L_RUN_GREATER_EQUAL,
 		&&L_RUN_EQUAL,
 		&&L_RUN_NOT_EQUAL,
+		&&L_RUN_DIVIDE,
+		&&L_RUN_MODULE,
+		&&L_RUN_BIT_AND,
 		&&L_RUN_OPERATOR,
+		&&L_RUN_ADD_ASSIGN,
+		&&L_RUN_SUBTRACT_ASSIGN,
+		&&L_RUN_MULTIPLY_ASSIGN,
 		&&L_RUN_LESS_JUMP_IF_NOT,
 		&&L_RUN_LESS_EQUAL_JUMP_IF_NOT,
 		&&L_RUN_GREATER_JUMP_IF_NOT,
@@ -875,6 +897,86 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 		RUN_COMPARE_VALUE(m_op)                         \
 		ip = r ? ip + 8 : _run_ptr[ip + 7];             \
 		VM_NEXT;                                        \
+	}
+
+	// `v op= x`: v is a local or a member of the running instance
+#define RUN_ARITH_ASSIGN(m_run, m_op, m_string)                                                \
+	VM_CASE(m_run) {                                                                           \
+		int _w = _run_ptr[ip + 2];                                                             \
+		Variant *a;                                                                            \
+		if (VX_LIKELY(((unsigned int)_w >> SLOT_CONSTANT_SHIFT) == 0))                         \
+			a = stack + _w;                                                                    \
+		else if (active.instance && (_w & SLOT_INDEX_MASK) < active.instance->members.size())  \
+			a = &active.instance->members.ptrw()[_w & SLOT_INDEX_MASK];                        \
+		else                                                                                   \
+			goto vm_operator;                                                                  \
+		const Variant *b = SLOT_PTR(3);                                                        \
+		Variant::Type ta = a->get_type();                                                      \
+		Variant::Type tb = b->get_type();                                                      \
+		if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT)) {                             \
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);                                  \
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);                                  \
+			VariantAccess::as_int(*a) = (int32_t)(x m_op y);                                   \
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) { \
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a); \
+			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b); \
+			VariantAccess::set_real(*a, x m_op y);                                             \
+		} else if (m_string && ta == Variant::STRING && tb == Variant::STRING && a != b) {     \
+			/* appended in place: no copy of what is already there */                          \
+			VariantAccess::get<String>(*a) += VariantAccess::get<String>(*b);                  \
+		} else {                                                                               \
+			goto vm_operator;                                                                  \
+		}                                                                                      \
+		ip += 8;                                                                               \
+		VM_NEXT;                                                                               \
+	}
+
+	RUN_ARITH_ASSIGN(RUN_ADD_ASSIGN, +, true)
+	RUN_ARITH_ASSIGN(RUN_SUBTRACT_ASSIGN, -, false)
+	RUN_ARITH_ASSIGN(RUN_MULTIPLY_ASSIGN, *, false)
+
+	VM_CASE(RUN_DIVIDE) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		Variant *dst = stack + _run_ptr[ip + 4];
+		Variant::Type ta = a->get_type();
+		Variant::Type tb = b->get_type();
+		if (ta == Variant::INT && tb == Variant::INT && VariantAccess::as_int(*b) != 0) {
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);
+			// INT_MIN / -1 wraps to INT_MIN
+			VariantAccess::set_int(*dst, y == 0xFFFFFFFFu ? (int32_t)(0u - x) : (int32_t)x / (int32_t)y);
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && tb == Variant::REAL) {
+			// (an int divisor keeps the general path for its zero check)
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a);
+			VariantAccess::set_real(*dst, x / VariantAccess::as_real(*b));
+		} else {
+			goto vm_operator;
+		}
+		ip += 5;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_MODULE) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		if (a->get_type() != Variant::INT || b->get_type() != Variant::INT || VariantAccess::as_int(*b) == 0)
+			goto vm_operator;
+		int32_t x = VariantAccess::as_int(*a);
+		int32_t y = VariantAccess::as_int(*b);
+		VariantAccess::set_int(stack[_run_ptr[ip + 4]], y == -1 ? 0 : x % y);
+		ip += 5;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_BIT_AND) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		if (a->get_type() != Variant::INT || b->get_type() != Variant::INT)
+			goto vm_operator;
+		VariantAccess::set_int(stack[_run_ptr[ip + 4]], VariantAccess::as_int(*a) & VariantAccess::as_int(*b));
+		ip += 5;
+		VM_NEXT;
 	}
 
 	RUN_ARITH(RUN_ADD, +)

@@ -70,7 +70,16 @@ public:
 		RUN_GREATER_EQUAL,
 		RUN_EQUAL,
 		RUN_NOT_EQUAL,
+		RUN_DIVIDE,
+		RUN_MODULE,
+		RUN_BIT_AND,
 		RUN_OPERATOR, // any other operator, on slot operands
+		// `v op= x` on a local or member v: the operator and the ASSIGN after
+		// it that stores its result back in v, in one go (a string grows in
+		// place); the target word is a slot word or SLOT_MEMBER and an index
+		RUN_ADD_ASSIGN,
+		RUN_SUBTRACT_ASSIGN,
+		RUN_MULTIPLY_ASSIGN,
 		// a comparison whose result the next instruction (a JUMP_IF_NOT on
 		// it) tests: compares, stores the bool and jumps in one go
 		RUN_LESS_JUMP_IF_NOT,
@@ -91,6 +100,7 @@ public:
 	enum {
 		SLOT_CONSTANT_SHIFT = 24,
 		SLOT_INDEX_MASK = (1 << SLOT_CONSTANT_SHIFT) - 1,
+		SLOT_MEMBER = 2,
 	};
 
 	enum Address {
