@@ -239,6 +239,17 @@ inline bool _is_stack_addr(int p_addr) {
 	return k == VXFunction::ADDR_TYPE_STACK || k == VXFunction::ADDR_TYPE_STACK_VARIABLE;
 }
 
+// Moves p_src into p_dst, leaving p_src empty: a Variant's bytes may be
+// relocated with memcpy (the containers move them so), which spares the
+// reference count round trip of a copy and a release.
+inline void _move_variant(Variant &p_dst, Variant &p_src) {
+	if (&p_dst == &p_src)
+		return;
+	p_dst.~Variant();
+	memcpy((void *)&p_dst, (const void *)&p_src, sizeof(Variant));
+	memnew_placement(&p_src, Variant);
+}
+
 // The slot word of a stack or local constant address.
 inline int _slot_word(int p_addr) {
 	int idx = p_addr & VXFunction::ADDR_MASK;
@@ -1306,6 +1317,25 @@ vm_operator : {
 
 	VM_CASE(OPCODE_CONSTRUCT_ARRAY) {
 		int argc = _code_ptr[ip + 1];
+		{
+			// built in its place when no element is read from there
+			GET_VARIANT_PTR(dst, 2 + argc);
+			bool aliased = false;
+			for (int i = 0; i < argc && !aliased; i++) {
+				GET_VARIANT_PTR(v, 2 + i);
+				aliased = v == dst;
+			}
+			if (!aliased) {
+				Array &array = VariantAccess::emplace<Array>(*dst, true);
+				array.resize(argc);
+				for (int i = 0; i < argc; i++) {
+					GET_VARIANT_PTR(v, 2 + i);
+					array[i] = *v;
+				}
+				ip += 3 + argc;
+				VM_NEXT;
+			}
+		}
 		Array array(true);
 		array.resize(argc);
 		for (int i = 0; i < argc; i++) {
@@ -1391,7 +1421,7 @@ vm_operator : {
 					bool held = on_self ? owner_held : (_is_stack_addr(_code_ptr[ip + 2]) && base->is_ref());
 					Variant r = f->_call(vi, call_args, argc, err, nullptr, held);
 					if (call_ret)
-						*dst = r;
+						_move_variant(*dst, r);
 					goto call_done;
 				}
 			}
@@ -1654,7 +1684,11 @@ vm_operator : {
 
 	VM_CASE(OPCODE_RETURN) {
 		GET_VARIANT_PTR(r, 1);
-		retvalue = *r;
+		// a stack slot goes away with the frame: its value is moved out
+		if (_is_stack_addr(_code_ptr[ip + 1]))
+			_move_variant(retvalue, *r);
+		else
+			retvalue = *r;
 		goto exit_ok;
 	}
 
