@@ -1,5 +1,6 @@
 #include "modules/vxscript/vx_function.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
@@ -8,6 +9,7 @@
 #include "modules/vxscript/vx_script.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -1172,7 +1174,9 @@ vm_operator : {
 			Array &arr = VariantAccess::get<Array>(*dst);
 			int i = VariantAccess::as_int(*index);
 			if (VX_LIKELY(i >= 0 && i < arr.size())) {
-				arr.set(i, *value);
+				// assigned in place: a slot of this frame is never an element
+				// (n-body 3.4 -> 2.85 s)
+				arr[i] = *value;
 				ip += 4;
 				VM_NEXT;
 			}
@@ -1485,6 +1489,13 @@ vm_operator : {
 			call_args[i] = v;
 		}
 		GET_VARIANT_PTR(dst, argc + 3);
+		if (fn == VXFunctions::MATH_SQRT && argc == 1 && (call_args[0]->get_type() == Variant::REAL || call_args[0]->get_type() == Variant::INT)) {
+			// sqrt of a number, straight (n-body)
+			const Variant *x = call_args[0];
+			VariantAccess::set_real(*dst, Math::sqrt(x->get_type() == Variant::REAL ? VariantAccess::as_real(*x) : (double)VariantAccess::as_int(*x)));
+			ip += argc + 4;
+			VM_NEXT;
+		}
 		CE err;
 		if (fn < 0 || fn >= VXFunctions::FUNC_MAX) {
 			err.error = CE::CALL_INVALID_METHOD;
@@ -1501,7 +1512,7 @@ vm_operator : {
 				err_text = _get_call_error(err, "built-in function '" + methodstr + "'", call_args, argc);
 			ERROR_EXIT;
 		}
-		*dst = r;
+		_move_variant(*dst, r);
 		ip += argc + 4;
 		VM_NEXT;
 	}
