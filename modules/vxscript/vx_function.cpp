@@ -881,7 +881,9 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 		VM_NEXT;                                                                               \
 	}
 
-#define RUN_COMPARE_VALUE(m_op)                                                                \
+// m_eq: an equality test, where null against anything but an object (which
+// may be a freed one) is decided by the types alone
+#define RUN_COMPARE_VALUE(m_op, m_eq)                                                          \
 	const Variant *a = SLOT_PTR(2);                                                            \
 	const Variant *b = SLOT_PTR(3);                                                            \
 	Variant *dst = stack + _run_ptr[ip + 4];                                                   \
@@ -893,21 +895,23 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 	else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) \
 		r = (ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a)) m_op \
 				(tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b)); \
+	else if (m_eq && ((ta == Variant::NIL && tb != Variant::OBJECT) || (tb == Variant::NIL && ta != Variant::OBJECT))) \
+		r = (ta == tb) m_op true;                                                              \
 	else                                                                                       \
 		goto vm_operator;                                                                      \
 	VariantAccess::set_bool(*dst, r);
 
-#define RUN_COMPARE(m_run, m_op)  \
+#define RUN_COMPARE(m_run, m_op, m_eq) \
 	VM_CASE(m_run) {              \
-		RUN_COMPARE_VALUE(m_op)   \
+		RUN_COMPARE_VALUE(m_op, m_eq) \
 		ip += 5;                  \
 		VM_NEXT;                  \
 	}
 
 	// the comparison, then the JUMP_IF_NOT after it (ip + 5) on its result
-#define RUN_COMPARE_JUMP(m_run, m_op)                   \
+#define RUN_COMPARE_JUMP(m_run, m_op, m_eq)             \
 	VM_CASE(m_run) {                                    \
-		RUN_COMPARE_VALUE(m_op)                         \
+		RUN_COMPARE_VALUE(m_op, m_eq)                   \
 		ip = r ? ip + 8 : _run_ptr[ip + 7];             \
 		VM_NEXT;                                        \
 	}
@@ -995,18 +999,18 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 	RUN_ARITH(RUN_ADD, +)
 	RUN_ARITH(RUN_SUBTRACT, -)
 	RUN_ARITH(RUN_MULTIPLY, *)
-	RUN_COMPARE(RUN_LESS, <)
-	RUN_COMPARE(RUN_LESS_EQUAL, <=)
-	RUN_COMPARE(RUN_GREATER, >)
-	RUN_COMPARE(RUN_GREATER_EQUAL, >=)
-	RUN_COMPARE(RUN_EQUAL, ==)
-	RUN_COMPARE(RUN_NOT_EQUAL, !=)
-	RUN_COMPARE_JUMP(RUN_LESS_JUMP_IF_NOT, <)
-	RUN_COMPARE_JUMP(RUN_LESS_EQUAL_JUMP_IF_NOT, <=)
-	RUN_COMPARE_JUMP(RUN_GREATER_JUMP_IF_NOT, >)
-	RUN_COMPARE_JUMP(RUN_GREATER_EQUAL_JUMP_IF_NOT, >=)
-	RUN_COMPARE_JUMP(RUN_EQUAL_JUMP_IF_NOT, ==)
-	RUN_COMPARE_JUMP(RUN_NOT_EQUAL_JUMP_IF_NOT, !=)
+	RUN_COMPARE(RUN_LESS, <, false)
+	RUN_COMPARE(RUN_LESS_EQUAL, <=, false)
+	RUN_COMPARE(RUN_GREATER, >, false)
+	RUN_COMPARE(RUN_GREATER_EQUAL, >=, false)
+	RUN_COMPARE(RUN_EQUAL, ==, true)
+	RUN_COMPARE(RUN_NOT_EQUAL, !=, true)
+	RUN_COMPARE_JUMP(RUN_LESS_JUMP_IF_NOT, <, false)
+	RUN_COMPARE_JUMP(RUN_LESS_EQUAL_JUMP_IF_NOT, <=, false)
+	RUN_COMPARE_JUMP(RUN_GREATER_JUMP_IF_NOT, >, false)
+	RUN_COMPARE_JUMP(RUN_GREATER_EQUAL_JUMP_IF_NOT, >=, false)
+	RUN_COMPARE_JUMP(RUN_EQUAL_JUMP_IF_NOT, ==, true)
+	RUN_COMPARE_JUMP(RUN_NOT_EQUAL_JUMP_IF_NOT, !=, true)
 
 	VM_CASE(RUN_OPERATOR)
 	VM_CASE(OPCODE_OPERATOR)
@@ -1728,6 +1732,25 @@ vm_operator : {
 	VM_CASE(OPCODE_ITERATE) {
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
+		if (container->get_type() == Variant::ARRAY && counter->get_type() == Variant::INT) {
+			// the next element of an array, as iter_next and iter_get give it
+			const Array &arr = VariantAccess::get<Array>(*container);
+			int idx = VariantAccess::as_int(*counter);
+			if (idx < 0 || idx + 1 >= arr.size()) {
+				ip = _code_ptr[ip + 3];
+				VM_NEXT;
+			}
+			VariantAccess::as_int(*counter) = idx + 1;
+			GET_VARIANT_PTR(iterator, 4);
+			if (VX_UNLIKELY(iterator == container)) {
+				Variant v = arr[idx + 1];
+				*iterator = v;
+			} else {
+				*iterator = arr[idx + 1];
+			}
+			ip += 5;
+			VM_NEXT;
+		}
 		bool valid;
 		if (container->get_type() == Variant::DICTIONARY && !VariantAccess::get<Dictionary>(*container).has(*counter)) {
 			// the key the iteration stands on is gone: there is no next one
