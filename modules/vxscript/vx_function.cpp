@@ -224,7 +224,8 @@ namespace {
 // Counts every function made or freed. A call site's cached look-up is valid
 // while the count is the one it was made at: a script's functions (and so
 // what a name resolves to on it) only change by making and freeing functions,
-// and a script freed and another made at the same address brings new ones.
+// and every compile of a class makes at least its `_init`, so a script
+// reloaded, or freed and another made at the same address, moves it on.
 uint32_t function_epoch = 0;
 
 inline uint32_t _epoch() {
@@ -859,7 +860,7 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 	// Arithmetic and comparisons on slot operands, typed: ints wrap at 32
 	// bits, a real with a real or an int is computed as reals; anything else
 	// (and an error) takes the general operator path on the same instruction.
-#define RUN_ARITH(m_run, m_op)                                                                 \
+#define RUN_ARITH(m_run, m_op, m_string)                                                       \
 	VM_CASE(m_run) {                                                                           \
 		const Variant *a = SLOT_PTR(2);                                                        \
 		const Variant *b = SLOT_PTR(3);                                                        \
@@ -874,6 +875,13 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a); \
 			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b); \
 			VariantAccess::set_real(*dst, x m_op y);                                           \
+		} else if (m_string && ta == Variant::STRING && tb == Variant::STRING) {               \
+			/* joined straight into dst (which may be an operand: read first) */               \
+			String sum = VariantAccess::get<String>(*a) + VariantAccess::get<String>(*b);      \
+			if (dst->get_type() == Variant::STRING)                                            \
+				VariantAccess::get<String>(*dst) = sum;                                        \
+			else                                                                               \
+				VariantAccess::emplace<String>(*dst, sum);                                     \
 		} else {                                                                               \
 			goto vm_operator;                                                                  \
 		}                                                                                      \
@@ -996,9 +1004,9 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 		VM_NEXT;
 	}
 
-	RUN_ARITH(RUN_ADD, +)
-	RUN_ARITH(RUN_SUBTRACT, -)
-	RUN_ARITH(RUN_MULTIPLY, *)
+	RUN_ARITH(RUN_ADD, +, true)
+	RUN_ARITH(RUN_SUBTRACT, -, false)
+	RUN_ARITH(RUN_MULTIPLY, *, false)
 	RUN_COMPARE(RUN_LESS, <, false)
 	RUN_COMPARE(RUN_LESS_EQUAL, <=, false)
 	RUN_COMPARE(RUN_GREATER, >, false)
