@@ -51,6 +51,7 @@ const Snippet snippets[] = {
 	{ "fast_range_variable_reassigned", "func run():\n    var t = 0\n    for i in range(3):\n        t += i\n        i = \"x\"\n    return t\n", "3" },
 	{ "compound_assign_in_place", "var m = \"m\"\nvar k = 2\nfunc run():\n    var s = \"a\"\n    var kept = [s]\n    s += \"b\"\n    var t = s\n    s += s\n    m += s\n    k *= 3\n    k -= 0.5\n    var r = 1.5\n    r += 1\n    var l = [1]\n    l += [2]\n    return [s, t, kept[0], m, k, r, l]\n", "[abab, ab, a, mabab, 5.5, 2.5, [1, 2]]" },
 	{ "iterate_growing_array_and_null_tests", "func run():\n    var a = [1, null]\n    var seen = []\n    for x in a:\n        if a.size() < 4:\n            a.append(x)\n        seen.append(x == null)\n        seen.append(null != x)\n    return seen\n", "[False, True, True, False, False, True, True, False]" },
+	{ "string_join_into_any_slot", "func run():\n    var a = \"x\"\n    var b = 1\n    var t = a + \"y\" + a\n    b = a + a\n    return [t, b, \"p\" + str(3) + \"q\", a + NodePath(\"n\")]\n", "[xyx, xx, p3q, xn]" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
