@@ -226,3 +226,31 @@ TEST(VXFrameCallbacks, ScriptChangesTheTreeDuringTheWalk) {
 	EXPECT_EQ(t.idle(), (Log{ "a:process", "d:process", "e:process" }));
 	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
+
+// The node holds the only reference to its script, whose `_process` (or
+// `_notification`) comes from the base script and drops the script while it
+// runs: the call still runs to its end, and the node is left without one.
+TEST(VXFrameCallbacks, InheritedCallbackDropsTheScriptDuringItsCall) {
+	ErrorCapture ec;
+	write_res_file("frame_dropper.vx",
+			"extends Node\nvar calls\n"
+			"func _process(d):\n\tvar c = calls\n\tset_script(null)\n\tc.append(\"dropped in process \" + str([d, 2]))\n"
+			"func _notification(w):\n\tif w == NOTIFICATION_FIXED_PROCESS:\n\t\tvar c = calls\n\t\tset_script(null)\n\t\tc.append(\"dropped in notification \" + str([w, 2]))\n");
+	Ref<VXScript> base = ResourceLoader::load("res://frame_dropper.vx");
+	ASSERT_TRUE(base.is_valid());
+	ScriptTree t;
+	Node *n[2];
+	for (int i = 0; i < 2; i++) {
+		Ref<VXScript> derived = compile("extends \"res://frame_dropper.vx\"\nvar extra = [1]\n", i ? "frame_heir_fixed.vx" : "frame_heir_idle.vx");
+		ASSERT_TRUE(derived.is_valid());
+		n[i] = t.add(i ? "fixed" : "idle", derived);
+		n[i]->set_process(i == 0);
+		n[i]->set_fixed_process(i == 1);
+	}
+	EXPECT_EQ(t.idle(), Log{ "dropped in process [0.25, 2]" });
+	EXPECT_EQ(n[0]->get_script_instance(), nullptr);
+	EXPECT_EQ(t.fixed(), Log{ "dropped in notification [16, 2]" });
+	EXPECT_EQ(n[1]->get_script_instance(), nullptr);
+	EXPECT_EQ(t.idle(), Log{});
+	EXPECT_EQ(ec.count(), 0u) << ec.last();
+}
