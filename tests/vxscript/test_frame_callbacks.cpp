@@ -254,3 +254,24 @@ TEST(VXFrameCallbacks, InheritedCallbackDropsTheScriptDuringItsCall) {
 	EXPECT_EQ(t.idle(), Log{});
 	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
+
+// A paused tree calls only the scripts of nodes that process while paused
+// (their own mode or their parent's); unpaused, every one again.
+TEST(VXFrameCallbacks, PausedTreeCallsOnlyNodesThatProcessWhilePaused) {
+	ErrorCapture ec;
+	Ref<VXScript> s = compile(CHAIN_SOURCE);
+	ASSERT_TRUE(s.is_valid());
+	ScriptTree t;
+	Node *a = t.add("a", inner(s, "Plain"));
+	t.add("a1", inner(s, "Heir"), a);
+	Node *b = t.add("b", inner(s, "Plain"));
+	t.add("b1", inner(s, "Plain"), b)->set_pause_mode(Node::PAUSE_MODE_STOP);
+	t.add("b2", inner(s, "Plain"), b);
+	a->set_pause_mode(Node::PAUSE_MODE_PROCESS);
+	t.tree->set_pause(true);
+	EXPECT_EQ(t.idle(), (Log{ "a:plain_process", "a1:base_process 0.25", "a1:base_note" }));
+	EXPECT_EQ(t.fixed(), (Log{ "a1:base_fixed 0.125" }));
+	t.tree->set_pause(false);
+	EXPECT_EQ(t.idle(), (Log{ "a:plain_process", "a1:base_process 0.25", "a1:base_note", "b:plain_process", "b1:plain_process", "b2:plain_process" }));
+	EXPECT_EQ(ec.count(), 0u) << ec.last();
+}
