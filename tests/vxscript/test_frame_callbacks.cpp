@@ -105,15 +105,24 @@ const char *CHAIN_SOURCE =
 		"class Quiet extends Node:\n"
 		"\tvar calls\n";
 
+// Each test runs on a fresh tree, with the scripts of CHAIN_SOURCE at hand,
+// and must report no error.
+class VXFrameCallbacks : public ::testing::Test {
+protected:
+	ErrorCapture ec;
+	Ref<VXScript> chain = compile(CHAIN_SOURCE);
+	ScriptTree t; // freed first: its nodes hold the scripts
+
+	void SetUp() override { ASSERT_TRUE(chain.is_valid()); }
+	void TearDown() override { EXPECT_EQ(ec.count(), 0u) << ec.last(); }
+};
+
 } // namespace
 
 // Every class of the chain that defines a callback has it called, the
 // most-derived first; a class that defines none inherits its base's.
-TEST(VXFrameCallbacks, RunAlongTheClassChainInTreeOrder) {
-	ErrorCapture ec;
-	Ref<VXScript> s = compile(CHAIN_SOURCE);
-	ASSERT_TRUE(s.is_valid());
-	ScriptTree t;
+TEST_F(VXFrameCallbacks, RunAlongTheClassChainInTreeOrder) {
+	const Ref<VXScript> &s = chain;
 	Node *a = t.add("a", inner(s, "Derived"));
 	t.add("a1", inner(s, "Plain"), a);
 	t.add("b", inner(s, "Heir"));
@@ -124,20 +133,17 @@ TEST(VXFrameCallbacks, RunAlongTheClassChainInTreeOrder) {
 	EXPECT_EQ(t.idle(), idle);
 	EXPECT_EQ(t.idle(), idle); // the second frame runs on what the first found
 	EXPECT_EQ(t.fixed(), (Log{ "a:base_fixed 0.125", "b:base_fixed 0.125" }));
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
 
 // Reloading a script, or the base it extends from another file, changes
 // what the next frame calls: callbacks replaced, removed and added.
-TEST(VXFrameCallbacks, FollowReloadsOfTheScriptAndOfItsBase) {
-	ErrorCapture ec;
+TEST_F(VXFrameCallbacks, FollowReloadsOfTheScriptAndOfItsBase) {
 	write_res_file("frame_base.vx", "extends Node\nvar calls\nfunc _process(d):\n\tcalls.append(get_name() + \":v1\")\n");
 	Ref<VXScript> base = ResourceLoader::load("res://frame_base.vx");
 	ASSERT_TRUE(base.is_valid());
 	Ref<VXScript> derived = compile("extends \"res://frame_base.vx\"\n", "frame_derived.vx");
 	Ref<VXScript> own = compile("extends Node\nvar calls\nfunc _process(d):\n\tcalls.append(get_name() + \":own1\")\n", "frame_own.vx");
 	ASSERT_TRUE(derived.is_valid() && own.is_valid());
-	ScriptTree t;
 	t.add("x", derived);
 	t.add("y", own);
 	EXPECT_EQ(t.idle(), (Log{ "x:v1", "y:own1" }));
@@ -165,15 +171,11 @@ TEST(VXFrameCallbacks, FollowReloadsOfTheScriptAndOfItsBase) {
 		EXPECT_EQ(t.idle(), step.expected) << step.base_source << "\n"
 										   << step.own_source;
 	}
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
 
 // A script given to a processing node, or taken from it, between frames.
-TEST(VXFrameCallbacks, FollowScriptsSetAtRunTime) {
-	ErrorCapture ec;
-	Ref<VXScript> s = compile(CHAIN_SOURCE);
-	ASSERT_TRUE(s.is_valid());
-	ScriptTree t;
+TEST_F(VXFrameCallbacks, FollowScriptsSetAtRunTime) {
+	const Ref<VXScript> &s = chain;
 	Node *n = t.add("n", Ref<VXScript>());
 	EXPECT_EQ(t.idle(), Log{});
 	const struct {
@@ -191,15 +193,13 @@ TEST(VXFrameCallbacks, FollowScriptsSetAtRunTime) {
 		t.set_script(n, c.cls ? inner(s, c.cls) : Ref<VXScript>());
 		EXPECT_EQ(t.idle(), c.expected) << (c.cls ? c.cls : "no script");
 	}
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
 
 // A script's `_process` that stops, frees and adds other nodes while the
 // frame walks them: a freed node is not called later in the same frame, a
 // stopped one is (the walk runs on the members the frame started with) but
 // not from the next frame on, and a node added joins from the next frame.
-TEST(VXFrameCallbacks, ScriptChangesTheTreeDuringTheWalk) {
-	ErrorCapture ec;
+TEST_F(VXFrameCallbacks, ScriptChangesTheTreeDuringTheWalk) {
 	Ref<VXScript> actor = compile(
 			"extends Node\nvar calls\nvar acted = false\n"
 			"func _process(d):\n"
@@ -217,28 +217,24 @@ TEST(VXFrameCallbacks, ScriptChangesTheTreeDuringTheWalk) {
 			"frame_actor.vx");
 	Ref<VXScript> plain = compile("extends Node\nvar calls\nfunc _process(d):\n\tcalls.append(get_name() + \":process\")\n", "frame_plain.vx");
 	ASSERT_TRUE(actor.is_valid() && plain.is_valid());
-	ScriptTree t;
 	t.add("a", actor);
 	t.add("b", plain);
 	t.add("c", plain);
 	t.add("d", plain);
 	EXPECT_EQ(t.idle(), (Log{ "a:process", "b:process", "d:process" }));
 	EXPECT_EQ(t.idle(), (Log{ "a:process", "d:process", "e:process" }));
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
 
 // The node holds the only reference to its script, whose `_process` (or
 // `_notification`) comes from the base script and drops the script while it
 // runs: the call still runs to its end, and the node is left without one.
-TEST(VXFrameCallbacks, InheritedCallbackDropsTheScriptDuringItsCall) {
-	ErrorCapture ec;
+TEST_F(VXFrameCallbacks, InheritedCallbackDropsTheScriptDuringItsCall) {
 	write_res_file("frame_dropper.vx",
 			"extends Node\nvar calls\n"
 			"func _process(d):\n\tvar c = calls\n\tset_script(null)\n\tc.append(\"dropped in process \" + str([d, 2]))\n"
 			"func _notification(w):\n\tif w == NOTIFICATION_FIXED_PROCESS:\n\t\tvar c = calls\n\t\tset_script(null)\n\t\tc.append(\"dropped in notification \" + str([w, 2]))\n");
 	Ref<VXScript> base = ResourceLoader::load("res://frame_dropper.vx");
 	ASSERT_TRUE(base.is_valid());
-	ScriptTree t;
 	Node *n[2];
 	for (int i = 0; i < 2; i++) {
 		Ref<VXScript> derived = compile("extends \"res://frame_dropper.vx\"\nvar extra = [1]\n", i ? "frame_heir_fixed.vx" : "frame_heir_idle.vx");
@@ -252,16 +248,12 @@ TEST(VXFrameCallbacks, InheritedCallbackDropsTheScriptDuringItsCall) {
 	EXPECT_EQ(t.fixed(), Log{ "dropped in notification [16, 2]" });
 	EXPECT_EQ(n[1]->get_script_instance(), nullptr);
 	EXPECT_EQ(t.idle(), Log{});
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
 
 // A paused tree calls only the scripts of nodes that process while paused
 // (their own mode or their parent's); unpaused, every one again.
-TEST(VXFrameCallbacks, PausedTreeCallsOnlyNodesThatProcessWhilePaused) {
-	ErrorCapture ec;
-	Ref<VXScript> s = compile(CHAIN_SOURCE);
-	ASSERT_TRUE(s.is_valid());
-	ScriptTree t;
+TEST_F(VXFrameCallbacks, PausedTreeCallsOnlyNodesThatProcessWhilePaused) {
+	const Ref<VXScript> &s = chain;
 	Node *a = t.add("a", inner(s, "Plain"));
 	t.add("a1", inner(s, "Heir"), a);
 	Node *b = t.add("b", inner(s, "Plain"));
@@ -273,5 +265,4 @@ TEST(VXFrameCallbacks, PausedTreeCallsOnlyNodesThatProcessWhilePaused) {
 	EXPECT_EQ(t.fixed(), (Log{ "a1:base_fixed 0.125" }));
 	t.tree->set_pause(false);
 	EXPECT_EQ(t.idle(), (Log{ "a:plain_process", "a1:base_process 0.25", "a1:base_note", "b:plain_process", "b1:plain_process", "b2:plain_process" }));
-	EXPECT_EQ(ec.count(), 0u) << ec.last();
 }
