@@ -17,6 +17,7 @@ void PrivateXEnvironment::SetUp() {
 		FAIL() << "Xvfb is installed but did not start";
 	}
 	setenv("DISPLAY", x_server->display_name().c_str(), 1);
+	setenv("SDL_VIDEODRIVER", "x11", 1);
 	setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 }
 
@@ -27,6 +28,10 @@ void PrivateXEnvironment::TearDown() {
 
 bool private_x_running() {
 	return x_server != nullptr;
+}
+
+std::string private_x_display() {
+	return x_server ? x_server->display_name() : std::string();
 }
 
 bool capture_window_id(unsigned long p_window, const std::string &p_png) {

@@ -17,6 +17,8 @@ public:
 };
 
 bool private_x_running();
+// Its display name (":N"), empty when none runs.
+std::string private_x_display();
 
 // Screenshot of a window (by id) into a PNG, through ImageMagick's import.
 bool capture_window_id(unsigned long p_window, const std::string &p_png);
