@@ -89,6 +89,33 @@ struct SpriteWorld {
 		}
 	}
 
+	// Ten frames to settle, then the measured ones: frames per second, the
+	// CPU time of draw() on this thread and heap allocations per frame.
+	void run_frames(benchmark::State &state) {
+		for (int i = 0; i < 10; i++) {
+			move();
+			vs->sync();
+			vs->draw();
+		}
+		double draw_cpu = 0;
+		uint64_t allocs = 0;
+		int frames = 0;
+		for (auto _ : state) {
+			os->process_events();
+			move();
+			vs->sync();
+			uint64_t a = Memory::get_alloc_count();
+			double t = thread_cpu_seconds();
+			vs->draw();
+			draw_cpu += thread_cpu_seconds() - t;
+			allocs += Memory::get_alloc_count() - a;
+			frames++;
+		}
+		state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+		state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+		state.counters["allocs_per_frame"] = double(allocs) / frames;
+	}
+
 	~SpriteWorld() {
 		for (int i = 0; i < items.size(); i++)
 			vs->free(items[i]);
@@ -112,28 +139,7 @@ static void BM_MovingSprites(benchmark::State &state) {
 		state.SkipWithError("no display");
 		return;
 	}
-	for (int i = 0; i < 10; i++) {
-		world.move();
-		world.vs->sync();
-		world.vs->draw();
-	}
-	double draw_cpu = 0;
-	uint64_t allocs = 0;
-	int frames = 0;
-	for (auto _ : state) {
-		world.os->process_events();
-		world.move();
-		world.vs->sync();
-		uint64_t a = Memory::get_alloc_count();
-		double t = thread_cpu_seconds();
-		world.vs->draw();
-		draw_cpu += thread_cpu_seconds() - t;
-		allocs += Memory::get_alloc_count() - a;
-		frames++;
-	}
-	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
-	state.counters["allocs_per_frame"] = double(allocs) / frames;
+	world.run_frames(state);
 	state.counters["draw_calls"] = world.vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
 	state.counters["items"] = world.vs->get_render_info(VisualServer::INFO_OBJECTS_IN_FRAME);
 }
@@ -187,24 +193,7 @@ static void BM_LitSprites(benchmark::State &state) {
 			occluders.push_back(occ);
 		}
 	}
-	for (int i = 0; i < 10; i++) {
-		world.move();
-		vs->sync();
-		vs->draw();
-	}
-	double draw_cpu = 0;
-	int frames = 0;
-	for (auto _ : state) {
-		world.os->process_events();
-		world.move();
-		vs->sync();
-		double t = thread_cpu_seconds();
-		vs->draw();
-		draw_cpu += thread_cpu_seconds() - t;
-		frames++;
-	}
-	state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
-	state.counters["draw_cpu_ms"] = draw_cpu * 1000.0 / frames;
+	world.run_frames(state);
 	state.counters["draw_calls"] = vs->get_render_info(VisualServer::INFO_DRAW_CALLS_IN_FRAME);
 	for (int i = 0; i < occluders.size(); i++)
 		vs->free(occluders[i]);
@@ -215,5 +204,49 @@ static void BM_LitSprites(benchmark::State &state) {
 	vs->free(light_tex);
 }
 BENCHMARK(BM_LitSprites)->ArgsProduct({ { 1, 4, 16 }, { 0, 1 } })->ArgNames({ "lights", "shadows" })->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// 1,000 moving sprites on the root, plus N inset viewports in rectangles
+// of the window and N render targets of 64x64 copied to the window, each
+// with 16 sprites of its own: the cost of drawing the window in order
+// (root, then insets and copies on top) as viewports are added.
+static void BM_ViewportsOnScreen(benchmark::State &state) {
+	SpriteWorld world(1000);
+	if (!world.os->has_window()) {
+		state.SkipWithError("no display");
+		return;
+	}
+	VisualServer *vs = world.vs;
+	int n = (int)state.range(0);
+	Vector<RID> made;
+	for (int i = 0; i < 2 * n; i++) {
+		bool target = i >= n;
+		int k = target ? i - n : i;
+		RID vp = vs->viewport_create();
+		RID canvas = vs->canvas_create();
+		vs->viewport_attach_canvas(vp, canvas);
+		int x = (k % 8) * 120 + (target ? 56 : 0), y = (k / 8) * 90 + (target ? 20 : 0);
+		if (target) {
+			vs->viewport_set_rect(vp, VisualServer::ViewportRect(0, 0, 64, 64));
+			vs->viewport_set_as_render_target(vp, true);
+			vs->viewport_set_render_target_update_mode(vp, VisualServer::RENDER_TARGET_UPDATE_ALWAYS);
+			vs->viewport_set_render_target_to_screen_rect(vp, Rect2(x, y, 64, 64));
+		} else {
+			vs->viewport_set_rect(vp, VisualServer::ViewportRect(x, y, 64, 64));
+			vs->viewport_attach_to_screen(vp, 0);
+		}
+		for (int j = 0; j < 16; j++) {
+			RID item = vs->canvas_item_create();
+			vs->canvas_item_set_parent(item, canvas);
+			vs->canvas_item_add_texture_rect(item, Rect2((j % 4) * 16, (j / 4) * 16, 16, 16), world.texture);
+			made.push_back(item);
+		}
+		made.push_back(canvas);
+		made.push_back(vp);
+	}
+	world.run_frames(state);
+	for (int i = 0; i < made.size(); i++)
+		vs->free(made[i]);
+}
+BENCHMARK(BM_ViewportsOnScreen)->Arg(0)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -9,7 +9,13 @@ BUILD="${VEXEL_BUILD_DIR:-$ROOT/build}"
 SECONDS_TO_RUN="${VEXEL_DEMO_SECONDS:-0}"
 
 "$ROOT/scripts/setup-deps.sh"
-"$ROOT/scripts/build.sh" -DVEXEL_TESTS=OFF -DVEXEL_BENCH=OFF
+# An existing build keeps its options (the tests stay in it); a new one
+# builds the engine alone.
+if [ -f "$BUILD/build.ninja" ]; then
+	ninja -C "$BUILD" -j "${VEXEL_JOBS:-$(nproc)}" vexel
+else
+	VEXEL_BUILD_DIR="$BUILD" "$ROOT/scripts/build.sh" -DVEXEL_TESTS=OFF -DVEXEL_BENCH=OFF
+fi
 "$ROOT/demo/tools/install_font.sh"
 
 VEXEL="$BUILD/platform/vexel"

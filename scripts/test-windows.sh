@@ -307,6 +307,188 @@ else
 	failed=$((failed + 1))
 fi
 
+# The demo game (Coin Hop) exported with vexel.exe as the template
+# (scripts/export-demo.sh), run under wine with no arguments on its own X
+# server and played with xdotool as on Linux (tests/demo_e2e): the title
+# menu, options, walk to a coin, jump, pause, resume, on into the spikes.
+# Its printed events must come in order, and a screenshot of the level
+# must show the HUD and the grass of the tiles in the generator's colours.
+# Wine may offer no sound device: the game then runs on the Dummy driver,
+# which is accepted and reported.
+cat >"$PREFIX/demo.sh" <<'DEMO'
+set -u
+fdfile="$RUN/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$RUN/xvfb.log" &
+xvfb=$!
+for _ in $(seq 1 100); do
+	[ -s "$fdfile" ] && break
+	sleep 0.1
+done
+if [ ! -s "$fdfile" ]; then
+	echo "Xvfb did not start" >&2
+	kill "$xvfb" 2>/dev/null
+	exit 2
+fi
+export DISPLAY=":$(head -1 "$fdfile")"
+(cd "$RUN" && exec "$WINE" "$EXE") >"$LOG" 2>"$RUN/stderr.txt" &
+pid=$!
+finish() {
+	kill "$pid" 2>/dev/null
+	wait "$pid" 2>/dev/null
+	"$WINESERVER" -k 2>/dev/null
+	kill "$xvfb" 2>/dev/null
+	wait "$xvfb" 2>/dev/null
+	exit "$1"
+}
+# Waits for the line "game: <event>" (up to $2 tenths of a second).
+event() {
+	for _ in $(seq 1 "${2:-100}"); do
+		tr -d '\r' <"$LOG" | grep -qxF "game: $1" && return 0
+		kill -0 "$pid" 2>/dev/null || break
+		sleep 0.1
+	done
+	echo "no \"game: $1\"" >&2
+	return 1
+}
+event "title screen" 600 || finish 2
+wid=""
+for _ in $(seq 1 100); do
+	wid="$(xdotool search --onlyvisible --name "^Coin Hop\$" 2>/dev/null | head -1)"
+	[ -n "$wid" ] && break
+	sleep 0.1
+done
+[ -n "$wid" ] || { echo "no window titled Coin Hop" >&2; finish 2; }
+xdotool windowactivate --sync "$wid" >/dev/null 2>&1 || true
+xdotool windowfocus --sync "$wid"
+sleep 0.5
+xdotool key Down
+xdotool key Return
+event "options" || finish 1
+xdotool key Right
+event "volume 90" || finish 1
+xdotool key Tab
+xdotool key Tab
+xdotool key Return
+sleep 0.3
+xdotool key Up
+xdotool key Return
+event "level" || finish 1
+sleep 0.5
+xdotool keydown Right
+event "coin 1 score 10" 60
+got=$?
+xdotool keyup Right
+[ "$got" -eq 0 ] || finish 1
+xdotool key space
+event "jump" || finish 1
+sleep 1
+import -window "$wid" "$SHOT" || echo "no screenshot" >&2
+xdotool key Escape
+event "paused" || finish 1
+xdotool key Escape
+event "resumed" || finish 1
+xdotool keydown Right
+event "hit spikes" 150
+got=$?
+xdotool keyup Right
+[ "$got" -eq 0 ] || finish 1
+event "over score 30" || finish 1
+finish 0
+DEMO
+DEMO_RUN="$PREFIX/demo"
+mkdir -p "$DEMO_RUN/out" "$DEMO_RUN/run"
+demo_exported=0
+if [ -x "$LINUX_VEXEL" ]; then
+	VEXEL_EXPORT_NO_BUILD=1 VEXEL_BUILD_DIR="$(dirname "$(dirname "$LINUX_VEXEL")")" VEXEL_WIN_BUILD_DIR="$BUILD" \
+		"$ROOT/scripts/export-demo.sh" "$DEMO_RUN/out" >"$DEMO_RUN/export.log" 2>&1 && demo_exported=1
+else
+	# Without the Linux build, vexel.exe exports the game itself.
+	"$ROOT/demo/tools/install_font.sh" &&
+		timeout 120 "$WINE" "$BUILD/platform/vexel.exe" -nowindow -ad Dummy -path "Z:${ROOT//\//\\}\\demo" \
+			-export_exe "Z:${DEMO_RUN//\//\\}\\out\\coin_hop.exe" >"$DEMO_RUN/export.log" 2>&1 && demo_exported=1
+	end_session
+fi
+if [ "$demo_exported" -ne 1 ] || [ ! -f "$DEMO_RUN/out/coin_hop.exe" ]; then
+	echo "test-windows: the demo could not be exported as a Windows executable:" >&2
+	tr -d '\r' <"$DEMO_RUN/export.log" | tail -20 >&2
+	failed=$((failed + 1))
+else
+	demo_code=1
+	# A fresh wine desktop sometimes loses the first window's GL context:
+	# three tries to reach the title screen (exit 2 is a run that did not).
+	for _ in 1 2 3; do
+		rm -f "$DEMO_RUN/shot.png"
+		demo_code=0
+		WINE="$WINE" WINESERVER="$WINESERVER" EXE="$DEMO_RUN/out/coin_hop.exe" RUN="$DEMO_RUN/run" \
+			LOG="$DEMO_RUN/game.txt" SHOT="$DEMO_RUN/shot.png" \
+			timeout 240 bash "$PREFIX/demo.sh" 2>"$DEMO_RUN/driver.txt" || demo_code=$?
+		[ "$demo_code" -eq 2 ] || break
+		end_session
+	done
+	demo_log="$(tr -d '\r' <"$DEMO_RUN/game.txt" 2>/dev/null || true)"
+	demo_events="$(grep '^game: ' <<<"$demo_log" | sed 's/^game: //' | grep -v '^face ' || true)"
+	demo_expected="boot Windows
+title screen
+options
+volume 90
+start
+level
+coin 1 score 10
+jump
+paused
+resumed
+coin 2 score 20
+coin 3 score 30
+hit spikes
+over score 30"
+	if [ "$demo_code" -ne 0 ] || [ "$demo_events" != "$demo_expected" ] || grep -q "SCRIPT ERROR" <<<"$demo_log"; then
+		echo "test-windows: the demo under wine: exit $demo_code, $(cat "$DEMO_RUN/driver.txt")" >&2
+		diff <(echo "$demo_expected") <(echo "$demo_events") | head -20 >&2
+		head -30 <<<"$demo_log" >&2
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the demo under wine: title menu, options, walk, coin, jump, pause, resume and the spikes as on Linux"
+	fi
+	# The level's screenshot: the HUD's gold frame and dark inside, the sky,
+	# the grass along the top of the ground tiles (make_assets.py's palette).
+	if [ ! -f "$DEMO_RUN/shot.png" ]; then
+		echo "test-windows: the demo under wine: no screenshot of the level" >&2
+		failed=$((failed + 1))
+	elif ! report="$(/usr/bin/python3 - "$DEMO_RUN/shot.png" <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+def near(p, c, t):
+    return all(abs(a - b) <= t for a, b in zip(p, c))
+bad = []
+if im.size != (800, 450):
+    bad.append("size %dx%d" % im.size)
+else:
+    for (x, y), c, t in [((11, 30), (255, 210, 40), 20), ((95, 45), (24, 28, 48), 12), ((400, 60), (104, 176, 232), 12)]:
+        if not near(im.getpixel((x, y)), c, t):
+            bad.append("pixel %d,%d is %s" % (x, y, im.getpixel((x, y))))
+    grass = sum(1 for y in range(386, 394) for x in range(800) if near(im.getpixel((x, y)), (76, 176, 64), 12))
+    if grass <= 3000:
+        bad.append("%d grass pixels along the ground" % grass)
+print("; ".join(bad) if bad else "as expected")
+sys.exit(1 if bad else 0)
+PY
+)"; then
+		echo "test-windows: the demo under wine: the level's screenshot: $report" >&2
+		[ -z "${VEXEL_KEEP_SHOTS:-}" ] || cp "$DEMO_RUN/shot.png" "$VEXEL_KEEP_SHOTS/demo.png"
+		failed=$((failed + 1))
+	else
+		echo "test-windows: the demo under wine: the level's screenshot $report"
+	fi
+	# The sound: wine's device, or the Dummy driver when it offers none.
+	if grep -qF "$fallback" <<<"$demo_log"; then
+		echo "test-windows: the demo under wine: NO SOUND: wine offered no output device, the game ran on the Dummy driver (accepted here)"
+	else
+		echo "test-windows: the demo under wine: the sound went to wine's output device"
+	fi
+fi
+end_session
+
 # Physics through the binary: the physics_scene fixture quits by itself
 # after printing its bodies' positions at two step counts; vexel.exe must
 # print what the Linux build prints, to the last digit.
@@ -495,6 +677,41 @@ if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 
 	done
 else
 	echo "test-windows: ImageMagick or numpy/Pillow missing: the nodes2d pixel checks skip" >&2
+fi
+
+# Viewports on parts of the window (tests/fixtures/viewports/screen_rects):
+# an inset Viewport and a render target drawn once and copied to the screen
+# must both show on top of the root's picture, as tests/viewports computes.
+if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 2>/dev/null; then
+	VP_PROJECT="$PREFIX/viewports"
+	rm -rf "$VP_PROJECT"
+	cp -r "$ROOT/tests/fixtures/viewports/screen_rects" "$VP_PROJECT"
+	printf 'thread_model=1\n\n[test]\n\ntarget_mode=1\n' >>"$VP_PROJECT/engine.cfg"
+	for attempt in 1 2; do
+		shot_code=0
+		WINE="$WINE" EXE="$BUILD/platform/vexel.exe" LOG="$PREFIX/viewports.txt" SHOT="$PREFIX/viewports.png" \
+			TITLE="Viewports screen_rects" PROJECT="Z:${VP_PROJECT//\//\\}" \
+			timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/shot.sh" || shot_code=$?
+		[ "$shot_code" -ne 0 ] || break
+		end_session
+	done
+	if [ "$shot_code" -ne 0 ]; then
+		echo "test-windows: viewports fixture: no screenshot (exit $shot_code)" >&2
+		tr -d '\r' <"$PREFIX/viewports.txt" | head -20 >&2 || true
+		failed=$((failed + 1))
+	else
+		/usr/bin/python3 "$ROOT/tests/viewports/viewports_reference.py" render "$PREFIX/viewports-ref.png"
+		if ! report="$(/usr/bin/python3 "$ROOT/tests/nodes2d/nodes2d_reference.py" compare "$PREFIX/viewports.png" "$PREFIX/viewports-ref.png")"; then
+			echo "test-windows: viewports fixture differs from its reference: $report" >&2
+			[ -z "${VEXEL_KEEP_SHOTS:-}" ] || cp "$PREFIX/viewports.png" "$VEXEL_KEEP_SHOTS/"
+			failed=$((failed + 1))
+		else
+			echo "test-windows: viewports fixture (an inset and a copied render target drawn once) matches its reference ($report)"
+		fi
+	fi
+	end_session
+else
+	echo "test-windows: ImageMagick or numpy/Pillow missing: the viewports pixel check skips" >&2
 fi
 
 # The widgets driven by xdotool (tests/fixtures/projects/widgets_input):

@@ -87,18 +87,6 @@ def tileset():
     img.save(out("tiles", "tileset.png"))
 
 
-def strip(name, f, w, h):
-    # A block of the level: the top row drawn with f, the rows below dirt.
-    img = Image.new("RGBA", (w * T, h * T if f is not tile_platform else 12), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    for x in range(w):
-        f(d, x * T, 0)
-        if f is tile_ground:
-            for y in range(1, h):
-                tile_dirt(d, x * T, y * T)
-    img.save(out("tiles", name))
-
-
 def player_frame(name, legs, arms_up=False, squash=0):
     img = Image.new("RGBA", (24, 32), (0, 0, 0, 0))
     d = ImageDraw.Draw(img)
@@ -254,11 +242,6 @@ def font():
 
 def main():
     tileset()
-    strip("ground_20x2.png", tile_ground, 20, 2)
-    strip("ground_8x2.png", tile_ground, 8, 2)
-    strip("brick_3x1.png", tile_brick, 3, 1)
-    strip("brick_1x3.png", tile_brick, 1, 1)
-    strip("platform_4.png", tile_platform, 4, 1)
     player_frame("idle0.png", [6, 13])
     player_frame("idle1.png", [6, 13], squash=1)
     player_frame("walk0.png", [3, 15])

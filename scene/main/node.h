@@ -191,13 +191,19 @@ protected:
 					(1u << NOTIFICATION_EXIT_TREE) | (1u << NOTIFICATION_READY) | (1u << NOTIFICATION_FIXED_PROCESS) |
 					(1u << NOTIFICATION_PROCESS) | (1u << NOTIFICATION_PATH_CHANGED),
 		};
-		if ((uint32_t)p_notification >= 32 || !((1u << p_notification) & HANDLED))
+		if (p_notification == NOTIFICATION_PROCESS || p_notification == NOTIFICATION_FIXED_PROCESS) {
+			if (get_script_instance())
+				_script_frame_callback(p_notification);
 			return;
-		if ((p_notification == NOTIFICATION_PROCESS || p_notification == NOTIFICATION_FIXED_PROCESS) && !get_script_instance())
+		}
+		if ((uint32_t)p_notification >= 32 || !((1u << p_notification) & HANDLED))
 			return;
 		_handle_notification(p_notification);
 	}
 	void _handle_notification(int p_notification);
+	// The script's `_process` or `_fixed_process`, apart from the other
+	// notifications: the one a frame sends to every processing node.
+	void _script_frame_callback(int p_notification);
 
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);

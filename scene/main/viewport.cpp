@@ -29,12 +29,14 @@ void Viewport::_update_server_rect() {
 }
 
 // The root viewport shows on the screen, unless it renders into a target
-// (which the server then copies to the screen rectangle).
+// (which the server then copies to the screen rectangle). Another viewport
+// in the tree that is no render target shows in its rectangle of the
+// screen, drawn after the root; with an empty rectangle it shows nowhere.
 void Viewport::_update_screen_attachment() {
 	VisualServer *vs = VisualServer::get_singleton();
 	if (!vs || !viewport.is_valid())
 		return;
-	bool attach = is_inside_tree() && !get_parent() && !render_target;
+	bool attach = is_inside_tree() && !render_target && (!get_parent() || (rect.size.x > 0 && rect.size.y > 0));
 	if (attach == attached_to_screen)
 		return;
 	if (attach)
@@ -169,6 +171,7 @@ void Viewport::set_rect(const Rect2 &p_rect) {
 	Size2 old_visible = get_visible_rect().size;
 	rect = p_rect;
 	_update_server_rect();
+	_update_screen_attachment();
 	if (get_visible_rect().size != old_visible)
 		emit_signal("size_changed");
 }

@@ -110,21 +110,22 @@ void VisualServerRaster::viewport_attach_to_screen(RID p_viewport, int p_screen)
 	VIEWPORT_GET_VOID();
 	_changed();
 	viewport->screen = p_screen;
-	screen_viewports[p_viewport] = viewport;
+	_update_screen_list(viewport);
 }
 
 void VisualServerRaster::viewport_detach(RID p_viewport) {
 	VIEWPORT_GET_VOID();
-	ERR_FAIL_COND(!screen_viewports.has(p_viewport));
+	ERR_FAIL_COND(viewport->screen < 0);
 	_changed();
 	viewport->screen = -1;
-	screen_viewports.erase(p_viewport);
+	_update_screen_list(viewport);
 }
 
 void VisualServerRaster::viewport_set_render_target_to_screen_rect(RID p_viewport, const Rect2 &p_rect) {
 	VIEWPORT_GET_VOID();
 	_changed();
 	viewport->rt_to_screen_rect = p_rect;
+	_update_screen_list(viewport);
 }
 
 void VisualServerRaster::viewport_set_as_render_target(RID p_viewport, bool p_enable) {
@@ -145,6 +146,8 @@ void VisualServerRaster::viewport_set_as_render_target(RID p_viewport, bool p_en
 		if (viewport->render_target_update_mode != RENDER_TARGET_UPDATE_DISABLED)
 			rt_viewports.push_back(viewport);
 	}
+	viewport->rt_has_picture = false;
+	_update_screen_list(viewport);
 }
 
 void VisualServerRaster::viewport_set_render_target_update_mode(RID p_viewport, RenderTargetUpdateMode p_mode) {
@@ -221,8 +224,10 @@ void VisualServerRaster::viewport_set_rect(RID p_viewport, const ViewportRect &p
 		return;
 	_changed();
 	viewport->rect = p_rect;
-	if (viewport->render_target.is_valid())
+	if (viewport->render_target.is_valid()) {
 		rasterizer->render_target_set_size(viewport->render_target, p_rect.width, p_rect.height);
+		viewport->rt_has_picture = false;
+	}
 }
 
 VisualServer::ViewportRect VisualServerRaster::viewport_get_rect(RID p_viewport) const {
@@ -1206,7 +1211,9 @@ void VisualServerRaster::_free_viewport(Viewport *p_viewport) {
 	int idx = rt_viewports.find(p_viewport);
 	if (idx >= 0)
 		rt_viewports.remove(idx);
-	screen_viewports.erase(p_viewport->self);
+	int shown = screen_list.find(p_viewport);
+	if (shown >= 0)
+		screen_list.remove(shown);
 	for (Map<RID, Viewport::CanvasData>::Element *E = p_viewport->canvas_map.front(); E; E = E->next())
 		E->get().canvas->viewports.erase(p_viewport->self);
 	// Items showing this viewport show nothing now.
@@ -1673,6 +1680,34 @@ void VisualServerRaster::_draw_cursors_and_margins() {
 	rasterizer->canvas_end_rect();
 }
 
+void VisualServerRaster::_update_screen_list(Viewport *p_viewport) {
+	bool shown = p_viewport->screen >= 0 || (p_viewport->render_target.is_valid() && p_viewport->rt_to_screen_rect != Rect2());
+	if (shown == p_viewport->on_screen_list)
+		return;
+	if (shown) {
+		screen_list.push_back(p_viewport);
+	} else {
+		int idx = screen_list.find(p_viewport);
+		if (idx >= 0)
+			screen_list.remove(idx);
+	}
+	p_viewport->on_screen_list = shown;
+}
+
+void VisualServerRaster::_draw_rt_to_screen(Viewport *p_viewport, int p_window_w, int p_window_h) {
+	ViewportRect full(0, 0, p_window_w, p_window_h);
+	if (viewport_rect != full) {
+		rasterizer->set_viewport(full);
+		viewport_rect = full;
+	}
+	rasterizer->canvas_begin();
+	rasterizer->canvas_disable_blending();
+	rasterizer->canvas_begin_rect(Matrix32());
+	RID texture = rasterizer->render_target_get_texture(p_viewport->render_target);
+	rasterizer->canvas_draw_rect(p_viewport->rt_to_screen_rect, 0, Rect2(0, 0, p_viewport->rect.width, p_viewport->rect.height), texture, Color(1, 1, 1, 1));
+	rasterizer->canvas_end_rect();
+}
+
 void VisualServerRaster::draw() {
 	changes = 0;
 
@@ -1685,19 +1720,19 @@ void VisualServerRaster::draw() {
 	canvas_depth = 0;
 	child_scratch.clear();
 
-	// Render targets first, in the order they were made so.
-	Viewport *to_screen[64];
-	int to_screen_count = 0;
+	// Render targets first, in the order they were made so: whatever
+	// samples them later in the frame sees this frame's picture.
 	for (int i = 0; i < rt_viewports.size(); i++) {
 		Viewport *vp = rt_viewports[i];
 		ERR_CONTINUE(!vp);
-		if (vp->render_target_update_mode == RENDER_TARGET_UPDATE_WHEN_VISIBLE && !vp->rendered_in_prev_frame && !vp->queue_capture)
+		// One copied to the screen is visible by itself.
+		bool shown = vp->rt_to_screen_rect != Rect2();
+		if (vp->render_target_update_mode == RENDER_TARGET_UPDATE_WHEN_VISIBLE && !vp->rendered_in_prev_frame && !vp->queue_capture && !shown)
 			continue;
-		if (vp->rt_to_screen_rect != Rect2() && to_screen_count < 64)
-			to_screen[to_screen_count++] = vp;
 		rasterizer->set_render_target(vp->render_target, vp->transparent_bg, vp->render_target_vflip);
 		viewport_rect = ViewportRect();
 		_draw_viewport(vp, 0, 0, vp->rect.width, vp->rect.height);
+		vp->rt_has_picture = true;
 		if (vp->render_target_update_mode == RENDER_TARGET_UPDATE_ONCE || (vp->render_target_update_mode == RENDER_TARGET_UPDATE_DISABLED && vp->queue_capture)) {
 			vp->render_target_update_mode = RENDER_TARGET_UPDATE_DISABLED;
 			rt_viewports.remove(i);
@@ -1707,27 +1742,19 @@ void VisualServerRaster::draw() {
 	rasterizer->set_render_target(RID());
 	viewport_rect = ViewportRect();
 
-	for (int i = 0; i < to_screen_count; i++) {
-		Viewport *vp = to_screen[i];
-		ViewportRect full(0, 0, window_w, window_h);
-		if (viewport_rect != full) {
-			rasterizer->set_viewport(full);
-			viewport_rect = full;
-		}
-		rasterizer->canvas_begin();
-		rasterizer->canvas_disable_blending();
-		rasterizer->canvas_begin_rect(Matrix32());
-		RID texture = rasterizer->render_target_get_texture(vp->render_target);
-		rasterizer->canvas_draw_rect(vp->rt_to_screen_rect, 0, Rect2(0, 0, vp->rect.width, vp->rect.height), texture, Color(1, 1, 1, 1));
-		rasterizer->canvas_end_rect();
-	}
-
-	for (Map<RID, Viewport *>::Element *E = screen_viewports.front(); E; E = E->next()) {
-		Viewport *vp = viewport_owner.getornull(E->key());
+	// Then the window, in the order things started to show on it: the root
+	// clears it first and the others land on top. A render target copied to
+	// the screen keeps showing its last picture when it is not redrawn.
+	for (int i = 0; i < screen_list.size(); i++) {
+		Viewport *vp = screen_list[i];
 		ERR_CONTINUE(!vp);
-		int w = vp->rect.width <= 0 ? window_w : vp->rect.width;
-		int h = vp->rect.height <= 0 ? window_h : vp->rect.height;
-		_draw_viewport(vp, 0, 0, w, h);
+		if (vp->screen >= 0) {
+			int w = vp->rect.width <= 0 ? window_w : vp->rect.width;
+			int h = vp->rect.height <= 0 ? window_h : vp->rect.height;
+			_draw_viewport(vp, 0, 0, w, h);
+		}
+		if (vp->render_target.is_valid() && vp->rt_has_picture && vp->rt_to_screen_rect != Rect2())
+			_draw_rt_to_screen(vp, window_w, window_h);
 	}
 
 	for (int i = 0; i < rt_viewports.size(); i++) {

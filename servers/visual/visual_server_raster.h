@@ -94,6 +94,8 @@ public:
 		bool render_target_clear = true;
 		Rect2 rt_to_screen_rect;
 		bool rendered_in_prev_frame = false;
+		bool rt_has_picture = false; // the render target was drawn since it was (re)made or resized
+		bool on_screen_list = false;
 
 		bool queue_capture = false;
 		Image capture;
@@ -135,7 +137,12 @@ private:
 	mutable RID_Owner<Viewport> viewport_owner;
 
 	Vector<Viewport *> rt_viewports; // in the order they became render targets
-	Map<RID, Viewport *> screen_viewports; // ordered by handle
+	// What shows on the window, in the order it started to: viewports
+	// attached to a screen and render targets copied to a screen rectangle.
+	// The root comes first, so the later ones land on top of its clear.
+	Vector<Viewport *> screen_list;
+	void _update_screen_list(Viewport *p_viewport);
+	void _draw_rt_to_screen(Viewport *p_viewport, int p_window_w, int p_window_h);
 
 	int changes = 0;
 	bool draw_extra_frame = false;

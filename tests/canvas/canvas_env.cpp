@@ -11,37 +11,15 @@
 
 #include "core/image.h"
 #include "tests/harness/run_process.h"
+#include "tests/harness/x_environment.h"
 #include "tests/harness/x_tools.h"
 
-static XServer *x_server = nullptr;
-
 std::string canvas_display() {
-	return x_server ? x_server->display_name() : std::string();
+	return private_x_display();
 }
 
 // One private X server with software GL for the whole program.
-class CanvasXEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override {
-		if (find_xvfb().empty())
-			return;
-		x_server = new XServer;
-		if (!x_server->start()) {
-			delete x_server;
-			x_server = nullptr;
-			FAIL() << "Xvfb is installed but did not start";
-		}
-		setenv("DISPLAY", x_server->display_name().c_str(), 1);
-		setenv("SDL_VIDEODRIVER", "x11", 1);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-	}
-	void TearDown() override {
-		delete x_server;
-		x_server = nullptr;
-	}
-};
-
-static ::testing::Environment *const canvas_x_env = ::testing::AddGlobalTestEnvironment(new CanvasXEnvironment);
+static ::testing::Environment *const canvas_x_env = ::testing::AddGlobalTestEnvironment(new PrivateXEnvironment);
 
 CanvasEngine::CanvasEngine(int p_width, int p_height, int p_thread_model, bool p_window, const std::string &p_title) {
 	os = new CanvasOS;

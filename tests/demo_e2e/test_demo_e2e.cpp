@@ -262,6 +262,15 @@ TEST_F(DemoEndToEnd, TheGameIsPlayedFromTheTitleScreenThroughALevelWithSound) {
 	std::string resumed = shot("resumed");
 	EXPECT_LT(count_colour(resumed, 240, 140, 560, 200, kGold, 20), 50) << "the pause menu is gone: " << resumed;
 
+	// On along the ground of tiles (across their seams and the map's
+	// quadrants) past two more coins, under the first platform, into the
+	// spikes: the game is over.
+	key_down("Right");
+	bool spikes = wait_event("hit spikes", 15000);
+	key_up("Right");
+	EXPECT_TRUE(spikes) << game.output();
+	EXPECT_TRUE(wait_event("over score 30")) << game.output();
+
 	sleep_ms(500);
 	ASSERT_TRUE(game.send_signal(SIGTERM));
 	int code = -1;
@@ -272,7 +281,7 @@ TEST_F(DemoEndToEnd, TheGameIsPlayedFromTheTitleScreenThroughALevelWithSound) {
 
 	std::string missing;
 	std::vector<std::string> events = game_events(game.output());
-	EXPECT_TRUE(in_order(events, { "boot Linux", "title screen", "options", "volume 90", "start", "level", "coin 1 score 10", "jump", "paused", "resumed" }, &missing))
+	EXPECT_TRUE(in_order(events, { "boot Linux", "title screen", "options", "volume 90", "start", "level", "coin 1 score 10", "jump", "paused", "resumed", "coin 2 score 20", "coin 3 score 30", "hit spikes", "over score 30" }, &missing))
 			<< "missing or out of order: " << missing << "\n"
 			<< game.output();
 	EXPECT_EQ(game.output().find("SCRIPT ERROR"), std::string::npos) << game.output();
@@ -282,6 +291,72 @@ TEST_F(DemoEndToEnd, TheGameIsPlayedFromTheTitleScreenThroughALevelWithSound) {
 	double peak = sox_stat(dir + "/rec.wav", "Maximum amplitude");
 	EXPECT_GT(rms, 0.01) << read_file(dir + "/parec.log");
 	EXPECT_GT(peak, 0.1);
+}
+
+// scripts/export-demo.sh (without the Windows part, which
+// scripts/test-windows.sh plays under wine) writes the pack and the Linux
+// executable; started with no arguments in a folder without the project,
+// the executable finds the pack appended to it and plays the game from its
+// title screen into the level; the pack alone runs with -main_pack.
+TEST_F(DemoEndToEnd, TheExportedGameRunsWithNoArguments) {
+	std::string build = std::string(VEXEL_BINARY);
+	build = build.substr(0, build.rfind('/'));
+	build = build.substr(0, build.rfind('/'));
+	std::string out = dir + "/export";
+	ProcessOptions eo;
+	eo.env_set = { "VEXEL_BUILD_DIR=" + build, "VEXEL_EXPORT_WINDOWS=0", "VEXEL_EXPORT_NO_BUILD=1" };
+	eo.timeout_ms = 60000;
+	ProcessResult exported = run_process(std::string(VEXEL_TEST_SOURCE_DIR) + "/../scripts/export-demo.sh", { out }, eo);
+	ASSERT_EQ(exported.exit_code, 0) << exported.out << exported.err;
+	struct stat st;
+	ASSERT_EQ(stat((out + "/coin_hop.pck").c_str(), &st), 0) << exported.out;
+	ASSERT_EQ(stat((out + "/coin_hop").c_str(), &st), 0) << exported.out;
+	EXPECT_NE(st.st_mode & S_IXUSR, 0u);
+	EXPECT_NE(stat((out + "/coin_hop.exe").c_str(), &st), 0) << "VEXEL_EXPORT_WINDOWS=0 leaves out the Windows executable";
+
+	// A folder of its own, with nothing of the project in it; the sound
+	// server of this test.
+	ASSERT_TRUE(start_sound_server()) << read_file(dir + "/pulseaudio.log");
+	std::string play_dir = dir + "/player";
+	mkdir(play_dir.c_str(), 0700);
+	game.output_path = dir + "/exported.log";
+	ASSERT_TRUE(game.start(out + "/coin_hop", {}, play_dir));
+	ASSERT_TRUE(wait_event("title screen", 20000)) << game.output();
+	for (int i = 0; i < 200 && !window; i++) {
+		window = find_window_by_title(kTitle);
+		if (!window)
+			sleep_ms(50);
+	}
+	ASSERT_NE(window, 0ul) << "no window titled " << kTitle << "\n"
+						   << game.output();
+	std::string title = shot("exported-title");
+	ASSERT_FALSE(title.empty());
+	EXPECT_GT(count_colour(title, 200, 40, 600, 110, kGold, 20), 1500) << "the game's name in gold (its font from the pack): " << title;
+	key("Return");
+	ASSERT_TRUE(wait_event("level")) << game.output();
+	sleep_ms(500); // the player has landed
+	std::string level = shot("exported-level");
+	ASSERT_FALSE(level.empty());
+	EXPECT_GT(count_colour(level, 0, 386, 800, 394, kGrass), 3000) << "the tiles of the ground: " << level;
+	EXPECT_GT(count_colour(level, 0, 300, 800, 390, kBody), 60) << "the player on the ground: " << level;
+	ASSERT_TRUE(game.send_signal(SIGTERM));
+	int code = -1;
+	EXPECT_TRUE(game.wait_exit(10000, &code));
+	EXPECT_EQ(code, 0);
+	std::string missing;
+	EXPECT_TRUE(in_order(game_events(game.output()), { "boot Linux", "title screen", "start", "level" }, &missing)) << "missing: " << missing << "\n"
+																												   << game.output();
+	EXPECT_EQ(game.output().find("SCRIPT ERROR"), std::string::npos) << game.output();
+	EXPECT_EQ(game.output().find("ERROR"), std::string::npos) << game.output();
+
+	// The pack on its own, without a window.
+	ProcessOptions po;
+	po.cwd = play_dir;
+	po.timeout_ms = 30000;
+	po.signal_on_output = "game: title screen\n";
+	ProcessResult pack = run_process(VEXEL_BINARY, { "-nowindow", "-ad", "Dummy", "-main_pack", out + "/coin_hop.pck" }, po);
+	EXPECT_NE(pack.out.find("game: title screen\n"), std::string::npos) << pack.out << pack.err;
+	EXPECT_EQ(pack.exit_code, 0) << pack.out << pack.err;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/input_map.h"
-#include "tests/gui/gui_test.h"
+#include "tests/harness/gui/gui_test.h"
 #include "tests/harness/error_capture.h"
 
 // A 3 x 3 grid of focusable 100 x 50 controls at x 100/300/500, y

@@ -3,7 +3,7 @@
 #include "scene/2d/canvas_layer.h"
 #include "scene/gui/popup.h"
 #include "scene/gui/tooltip.h"
-#include "tests/gui/gui_test.h"
+#include "tests/harness/gui/gui_test.h"
 #include "tests/harness/error_capture.h"
 
 TEST(GuiInput, HitTestPicksTheTopmostAndSkipsIgnoredAndHidden) {

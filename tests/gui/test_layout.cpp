@@ -5,7 +5,7 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/margin_container.h"
 #include "scene/gui/panel_container.h"
-#include "tests/gui/gui_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 typedef Control::AnchorType A;
 

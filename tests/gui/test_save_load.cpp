@@ -10,7 +10,7 @@
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/theme.h"
-#include "tests/gui/gui_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 // Every stored property of the GUI classes, set to a value that is not its
 // default, survives a scene file in both scene formats.

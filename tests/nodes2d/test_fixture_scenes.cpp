@@ -11,6 +11,7 @@
 #include "scene/2d/sprite.h"
 #include "scene/resources/packed_scene.h"
 #include "tests/harness/run_process.h"
+#include "tests/harness/x_environment.h"
 #include "tests/harness/x_tools.h"
 
 #include "tests/nodes2d/nodes2d_test.h"
@@ -238,29 +239,7 @@ TEST(Nodes2DFixtures, CommittedFixturesAreWhatTheGeneratorWrites) {
 
 // --- the real binary on a private X server --------------------------------
 
-static XServer *x_server = nullptr;
-
-class Nodes2DXEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override {
-		if (find_xvfb().empty())
-			return;
-		x_server = new XServer;
-		if (!x_server->start()) {
-			delete x_server;
-			x_server = nullptr;
-			FAIL() << "Xvfb is installed but did not start";
-		}
-		setenv("DISPLAY", x_server->display_name().c_str(), 1);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-	}
-	void TearDown() override {
-		delete x_server;
-		x_server = nullptr;
-	}
-};
-
-static ::testing::Environment *const nodes2d_x_env = ::testing::AddGlobalTestEnvironment(new Nodes2DXEnvironment);
+static ::testing::Environment *const nodes2d_x_env = ::testing::AddGlobalTestEnvironment(new PrivateXEnvironment);
 
 static std::string reference_tool() {
 	return std::string(VEXEL_TEST_SOURCE_DIR) + "/nodes2d/nodes2d_reference.py";
@@ -277,7 +256,7 @@ static bool capture(unsigned long p_window, const std::string &p_png) {
 // Shows the project in a window and compares a screenshot with the
 // reference of p_name; the screenshot is left in p_shot.
 static void check_project(const std::string &p_project, const char *p_name, const std::string &p_dir, const std::string &p_shot) {
-	if (!x_server)
+	if (!private_x_running())
 		GTEST_SKIP() << "Xvfb is not installed: the pixel tests need it";
 	ASSERT_EQ(run_process("/usr/bin/python3", { "-c", "import numpy, PIL" }).exit_code, 0) << "python3-numpy and python3-pil are needed";
 	BackgroundProcess game;

@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "scene/resources/packed_scene.h"
 #include "tests/harness/run_process.h"
+#include "tests/harness/x_environment.h"
 #include "tests/harness/x_tools.h"
 
 #include "tests/tilemap/tilemap_test.h"
@@ -14,29 +15,7 @@
 // same cells. A 100 x 100 map of one texture is drawn in a few draw calls,
 // as the rendering server's frame info counts them.
 
-static XServer *x_server = nullptr;
-
-class TileMapXEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override {
-		if (find_xvfb().empty())
-			return;
-		x_server = new XServer;
-		if (!x_server->start()) {
-			delete x_server;
-			x_server = nullptr;
-			FAIL() << "Xvfb is installed but did not start";
-		}
-		setenv("DISPLAY", x_server->display_name().c_str(), 1);
-		setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-	}
-	void TearDown() override {
-		delete x_server;
-		x_server = nullptr;
-	}
-};
-
-static ::testing::Environment *const tilemap_x_env = ::testing::AddGlobalTestEnvironment(new TileMapXEnvironment);
+static ::testing::Environment *const tilemap_x_env = ::testing::AddGlobalTestEnvironment(new PrivateXEnvironment);
 
 static std::string reference_tool() {
 	return std::string(VEXEL_TEST_SOURCE_DIR) + "/tilemap/tilemap_reference.py";
@@ -103,7 +82,7 @@ static bool capture(unsigned long p_window, const std::string &p_png) {
 }
 
 TEST(TileMapPixels, ASmallMapMatchesTheReference) {
-	if (!x_server)
+	if (!private_x_running())
 		GTEST_SKIP() << "Xvfb is not installed: the pixel tests need it";
 	ASSERT_EQ(run_process("/usr/bin/python3", { "-c", "import numpy, PIL" }).exit_code, 0) << "python3-numpy and python3-pil are needed";
 	std::string dir = make_temp_dir("vexel-tilemap-pixels");
@@ -118,13 +97,10 @@ TEST(TileMapPixels, ASmallMapMatchesTheReference) {
 		{ -1, 2, 1, false, false, false }, { 8, 5, 2, false, false, false },
 	};
 	write_project(project, "TileMap pixels", 160, 120, Vector2(8, 12), 16, cells);
-	std::string table = "160 120 51 102 153 8 12 16\n";
-	for (const PixelCell &c : cells)
-		table += std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.tile) + " " + std::to_string(c.fx) + " " + std::to_string(c.fy) + " " + std::to_string(c.tr) + "\n";
 	// The reference draws in the map's order: row by row.
 	std::vector<PixelCell> sorted = cells;
 	std::stable_sort(sorted.begin(), sorted.end(), [](const PixelCell &a, const PixelCell &b) { return a.y == b.y ? a.x < b.x : a.y < b.y; });
-	table = "160 120 51 102 153 8 12 16\n";
+	std::string table = "160 120 51 102 153 8 12 16\n";
 	for (const PixelCell &c : sorted)
 		table += std::to_string(c.x) + " " + std::to_string(c.y) + " " + std::to_string(c.tile) + " " + std::to_string(c.fx) + " " + std::to_string(c.fy) + " " + std::to_string(c.tr) + "\n";
 	ASSERT_TRUE(write_file(dir + "/cells.txt", table));
@@ -158,7 +134,7 @@ TEST(TileMapPixels, ASmallMapMatchesTheReference) {
 }
 
 TEST(TileMapPixels, AHundredByHundredMapOfOneTextureTakesFewDrawCalls) {
-	if (!x_server)
+	if (!private_x_running())
 		GTEST_SKIP() << "Xvfb is not installed: the draw-call count needs a GL window";
 	std::string dir = make_temp_dir("vexel-tilemap-calls");
 	std::vector<PixelCell> cells;

@@ -7,7 +7,7 @@
 #include "scene/gui/popup_menu.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/scroll_container.h"
-#include "tests/widgets/widgets_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 template <class T>
 static T *place(GuiTree &p_tree, const Rect2 &p_rect) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "scene/gui/rich_text_label.h"
-#include "tests/widgets/widgets_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 static RichTextLabel *place_rtl(GuiTree &p_tree, const Rect2 &p_rect) {
 	RichTextLabel *r = memnew(RichTextLabel);

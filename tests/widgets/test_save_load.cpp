@@ -25,7 +25,7 @@
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/texture_rect.h"
-#include "tests/widgets/widgets_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 // Every stored property of the widgets, set to a value that is not its
 // default, survives a scene file in both scene formats.

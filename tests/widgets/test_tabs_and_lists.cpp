@@ -2,7 +2,7 @@
 
 #include "scene/gui/item_list.h"
 #include "scene/gui/tab_container.h"
-#include "tests/widgets/widgets_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 template <class T>
 static T *place(GuiTree &p_tree, const Rect2 &p_rect) {

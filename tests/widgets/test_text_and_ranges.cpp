@@ -5,7 +5,7 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/slider.h"
-#include "tests/widgets/widgets_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 template <class T>
 static T *place(GuiTree &p_tree, const Rect2 &p_rect, Control *p_parent = nullptr) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/harness/run_process.h"
+#include "tests/harness/x_environment.h"
 #include "tests/harness/x_tools.h"
 
 // The vexel binary runs a scene of widgets in a window on a private X
@@ -14,28 +15,11 @@
 // script: the LineEdit's "text_entered" renames the node Marker/Echo to
 // the typed text, and the Button's "pressed" prints Marker's tree.
 
-static XServer *g_x = nullptr;
+static ::testing::Environment *const widgets_e2e_env = ::testing::AddGlobalTestEnvironment(new PrivateXEnvironment);
 
-class WidgetsE2EEnvironment : public ::testing::Environment {
-public:
-	void SetUp() override {
-		if (find_xvfb().empty() || find_program("xdotool").empty())
-			return;
-		g_x = new XServer;
-		if (!g_x->start()) {
-			delete g_x;
-			g_x = nullptr;
-			return;
-		}
-		setenv("DISPLAY", g_x->display_name().c_str(), 1);
-	}
-	void TearDown() override {
-		delete g_x;
-		g_x = nullptr;
-	}
-};
-
-static ::testing::Environment *const widgets_e2e_env = ::testing::AddGlobalTestEnvironment(new WidgetsE2EEnvironment);
+static bool can_drive_a_window() {
+	return private_x_running() && !find_program("xdotool").empty();
+}
 
 static const char *kScene = R"([vx_scene format=1]
 
@@ -154,7 +138,7 @@ static void xdo(const std::vector<std::string> &p_args) {
 }
 
 TEST(WidgetsE2E, TypeIntoALineEditTabToAButtonAndClickIt) {
-	if (!g_x)
+	if (!can_drive_a_window())
 		GTEST_SKIP() << "Xvfb or xdotool is missing";
 	std::string dir = make_temp_dir("vexel-widgets-e2e");
 	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"Vexel Widgets\"\nmain_scene=\"res://main.tscn\"\n\n[display]\n\nwidth=400\nheight=300\n"));
@@ -203,7 +187,7 @@ TEST(WidgetsE2E, TypeIntoALineEditTabToAButtonAndClickIt) {
 }
 
 TEST(WidgetsE2E, DragASliderAndChooseFromAnOptionButton) {
-	if (!g_x)
+	if (!can_drive_a_window())
 		GTEST_SKIP() << "Xvfb or xdotool is missing";
 	std::string dir = make_temp_dir("vexel-widgets-e2e-slider");
 	ASSERT_TRUE(write_file(dir + "/engine.cfg", "[application]\n\nname=\"Vexel Slider\"\nmain_scene=\"res://main.tscn\"\n\n[display]\n\nwidth=400\nheight=300\n\n[gui]\n\ntheme_scale=1.0\n"));
@@ -263,7 +247,7 @@ TEST(WidgetsE2E, DragASliderAndChooseFromAnOptionButton) {
 // project's window, captured, against the numpy drawing of the same
 // rectangles from the theme's documented values (no text in the scene).
 static void check_theme_pixels(const char *p_scale) {
-	if (!g_x)
+	if (!can_drive_a_window())
 		GTEST_SKIP() << "Xvfb or xdotool is missing";
 	if (find_program("import").empty() || run_process("/usr/bin/python3", { "-c", "import numpy, PIL" }).exit_code != 0)
 		GTEST_SKIP() << "ImageMagick's import or numpy and Pillow are missing";

@@ -11,7 +11,7 @@
 #include "servers/visual/rasterizer_dummy.h"
 #include "servers/visual/visual_server_raster.h"
 
-#include "tests/gui/gui_test.h"
+#include "tests/harness/gui/gui_test.h"
 
 std::string to_std(const String &p_str) {
 	CharString cs = p_str.utf8();
@@ -93,17 +93,36 @@ void GuiTree::move(int p_x, int p_y, int p_button_mask) {
 	flush_queue();
 }
 
-void GuiTree::key(uint32_t p_scancode, bool p_shift) {
+void GuiTree::key(uint32_t p_scancode, bool p_shift, bool p_control) {
 	InputEvent ev;
 	ev.type = InputEvent::KEY;
 	ev.key.scancode = p_scancode;
 	ev.key.pressed = true;
 	ev.key.mod.shift = p_shift;
+	ev.key.mod.control = p_control;
 	tree->input_event(ev);
 	flush_queue();
 	ev.key.pressed = false;
 	tree->input_event(ev);
 	flush_queue();
+}
+
+void GuiTree::type(const String &p_text) {
+	for (int i = 0; i < p_text.length(); i++) {
+		CharType c = p_text[i];
+		InputEvent ev;
+		ev.type = InputEvent::KEY;
+		ev.key.scancode = c == ' ' ? KEY_SPACE : (c >= 'a' && c <= 'z' ? KEY_A + (c - 'a') : c);
+		ev.key.unicode = c;
+		ev.key.mod.shift = c >= 'A' && c <= 'Z';
+		ev.key.pressed = true;
+		tree->input_event(ev);
+		flush_queue();
+		ev.key.pressed = false;
+		ev.key.unicode = 0;
+		tree->input_event(ev);
+		flush_queue();
+	}
 }
 
 void flush_queue() {
@@ -172,6 +191,53 @@ void Probe::_bind_methods() {
 	ObjectTypeDB::bind_method(_MD("_input_event", "event"), &Probe::_input_event);
 }
 
+// --- SignalLog --------------------------------------------------------------
+
+void SignalLog::_on0(const String &p_name) {
+	names.push_back(to_std(p_name));
+	args.push_back(Variant());
+	if (free_on_signal) {
+		Node *n = free_on_signal;
+		free_on_signal = nullptr;
+		memdelete(n);
+	}
+}
+
+void SignalLog::_on1(const Variant &p_arg, const String &p_name) {
+	names.push_back(to_std(p_name));
+	args.push_back(p_arg);
+	if (free_on_signal) {
+		Node *n = free_on_signal;
+		free_on_signal = nullptr;
+		memdelete(n);
+	}
+}
+
+void SignalLog::_on2(const Variant &p_arg, const Variant &p_arg2, const String &p_name) {
+	second_args.push_back(p_arg2);
+	_on1(p_arg, p_name);
+}
+
+void SignalLog::watch(Object *p_from, const char *p_signal, int p_args) {
+	Vector<Variant> binds;
+	binds.push_back(String(p_signal));
+	p_from->connect(p_signal, this, p_args == 2 ? "_on2" : (p_args ? "_on1" : "_on0"), binds);
+}
+
+int SignalLog::count(const std::string &p_name) const {
+	int n = 0;
+	for (const std::string &s : names)
+		if (s == p_name)
+			n++;
+	return n;
+}
+
+void SignalLog::_bind_methods() {
+	ObjectTypeDB::bind_method(_MD("_on0", "name"), &SignalLog::_on0);
+	ObjectTypeDB::bind_method(_MD("_on1", "arg", "name"), &SignalLog::_on1);
+	ObjectTypeDB::bind_method(_MD("_on2", "arg", "arg2", "name"), &SignalLog::_on2);
+}
+
 // --- environment ----------------------------------------------------------
 
 class GuiEnvironment : public ::testing::Environment {
@@ -196,6 +262,7 @@ public:
 		register_driver_types();
 		register_scene_types();
 		ObjectTypeDB::register_type<Probe>();
+		ObjectTypeDB::register_type<SignalLog>();
 		ObjectTypeDB::set_current_api(ObjectTypeDB::API_NONE);
 	}
 	void TearDown() override {

@@ -1,5 +1,5 @@
-#ifndef VX_TESTS_GUI_TEST_H
-#define VX_TESTS_GUI_TEST_H
+#ifndef VX_TESTS_HARNESS_GUI_TEST_H
+#define VX_TESTS_HARNESS_GUI_TEST_H
 
 #include <string>
 #include <vector>
@@ -21,7 +21,9 @@ struct GuiTree {
 	void press(int p_x, int p_y, int p_button = BUTTON_LEFT);
 	void release(int p_x, int p_y, int p_button = BUTTON_LEFT);
 	void move(int p_x, int p_y, int p_button_mask = 0);
-	void key(uint32_t p_scancode, bool p_shift = false);
+	void key(uint32_t p_scancode, bool p_shift = false, bool p_control = false);
+	// Key presses carrying the characters of p_text, as typing does.
+	void type(const String &p_text);
 	void add(Node *p_node) { root->add_child(p_node); }
 };
 
@@ -59,6 +61,26 @@ public:
 	virtual bool can_drop_data(const Point2 &p_point, const Variant &p_data) const override { return accept_drop; }
 	virtual void drop_data(const Point2 &p_point, const Variant &p_data) override { drops.push_back(p_point); }
 	bool saw(const std::string &p_entry) const;
+};
+
+// Counts the signals connected to it and keeps their first arguments.
+class SignalLog : public Object {
+	OBJ_TYPE(SignalLog, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	std::vector<std::string> names;
+	std::vector<Variant> args;
+	Node *free_on_signal = nullptr;
+	void _on0(const String &p_name);
+	void _on1(const Variant &p_arg, const String &p_name);
+	std::vector<Variant> second_args; // of two-argument signals
+	void _on2(const Variant &p_arg, const Variant &p_arg2, const String &p_name);
+	// Connects p_signal of p_from (with p_args arguments, 0, 1 or 2).
+	void watch(Object *p_from, const char *p_signal, int p_args = 0);
+	int count(const std::string &p_name) const;
 };
 
 #endif
