@@ -289,6 +289,12 @@ void VXFunction::_predecode() {
 			break;
 		const int *o = c + ip + 1;
 		int *r = rc + ip + 1;
+		// the run-time form p_run, its first p_count operands as slot words
+		auto rewrite = [&](int p_run, int p_count) {
+			rc[ip] = p_run;
+			for (int i = 0; i < p_count; i++)
+				r[i] = _slot_word(o[i]);
+		};
 		switch (c[ip]) {
 			case OPCODE_OPERATOR: {
 				bool member_target = ((unsigned int)o[1] >> ADDR_BITS) == ADDR_TYPE_MEMBER && (o[0] == Variant::OP_ADD || o[0] == Variant::OP_SUBTRACT || o[0] == Variant::OP_MULTIPLY) &&
@@ -332,34 +338,21 @@ void VXFunction::_predecode() {
 				}
 			} break;
 			case OPCODE_ASSIGN:
-				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1])) {
-					rc[ip] = RUN_ASSIGN;
-					r[0] = _slot_word(o[0]);
-					r[1] = _slot_word(o[1]);
-				}
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]))
+					rewrite(RUN_ASSIGN, 2);
 				break;
 			case OPCODE_GET:
-				if (_is_slot_addr(o[0]) && _is_slot_addr(o[1]) && _is_stack_addr(o[2])) {
-					rc[ip] = RUN_GET;
-					r[0] = _slot_word(o[0]);
-					r[1] = _slot_word(o[1]);
-					r[2] = _slot_word(o[2]);
-				}
+				if (_is_slot_addr(o[0]) && _is_slot_addr(o[1]) && _is_stack_addr(o[2]))
+					rewrite(RUN_GET, 3);
 				break;
 			case OPCODE_SET:
-				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]) && _is_slot_addr(o[2])) {
-					rc[ip] = RUN_SET;
-					r[0] = _slot_word(o[0]);
-					r[1] = _slot_word(o[1]);
-					r[2] = _slot_word(o[2]);
-				}
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]) && _is_slot_addr(o[2]))
+					rewrite(RUN_SET, 3);
 				break;
 			case OPCODE_JUMP_IF:
 			case OPCODE_JUMP_IF_NOT:
-				if (_is_slot_addr(o[0])) {
-					rc[ip] = c[ip] == OPCODE_JUMP_IF ? RUN_JUMP_IF : RUN_JUMP_IF_NOT;
-					r[0] = _slot_word(o[0]);
-				}
+				if (_is_slot_addr(o[0]))
+					rewrite(c[ip] == OPCODE_JUMP_IF ? RUN_JUMP_IF : RUN_JUMP_IF_NOT, 1);
 				break;
 			case OPCODE_CALL:
 			case OPCODE_CALL_RETURN:
