@@ -225,6 +225,8 @@ public:
 	static int get_call_depth();
 
 	VXFunction();
+	VXFunction(const VXFunction &) = delete; // owns its call-site caches
+	VXFunction &operator=(const VXFunction &) = delete;
 	~VXFunction();
 };
 
