@@ -263,6 +263,34 @@ inline int _slot_word(int p_addr) {
 
 } // namespace
 
+// Threads may run the same call site at once. An entry is written by one
+// thread at a time (the one that makes seq odd; another one meanwhile just
+// does not store its look-up) and is used only when seq was the same even
+// number before and after reading it, so a look-up never mixes two entries.
+bool VXFunction::CallCache::lookup(VXScript *p_script, uint32_t p_epoch, VXFunction *&r_function) const {
+	uint32_t s1 = __atomic_load_n(&seq, __ATOMIC_ACQUIRE);
+	if (s1 & 1)
+		return false;
+	VXScript *s = __atomic_load_n(&script, __ATOMIC_RELAXED);
+	VXFunction *f = __atomic_load_n(&function, __ATOMIC_RELAXED);
+	uint32_t e = __atomic_load_n(&epoch, __ATOMIC_RELAXED);
+	__atomic_thread_fence(__ATOMIC_ACQUIRE);
+	if (__atomic_load_n(&seq, __ATOMIC_RELAXED) != s1 || s != p_script || e != p_epoch)
+		return false;
+	r_function = f;
+	return true;
+}
+
+void VXFunction::CallCache::store(VXScript *p_script, uint32_t p_epoch, VXFunction *p_function) {
+	uint32_t s1 = __atomic_load_n(&seq, __ATOMIC_RELAXED);
+	if ((s1 & 1) || !__atomic_compare_exchange_n(&seq, &s1, s1 + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+		return;
+	__atomic_store_n(&script, p_script, __ATOMIC_RELAXED);
+	__atomic_store_n(&function, p_function, __ATOMIC_RELAXED);
+	__atomic_store_n(&epoch, p_epoch, __ATOMIC_RELAXED);
+	__atomic_store_n(&seq, s1 + 2, __ATOMIC_RELEASE);
+}
+
 VXFunction::VXFunction() {
 	__atomic_add_fetch(&function_epoch, 1, __ATOMIC_ACQ_REL);
 }
@@ -1411,13 +1439,9 @@ vm_operator : {
 					// forms, in process: fib(22) 2.6 -> 1.6 ms)
 					CallCache &cc = call_cache[site];
 					uint32_t epoch = _epoch();
-					if (cc.script == vs && cc.epoch == epoch) {
-						f = cc.function;
-					} else {
+					if (!cc.lookup(vs, epoch, f)) {
 						f = vs->find_function(methodname);
-						cc.script = vs;
-						cc.function = f;
-						cc.epoch = epoch;
+						cc.store(vs, epoch, f);
 					}
 				} else {
 					f = vs->find_function(methodname);

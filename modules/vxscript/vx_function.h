@@ -175,9 +175,12 @@ private:
 	// What each call site of a method last resolved to, valid while no
 	// function was created or freed since (see function_epoch).
 	struct CallCache {
+		uint32_t seq = 0; // odd while the entry is being written
+		uint32_t epoch = 0;
 		VXScript *script = nullptr;
 		VXFunction *function = nullptr;
-		uint32_t epoch = 0;
+		bool lookup(VXScript *p_script, uint32_t p_epoch, VXFunction *&r_function) const;
+		void store(VXScript *p_script, uint32_t p_epoch, VXFunction *p_function);
 	};
 	CallCache *call_cache = nullptr; // one per RUN_CALL site, owned
 	int call_cache_count = 0;
