@@ -52,6 +52,7 @@ const Snippet snippets[] = {
 	{ "compound_assign_in_place", "var m = \"m\"\nvar k = 2\nfunc run():\n    var s = \"a\"\n    var kept = [s]\n    s += \"b\"\n    var t = s\n    s += s\n    m += s\n    k *= 3\n    k -= 0.5\n    var r = 1.5\n    r += 1\n    var l = [1]\n    l += [2]\n    return [s, t, kept[0], m, k, r, l]\n", "[abab, ab, a, mabab, 5.5, 2.5, [1, 2]]" },
 	{ "iterate_growing_array_and_null_tests", "func run():\n    var a = [1, null]\n    var seen = []\n    for x in a:\n        if a.size() < 4:\n            a.append(x)\n        seen.append(x == null)\n        seen.append(null != x)\n    return seen\n", "[False, True, True, False, False, True, True, False]" },
 	{ "string_join_into_any_slot", "func run():\n    var a = \"x\"\n    var b = 1\n    var t = a + \"y\" + a\n    b = a + a\n    return [t, b, \"p\" + str(3) + \"q\", a + NodePath(\"n\")]\n", "[xyx, xx, p3q, xn]" },
+	{ "array_literal_elements_moved_or_copied", "func pair(a):\n    return [a, [a]]\nfunc run():\n    var x = [1]\n    var y = [x, x + [2], x, pair(5)]\n    var s = \"t\"\n    var z = [s + \"u\", s, [s]]\n    return [y, x, z, s]\n", "[[[1], [1, 2], [1], [5, [5]]], [1], [tu, t, [t]], t]" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
