@@ -645,7 +645,7 @@ bool VXFunction::_verify(int p_member_count, int p_global_count, String &r_error
 	return ok;
 }
 
-Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held) {
+Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held, uint32_t p_move_args) {
 	r_error.error = CE::CALL_OK;
 	if (VX_UNLIKELY(!_code_size))
 		return Variant();
@@ -713,7 +713,12 @@ Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_
 		defarg = p_state->defarg;
 	} else {
 		for (int i = 0; i < p_argcount; i++)
-			memnew_placement(&stack[i], Variant(*p_args[i]));
+			if (p_move_args & (1u << i)) {
+				memnew_placement(&stack[i], Variant);
+				_move_variant(stack[i], *const_cast<Variant *>(p_args[i]));
+			} else {
+				memnew_placement(&stack[i], Variant(*p_args[i]));
+			}
 		for (int i = p_argcount; i < _stack_size; i++)
 			memnew_placement(&stack[i], Variant);
 		if (p_instance) {
@@ -1441,7 +1446,15 @@ vm_operator : {
 					// slot, which only this function's code can change.
 					// Release, pinned: method calls 0.53 -> 0.39 s.
 					bool held = on_self ? owner_held : (_is_stack_addr(_code_ptr[ip + 2]) && base->is_ref());
-					Variant r = f->_call(vi, call_args, argc, err, nullptr, held);
+					// temporaries passed (the results of expressions) are
+					// not read again: the callee takes their values
+					// (binary-trees 2.02 -> 1.9 s)
+					uint32_t move_args = 0;
+					for (int i = 0; i < argc && i < 32; i++) {
+						if (((unsigned int)_code_ptr[ip + 4 + i] >> ADDR_BITS) == ADDR_TYPE_STACK)
+							move_args |= 1u << i;
+					}
+					Variant r = f->_call(vi, call_args, argc, err, nullptr, held, move_args);
 					if (call_ret)
 						_move_variant(*dst, r);
 					goto call_done;

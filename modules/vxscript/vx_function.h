@@ -195,7 +195,9 @@ private:
 	// p_owner_held: the caller guarantees a counted owner of p_instance stays
 	// referenced for the whole call (a script call on a stack slot holding it,
 	// or on self from a call that holds it), so the call need not hold it.
-	Variant _call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held);
+	// p_move_args: bit i set when argument i is a caller's temporary that is
+	// not read again, whose value the call may take instead of copying it.
+	Variant _call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held, uint32_t p_move_args = 0);
 	Variant *_get_variant(int p_address, VXInstance *p_instance, bool p_had_instance, VXScript *p_class, Variant &p_self, Variant *p_stack, Variant &p_nil, String &r_error) const;
 
 public:

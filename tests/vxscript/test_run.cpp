@@ -53,6 +53,7 @@ const Snippet snippets[] = {
 	{ "iterate_growing_array_and_null_tests", "func run():\n    var a = [1, null]\n    var seen = []\n    for x in a:\n        if a.size() < 4:\n            a.append(x)\n        seen.append(x == null)\n        seen.append(null != x)\n    return seen\n", "[False, True, True, False, False, True, True, False]" },
 	{ "string_join_into_any_slot", "func run():\n    var a = \"x\"\n    var b = 1\n    var t = a + \"y\" + a\n    b = a + a\n    return [t, b, \"p\" + str(3) + \"q\", a + NodePath(\"n\")]\n", "[xyx, xx, p3q, xn]" },
 	{ "array_literal_elements_moved_or_copied", "func pair(a):\n    return [a, [a]]\nfunc run():\n    var x = [1]\n    var y = [x, x + [2], x, pair(5)]\n    var s = \"t\"\n    var z = [s + \"u\", s, [s]]\n    return [y, x, z, s]\n", "[[[1], [1, 2], [1], [5, [5]]], [1], [tu, t, [t]], t]" },
+	{ "arguments_from_temporaries_and_variables", "func grow(s, n):\n    s += \"x\"\n    n += 1\n    return [s, n]\nfunc run():\n    var t = \"a\"\n    var k = 1\n    var r = [grow(t + \"b\", k * 2), grow(t, k), grow(str(k), k)]\n    return [r, t, k]\n", "[[[abx, 3], [ax, 2], [1x, 2]], a, 1]" },
 	{ "fast_int_compare", "func run():\n    var a = -2147483647 - 1\n    var b = 2147483647\n    return [a < b, a <= a, b > a, b >= b, a == b, a != b]\n", "[True, True, True, True, False, True]" },
 	{ "fast_int_mul_wraps", "func run():\n    var a = 65536\n    return a * a + 1\n", "1" },
 	{ "fast_real_negate", "func run():\n    var r = 2.5\n    r = -r\n    return r\n", "-2.5" },
