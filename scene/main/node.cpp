@@ -86,6 +86,15 @@ struct Node::ChildIndex {
 // ---------------------------------------------------------------------------
 // Notifications
 
+bool Node::is_notifying() const {
+	if (Object::is_notifying())
+		return true;
+	for (int i = 0; i < data.children.size(); i++)
+		if (data.children[i]->is_notifying())
+			return true;
+	return false;
+}
+
 void Node::_script_frame_callback(int p_notification) {
 	const bool idle = p_notification == NOTIFICATION_PROCESS;
 	const NodeNames &names = _names();

@@ -227,6 +227,7 @@ public:
 	bool is_a_parent_of(const Node *p_node) const;
 	bool is_greater_than(const Node *p_node) const;
 	Node *find_common_parent_with(const Node *p_node) const;
+	bool is_notifying() const override; // this node or one below it
 	_FORCE_INLINE_ bool is_inside_tree() const { return data.inside_tree; }
 	_FORCE_INLINE_ SceneTree *get_tree() const { return data.tree; }
 	// The Viewport this node is under (the node itself for a Viewport).

@@ -7,6 +7,7 @@
 #include "core/message_queue.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_main_loop.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "tests/harness/error_capture.h"
 #include "tests/vxscript/vx_test.h"
@@ -265,4 +266,58 @@ TEST_F(VXFrameCallbacks, PausedTreeCallsOnlyNodesThatProcessWhilePaused) {
 	EXPECT_EQ(t.fixed(), (Log{ "a1:base_fixed 0.125" }));
 	t.tree->set_pause(false);
 	EXPECT_EQ(t.idle(), (Log{ "a:plain_process", "a1:base_process 0.25", "a1:base_note", "b:plain_process", "b1:plain_process", "b2:plain_process" }));
+}
+
+// `free()` of a node from inside one of its own notifications (here
+// `_process`, `_ready` and a timer's signal sent during the timer's own
+// frame) would delete it under the notification that is still running: it
+// is refused with an error, the node lives on, and `queue_free()` still
+// frees it at the end of the frame.
+TEST_F(VXFrameCallbacks, FreeDuringItsOwnNotificationIsRefused) {
+	struct Case {
+		const char *what;
+		const char *source;
+		bool timer; // a Timer child whose "timeout" the script connects
+	};
+	const Case cases[] = {
+		{ "self in _process", "extends Node\nvar calls\nfunc _process(d):\n\tcalls.append(get_name() + \":process\")\n\tfree()\n", false },
+		{ "the parent from a child's _process", "extends Node\nvar calls\nfunc _process(d):\n\tcalls.append(get_name() + \":process\")\n\tget_parent().free()\n", false },
+		{ "self in _ready", "extends Node\nvar calls\nfunc _ready():\n\tfree()\nfunc _process(d):\n\tcalls.append(get_name() + \":process\")\n", false },
+		{ "self from its timer's timeout", "extends Node\nvar calls\nfunc _ready():\n\tget_node(\"timer\").connect(\"timeout\", self, \"_on_timeout\")\nfunc _on_timeout():\n\tcalls.append(get_name() + \":timeout\")\n\tfree()\n", true },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		ec.clear();
+		Ref<VXScript> s = compile(c.source);
+		Node *holder = t.add("holder", Ref<VXScript>());
+		Node *n = memnew(Node);
+		n->set_name("n");
+		if (c.timer) {
+			Timer *timer = memnew(Timer);
+			timer->set_name("timer");
+			timer->set_wait_time(0.1);
+			timer->set_autostart(true);
+			n->add_child(timer);
+		}
+		if (std::string(c.what).find("parent") != std::string::npos) {
+			// The scripted child frees its parent `n`.
+			holder->add_child(n);
+			Node *child = t.add("child", s, n);
+			(void)child;
+		} else {
+			t.set_script(n, s);
+			n->set_process(true);
+			holder->add_child(n);
+		}
+		ObjectID id = n->get_instance_ID();
+		t.idle();
+		EXPECT_TRUE(ec.has("use 'queue_free()'")) << ec.last();
+		EXPECT_NE(ObjectDB::get_instance(id), nullptr);
+		ec.clear();
+		n->queue_delete(); // queue_free() in scripts
+		t.idle();
+		EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+		memdelete(holder);
+		ec.clear();
+	}
 }
