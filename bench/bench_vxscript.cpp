@@ -3,6 +3,10 @@
 // `python3 -m py_compile` on programs of the same shape (the same functions,
 // loops, branches, calls and literals written in each language).
 //
+// The interpreter: the workloads of bench/vxscript_peers/ at a smaller size
+// (recursive calls, an arithmetic loop, method calls, array arithmetic,
+// string building, array allocation), one script call per iteration, in ms.
+//
 // The Google Benchmark cases time the engine in process. After them a table
 // times every front end the same way, as the median of several runs: the
 // peers run as child processes (fork/exec) and their start-up, measured on
@@ -12,7 +16,9 @@
 
 #include "core/object_type_db.h"
 #include "core/register_core_types.h"
+#include "core/script_language.h"
 #include "modules/vxscript/vx_parser.h"
+#include "modules/vxscript/vx_script.h"
 #include "modules/vxscript/vx_tokenizer.h"
 #include "platform/linux/os_linux.h"
 
@@ -38,6 +44,8 @@ struct Setup {
 		os->initialize_core();
 		ObjectTypeDB::init();
 		register_core_types();
+		register_vxscript_types();
+		ScriptServer::init_languages();
 	}
 };
 
@@ -360,6 +368,45 @@ void print_table() {
 	if (py.available)
 		printf("tokenize + parse is %.2fx the speed of python3 -m py_compile (start-up %.1f ms subtracted)\n", py.seconds / vx_parse, py.startup * 1000.0);
 }
+
+// ---------------------------------------------------------------------------
+// The interpreter.
+
+const char *VM_FIB = "extends Reference\nfunc fib(n):\n\tif n < 2:\n\t\treturn n\n\treturn fib(n - 1) + fib(n - 2)\nfunc run():\n\treturn fib(22)\n";
+const char *VM_LOOP = "extends Reference\nfunc run():\n\tvar s = 0\n\tvar i = 0\n\twhile i < 1000000:\n\t\ts = (s * 31 + i) % 1000003\n\t\ti += 1\n\treturn s\n";
+const char *VM_CALLS = "extends Reference\nclass Acc:\n\tvar total = 0\n\tfunc add(x):\n\t\ttotal += x\nfunc run():\n\tvar acc = Acc.new()\n\tfor i in range(1000000):\n\t\tacc.add(i & 7)\n\treturn acc.total\n";
+// the inner loop of n-body: arrays of reals read, computed and written back
+const char *VM_ARRAYS = "extends Reference\nfunc run():\n\tvar bodies = []\n\tfor k in range(5):\n\t\tbodies.append([k * 1.5, k * 0.5 - 1.0, 0.25 * k, 0.0, 0.0, 0.0, 1.0 + k])\n\tfor step in range(20000):\n\t\tfor i in range(5):\n\t\t\tvar b = bodies[i]\n\t\t\tfor j in range(i + 1, 5):\n\t\t\t\tvar c = bodies[j]\n\t\t\t\tvar dx = b[0] - c[0]\n\t\t\t\tvar dy = b[1] - c[1]\n\t\t\t\tvar dz = b[2] - c[2]\n\t\t\t\tvar d2 = dx * dx + dy * dy + dz * dz + 0.01\n\t\t\t\tvar mag = 0.001 / (d2 * sqrt(d2))\n\t\t\t\tb[3] -= dx * c[6] * mag\n\t\t\t\tc[3] += dx * b[6] * mag\n\treturn bodies[0][3]\n";
+const char *VM_STRINGS = "extends Reference\nfunc run():\n\tvar total = 0\n\tvar chunk = \"\"\n\tfor i in range(100000):\n\t\tchunk += \"item\" + str(i) + \",\"\n\t\tif i % 100 == 99:\n\t\t\ttotal += chunk.length()\n\t\t\tchunk = \"\"\n\treturn total\n";
+const char *VM_TREES = "extends Reference\nfunc make(d):\n\tif d == 0:\n\t\treturn [null, null]\n\treturn [make(d - 1), make(d - 1)]\nfunc check(t):\n\tif t[0] == null:\n\t\treturn 1\n\treturn 1 + check(t[0]) + check(t[1])\nfunc run():\n\treturn check(make(14))\n";
+
+void BM_VXRun(benchmark::State &state, const char *p_source) {
+	ensure_setup();
+	Ref<VXScript> script = memnew(VXScript);
+	script->set_source_code(String::utf8(p_source));
+	if (script->reload() != OK) {
+		state.SkipWithError("the script does not compile");
+		return;
+	}
+	Reference *obj = memnew(Reference);
+	Ref<Reference> keep(obj);
+	obj->set_script(script.get_ref_ptr());
+	for (auto _ : state) {
+		Variant::CallError ce;
+		Variant r = obj->call("run", nullptr, 0, ce);
+		if (ce.error != Variant::CallError::CALL_OK) {
+			state.SkipWithError("run() failed");
+			break;
+		}
+		benchmark::DoNotOptimize(r);
+	}
+}
+BENCHMARK_CAPTURE(BM_VXRun, fib22, VM_FIB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VXRun, loop1M, VM_LOOP)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VXRun, method_calls1M, VM_CALLS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VXRun, array_arithmetic, VM_ARRAYS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VXRun, string_building, VM_STRINGS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VXRun, binary_trees14, VM_TREES)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

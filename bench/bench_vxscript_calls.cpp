@@ -180,4 +180,29 @@ static void BM_VXIdleFrame_ScriptProcessVsNative(benchmark::State &state) {
 }
 BENCHMARK(BM_VXIdleFrame_ScriptProcessVsNative)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The floor of the scripted frame: the same `_process` calls made straight
+// on the script instances (no tree walk, no notification), against the
+// native idle frame.
+static void BM_VXIdleFrame_ScriptCallsAloneVsNative(benchmark::State &state) {
+	Ref<VXScript> s = compile("extends Node\nfunc _process(delta):\n\tpass\n");
+	ProcessTree scripted((int)state.range(0), s);
+	ProcessTree native((int)state.range(0), Ref<VXScript>());
+	std::vector<ScriptInstance *> instances;
+	List<Node *> members;
+	scripted.tree->get_nodes_in_group("idle_process", &members);
+	for (List<Node *>::Element *E = members.front(); E; E = E->next()) {
+		if (E->get()->get_script_instance()) // the tree's own processing nodes have none
+			instances.push_back(E->get()->get_script_instance());
+	}
+	StringName process = "_process";
+	vx_bench_pair_n(
+			state, 1, [&](int) {
+				Variant time = 0.016f;
+				const Variant *args[1] = { &time };
+				for (ScriptInstance *si : instances)
+					si->call_multilevel(process, args, 1); },
+			[&](int) { native.tree->idle(0.016f); });
+}
+BENCHMARK(BM_VXIdleFrame_ScriptCallsAloneVsNative)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();

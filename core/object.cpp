@@ -466,6 +466,13 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 			ERR_EXPLAIN("Can't 'free' a reference.");
 			ERR_FAIL_V(Variant());
 		}
+		if (is_notifying()) {
+			// The notification (a `_process`, `_ready`, `_notification`...)
+			// would go on with a deleted object.
+			r_error.error = Variant::CallError::CALL_INVALID_METHOD;
+			ERR_EXPLAIN("Can't 'free' an object while it or a node below it is handling a notification (such as '_process' or '_ready'): use 'queue_free()'.");
+			ERR_FAIL_V(Variant());
+		}
 		memdelete(this);
 		r_error.error = Variant::CallError::CALL_OK;
 		return Variant();

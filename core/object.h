@@ -363,6 +363,9 @@ private:
 	int8_t _predelete_ok = 0; // 0 constructed, 1 being deleted, 2 destroyed
 	bool _block_signals = false;
 	bool _can_translate = true;
+	// Notifications of this object in progress: `free` is refused meanwhile,
+	// since the notification goes on with the object after its handler.
+	uint16_t _notifying = 0;
 	bool _is_queued_for_deletion : 1;
 	// The class chain has notification hooks (known at post-initialisation;
 	// until then assumed): without any, the pre-delete notification only
@@ -512,10 +515,15 @@ public:
 	// Notifications: base class first, or most-derived first when reversed;
 	// then the script instance.
 	_FORCE_INLINE_ void notification(int p_notification, bool p_reversed = false) {
+		_notifying++;
 		_notificationv(p_notification, p_reversed);
 		if (script_instance)
 			_script_notification(p_notification);
+		_notifying--;
 	}
+	// Whether freeing this object now would pull it (or a node below it) out
+	// from under one of its own notifications.
+	virtual bool is_notifying() const { return _notifying != 0; }
 
 	// Script.
 	void set_script(const RefPtr &p_script);

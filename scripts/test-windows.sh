@@ -679,6 +679,41 @@ else
 	echo "test-windows: ImageMagick or numpy/Pillow missing: the nodes2d pixel checks skip" >&2
 fi
 
+# Viewports on parts of the window (tests/fixtures/viewports/screen_rects):
+# an inset Viewport and a render target drawn once and copied to the screen
+# must both show on top of the root's picture, as tests/viewports computes.
+if command -v import >/dev/null 2>&1 && /usr/bin/python3 -c "import numpy, PIL" 2>/dev/null; then
+	VP_PROJECT="$PREFIX/viewports"
+	rm -rf "$VP_PROJECT"
+	cp -r "$ROOT/tests/fixtures/viewports/screen_rects" "$VP_PROJECT"
+	printf 'thread_model=1\n\n[test]\n\ntarget_mode=1\n' >>"$VP_PROJECT/engine.cfg"
+	for attempt in 1 2; do
+		shot_code=0
+		WINE="$WINE" EXE="$BUILD/platform/vexel.exe" LOG="$PREFIX/viewports.txt" SHOT="$PREFIX/viewports.png" \
+			TITLE="Viewports screen_rects" PROJECT="Z:${VP_PROJECT//\//\\}" \
+			timeout 180 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$PREFIX/shot.sh" || shot_code=$?
+		[ "$shot_code" -ne 0 ] || break
+		end_session
+	done
+	if [ "$shot_code" -ne 0 ]; then
+		echo "test-windows: viewports fixture: no screenshot (exit $shot_code)" >&2
+		tr -d '\r' <"$PREFIX/viewports.txt" | head -20 >&2 || true
+		failed=$((failed + 1))
+	else
+		/usr/bin/python3 "$ROOT/tests/viewports/viewports_reference.py" render "$PREFIX/viewports-ref.png"
+		if ! report="$(/usr/bin/python3 "$ROOT/tests/nodes2d/nodes2d_reference.py" compare "$PREFIX/viewports.png" "$PREFIX/viewports-ref.png")"; then
+			echo "test-windows: viewports fixture differs from its reference: $report" >&2
+			[ -z "${VEXEL_KEEP_SHOTS:-}" ] || cp "$PREFIX/viewports.png" "$VEXEL_KEEP_SHOTS/"
+			failed=$((failed + 1))
+		else
+			echo "test-windows: viewports fixture (an inset and a copied render target drawn once) matches its reference ($report)"
+		fi
+	fi
+	end_session
+else
+	echo "test-windows: ImageMagick or numpy/Pillow missing: the viewports pixel check skips" >&2
+fi
+
 # The widgets driven by xdotool (tests/fixtures/projects/widgets_input):
 # typing into a LineEdit, Tab and space and a click on a Button, dragging a
 # slider, a modal popup opened by a click and closed by Escape, an item

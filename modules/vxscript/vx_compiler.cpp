@@ -1060,6 +1060,7 @@ Error VXCompiler::_parse_function(VXScript *p_script, const VXParser::ClassNode 
 		_set_error("Invalid compiled code in function '" + String(func_name) + "': " + verr, p_func);
 		return ERR_BUG;
 	}
+	f->_predecode();
 
 	if (p_defaults_only) {
 		if (p_script->member_defaults)

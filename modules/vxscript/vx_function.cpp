@@ -1,5 +1,6 @@
 #include "modules/vxscript/vx_function.h"
 
+#include "core/math/math_funcs.h"
 #include "core/object_type_db.h"
 #include "core/os/os.h"
 #include "core/os/thread.h"
@@ -8,6 +9,7 @@
 #include "modules/vxscript/vx_script.h"
 
 #include <stdint.h>
+#include <string.h>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -215,6 +217,193 @@ StringName VXFunction::get_global_name(int p_idx) const {
 int VXFunction::get_default_argument_addr(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, default_arguments.size(), -1);
 	return default_arguments[p_idx];
+}
+
+namespace {
+
+// Counts every function made or freed. A call site's cached look-up is valid
+// while the count is the one it was made at: a script's functions (and so
+// what a name resolves to on it) only change by making and freeing functions,
+// and every compile of a class makes at least its `_init`, so a script
+// reloaded, or freed and another made at the same address, moves it on.
+uint32_t function_epoch = 0;
+
+inline uint32_t _epoch() {
+	return __atomic_load_n(&function_epoch, __ATOMIC_ACQUIRE);
+}
+
+inline bool _is_slot_addr(int p_addr) {
+	unsigned int k = (unsigned int)p_addr >> VXFunction::ADDR_BITS;
+	return k == VXFunction::ADDR_TYPE_STACK || k == VXFunction::ADDR_TYPE_STACK_VARIABLE || k == VXFunction::ADDR_TYPE_LOCAL_CONSTANT;
+}
+
+inline bool _is_stack_addr(int p_addr) {
+	unsigned int k = (unsigned int)p_addr >> VXFunction::ADDR_BITS;
+	return k == VXFunction::ADDR_TYPE_STACK || k == VXFunction::ADDR_TYPE_STACK_VARIABLE;
+}
+
+// Moves p_src into p_dst, leaving p_src empty: a Variant's bytes may be
+// relocated with memcpy (the containers move them so), which spares the
+// reference count round trip of a copy and a release.
+inline void _move_variant(Variant &p_dst, Variant &p_src) {
+	if (&p_dst == &p_src)
+		return;
+	p_dst.~Variant();
+	memcpy((void *)&p_dst, (const void *)&p_src, sizeof(Variant));
+	memnew_placement(&p_src, Variant);
+}
+
+// The slot word of a stack or local constant address.
+inline int _slot_word(int p_addr) {
+	int idx = p_addr & VXFunction::ADDR_MASK;
+	if (((unsigned int)p_addr >> VXFunction::ADDR_BITS) == VXFunction::ADDR_TYPE_LOCAL_CONSTANT)
+		return (1 << VXFunction::SLOT_CONSTANT_SHIFT) | idx;
+	return idx;
+}
+
+} // namespace
+
+// Threads may run the same call site at once. An entry is written by one
+// thread at a time (the one that makes seq odd; another one meanwhile just
+// does not store its look-up) and is used only when seq was the same even
+// number before and after reading it, so a look-up never mixes two entries.
+bool VXFunction::CallCache::lookup(VXScript *p_script, uint32_t p_epoch, VXFunction *&r_function) const {
+	uint32_t s1 = __atomic_load_n(&seq, __ATOMIC_ACQUIRE);
+	if (s1 & 1)
+		return false;
+	VXScript *s = __atomic_load_n(&script, __ATOMIC_RELAXED);
+	VXFunction *f = __atomic_load_n(&function, __ATOMIC_RELAXED);
+	uint32_t e = __atomic_load_n(&epoch, __ATOMIC_RELAXED);
+	__atomic_thread_fence(__ATOMIC_ACQUIRE);
+	if (__atomic_load_n(&seq, __ATOMIC_RELAXED) != s1 || s != p_script || e != p_epoch)
+		return false;
+	r_function = f;
+	return true;
+}
+
+void VXFunction::CallCache::store(VXScript *p_script, uint32_t p_epoch, VXFunction *p_function) {
+	uint32_t s1 = __atomic_load_n(&seq, __ATOMIC_RELAXED);
+	if ((s1 & 1) || !__atomic_compare_exchange_n(&seq, &s1, s1 + 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+		return;
+	__atomic_store_n(&script, p_script, __ATOMIC_RELAXED);
+	__atomic_store_n(&function, p_function, __ATOMIC_RELAXED);
+	__atomic_store_n(&epoch, p_epoch, __ATOMIC_RELAXED);
+	__atomic_store_n(&seq, s1 + 2, __ATOMIC_RELEASE);
+}
+
+VXFunction::VXFunction() {
+	__atomic_add_fetch(&function_epoch, 1, __ATOMIC_ACQ_REL);
+}
+
+// Builds run_code from code, which _verify has checked. Only instructions
+// whose value operands are all stack slots or local constants (and whose
+// results go to the stack) are rewritten; members, self, globals and the rest
+// keep the general path.
+void VXFunction::_predecode() {
+	run_code = code;
+	if (call_cache) {
+		memdelete_arr(call_cache);
+		call_cache = nullptr;
+	}
+	call_cache_count = 0;
+	int *rc = run_code.ptrw();
+	const int *c = code.ptr();
+	int size = _code_size;
+	int sites = 0;
+	int ip = 0;
+	while (ip < size) {
+		int len = get_instruction_size(c, ip, size);
+		if (!len)
+			break;
+		const int *o = c + ip + 1;
+		int *r = rc + ip + 1;
+		// the run-time form p_run, its first p_count operands as slot words
+		auto rewrite = [&](int p_run, int p_count) {
+			rc[ip] = p_run;
+			for (int i = 0; i < p_count; i++)
+				r[i] = _slot_word(o[i]);
+		};
+		switch (c[ip]) {
+			case OPCODE_OPERATOR: {
+				bool member_target = ((unsigned int)o[1] >> ADDR_BITS) == ADDR_TYPE_MEMBER && (o[0] == Variant::OP_ADD || o[0] == Variant::OP_SUBTRACT || o[0] == Variant::OP_MULTIPLY) &&
+						((unsigned int)o[3] >> ADDR_BITS) == ADDR_TYPE_STACK &&
+						ip + 5 < size && c[ip + 5] == OPCODE_ASSIGN && c[ip + 6] == o[1] && c[ip + 7] == o[3];
+				if ((!_is_slot_addr(o[1]) && !member_target) || !_is_slot_addr(o[2]) || !_is_stack_addr(o[3]))
+					break;
+				int run = RUN_OPERATOR;
+				int fused = -1;
+				switch (o[0]) {
+					case Variant::OP_ADD: run = RUN_ADD; break;
+					case Variant::OP_SUBTRACT: run = RUN_SUBTRACT; break;
+					case Variant::OP_MULTIPLY: run = RUN_MULTIPLY; break;
+					case Variant::OP_DIVIDE: run = RUN_DIVIDE; break;
+					case Variant::OP_MODULE: run = RUN_MODULE; break;
+					case Variant::OP_BIT_AND: run = RUN_BIT_AND; break;
+					case Variant::OP_LESS: run = RUN_LESS; fused = RUN_LESS_JUMP_IF_NOT; break;
+					case Variant::OP_LESS_EQUAL: run = RUN_LESS_EQUAL; fused = RUN_LESS_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_GREATER: run = RUN_GREATER; fused = RUN_GREATER_JUMP_IF_NOT; break;
+					case Variant::OP_GREATER_EQUAL: run = RUN_GREATER_EQUAL; fused = RUN_GREATER_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_EQUAL: run = RUN_EQUAL; fused = RUN_EQUAL_JUMP_IF_NOT; break;
+					case Variant::OP_NOT_EQUAL: run = RUN_NOT_EQUAL; fused = RUN_NOT_EQUAL_JUMP_IF_NOT; break;
+					default: break;
+				}
+				// the jump that follows stays in place for whatever jumps to it
+				if (fused >= 0 && ip + 5 < size && c[ip + 5] == OPCODE_JUMP_IF_NOT && c[ip + 6] == o[3])
+					run = fused;
+				rc[ip] = run;
+				r[1] = _slot_word(o[1]);
+				r[2] = _slot_word(o[2]);
+				r[3] = _slot_word(o[3]);
+				// `v op= x`: the result (a temporary) is stored back in v by
+				// the ASSIGN that follows and not read again
+				if ((run == RUN_ADD || run == RUN_SUBTRACT || run == RUN_MULTIPLY) && ((unsigned int)o[3] >> ADDR_BITS) == ADDR_TYPE_STACK &&
+						ip + 5 < size && c[ip + 5] == OPCODE_ASSIGN && c[ip + 6] == o[1] && c[ip + 7] == o[3]) {
+					unsigned int k = (unsigned int)o[1] >> ADDR_BITS;
+					if (k == ADDR_TYPE_STACK_VARIABLE || k == ADDR_TYPE_MEMBER) {
+						rc[ip] = run == RUN_ADD ? RUN_ADD_ASSIGN : (run == RUN_SUBTRACT ? RUN_SUBTRACT_ASSIGN : RUN_MULTIPLY_ASSIGN);
+						r[1] = k == ADDR_TYPE_MEMBER ? (SLOT_MEMBER << SLOT_CONSTANT_SHIFT) | (o[1] & ADDR_MASK) : (o[1] & ADDR_MASK);
+					}
+				}
+			} break;
+			case OPCODE_ASSIGN:
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]))
+					rewrite(RUN_ASSIGN, 2);
+				break;
+			case OPCODE_GET:
+				if (_is_slot_addr(o[0]) && _is_slot_addr(o[1]) && _is_stack_addr(o[2]))
+					rewrite(RUN_GET, 3);
+				break;
+			case OPCODE_SET:
+				if (_is_stack_addr(o[0]) && _is_slot_addr(o[1]) && _is_slot_addr(o[2]))
+					rewrite(RUN_SET, 3);
+				break;
+			case OPCODE_JUMP_IF:
+			case OPCODE_JUMP_IF_NOT:
+				if (_is_slot_addr(o[0]))
+					rewrite(c[ip] == OPCODE_JUMP_IF ? RUN_JUMP_IF : RUN_JUMP_IF_NOT, 1);
+				break;
+			case OPCODE_CALL:
+			case OPCODE_CALL_RETURN:
+				// the name stays in code; run_code holds the site's cache index
+				rc[ip] = RUN_CALL;
+				r[2] = sites++;
+				break;
+			case OPCODE_RANGE_NEXT:
+				if (_is_stack_addr(o[4])) {
+					rc[ip] = RUN_RANGE_NEXT;
+					for (int i = 0; i < 5; i++)
+						r[i] = i == 3 ? o[i] : _slot_word(o[i]);
+				}
+				break;
+			default:
+				break;
+		}
+		ip += len;
+	}
+	if (sites) {
+		call_cache = memnew_arr(CallCache, sites);
+		call_cache_count = sites;
+	}
 }
 
 int VXFunction::_line_at(int p_ip) const {
@@ -456,7 +645,7 @@ bool VXFunction::_verify(int p_member_count, int p_global_count, String &r_error
 	return ok;
 }
 
-Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state) {
+Variant VXFunction::_call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held, uint32_t p_move_args) {
 	r_error.error = CE::CALL_OK;
 	if (VX_UNLIKELY(!_code_size))
 		return Variant();
@@ -524,7 +713,12 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		defarg = p_state->defarg;
 	} else {
 		for (int i = 0; i < p_argcount; i++)
-			memnew_placement(&stack[i], Variant(*p_args[i]));
+			if (p_move_args & (1u << i)) {
+				memnew_placement(&stack[i], Variant);
+				_move_variant(stack[i], *const_cast<Variant *>(p_args[i]));
+			} else {
+				memnew_placement(&stack[i], Variant(*p_args[i]));
+			}
 		for (int i = p_argcount; i < _stack_size; i++)
 			memnew_placement(&stack[i], Variant);
 		if (p_instance) {
@@ -533,7 +727,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			// object's, is made when the code first uses it. Holding it in a
 			// Ref rather than a Variant saves the RefPtr round trips: method
 			// calls 0.90 -> 0.67 s (Release, pinned).
-			if (p_instance->base_ref)
+			if (p_instance->base_ref && !p_owner_held)
 				held_self = Ref<Reference>(static_cast<Reference *>(p_instance->owner));
 			_class = p_instance->script.ptr();
 		} else {
@@ -542,6 +736,8 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	}
 	active.instance = p_instance;
 	bool had_instance = p_instance != nullptr;
+	// whether this call keeps its counted owner referenced throughout
+	bool owner_held = !p_state && (p_owner_held || held_self.is_valid());
 	active.prev = active_calls;
 	active_calls = &active;
 	call_depth++;
@@ -557,6 +753,10 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	const Variant *_constants_ptr = constants.ptr();
 	const StringName *_global_names_ptr = global_names.ptr();
 	Variant nil_value;
+	// what dispatch reads (the run-time forms); operands of the forms left
+	// as they are come from code
+	const int *_run_ptr = run_code.size() == _code_size ? run_code.ptr() : _code_ptr;
+	Variant *const _slot_base[2] = { stack, const_cast<Variant *>(_constants_ptr) };
 
 #define ERROR_EXIT goto exit_error
 
@@ -579,8 +779,18 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		}                                                                     \
 	}
 
+// Assigns an address word's Variant pointer to an existing variable.
+#define SET_VARIANT_PTR(m_v, m_code_ofs) \
+	{                                    \
+		GET_VARIANT_PTR(_p, m_code_ofs); \
+		m_v = _p;                        \
+	}
+
+// The Variant of a slot word of run_code (a stack slot or a local constant).
+#define SLOT_PTR(m_code_ofs) (_slot_base[(unsigned int)_run_ptr[ip + (m_code_ofs)] >> SLOT_CONSTANT_SHIFT] + (_run_ptr[ip + (m_code_ofs)] & SLOT_INDEX_MASK))
+
 #ifdef VX_COMPUTED_GOTO
-	static const void *dispatch_table[OPCODE_MAX] = {
+	static const void *dispatch_table[RUN_MAX] = {
 		&&L_OPCODE_OPERATOR,
 		&&L_OPCODE_EXTENDS_TEST,
 		&&L_OPCODE_SET,
@@ -614,25 +824,53 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		&&L_OPCODE_END,
 		&&L_OPCODE_RANGE_BEGIN,
 		&&L_OPCODE_RANGE_NEXT,
+		&&L_RUN_ADD,
+		&&L_RUN_SUBTRACT,
+		&&L_RUN_MULTIPLY,
+		&&L_RUN_LESS,
+		&&L_RUN_LESS_EQUAL,
+		&&L_RUN_GREATER,
+		&&L_RUN_GREATER_EQUAL,
+		&&L_RUN_EQUAL,
+		&&L_RUN_NOT_EQUAL,
+		&&L_RUN_DIVIDE,
+		&&L_RUN_MODULE,
+		&&L_RUN_BIT_AND,
+		&&L_RUN_OPERATOR,
+		&&L_RUN_ADD_ASSIGN,
+		&&L_RUN_SUBTRACT_ASSIGN,
+		&&L_RUN_MULTIPLY_ASSIGN,
+		&&L_RUN_LESS_JUMP_IF_NOT,
+		&&L_RUN_LESS_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_GREATER_JUMP_IF_NOT,
+		&&L_RUN_GREATER_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_NOT_EQUAL_JUMP_IF_NOT,
+		&&L_RUN_ASSIGN,
+		&&L_RUN_GET,
+		&&L_RUN_SET,
+		&&L_RUN_JUMP_IF,
+		&&L_RUN_JUMP_IF_NOT,
+		&&L_RUN_CALL,
+		&&L_RUN_RANGE_NEXT,
 	};
+	static_assert(sizeof(dispatch_table) / sizeof(dispatch_table[0]) == RUN_MAX, "one label per opcode");
 	// Code was checked when the function was built: every position reached
 	// holds a known opcode.
 	// Every instruction ends with a plain goto back to the one indirect jump:
 	// leaving a block by a plain goto runs the destructors of its locals, an
 	// indirect jump out of it would not.
 #define VM_DISPATCH() goto vm_dispatch
-#define VM_LOOP             \
-	vm_dispatch:            \
-	last_opcode = _code_ptr[ip]; \
-	goto *dispatch_table[last_opcode];
+#define VM_LOOP  \
+	vm_dispatch: \
+	goto *dispatch_table[_run_ptr[ip]];
 #define VM_CASE(m) L_##m:
 #define VM_NEXT VM_DISPATCH()
 #define VM_LOOP_END
 #else
 #define VM_LOOP     \
 	for (;;) {      \
-		last_opcode = _code_ptr[ip]; \
-		switch (last_opcode) {
+		switch (_run_ptr[ip]) {
 #define VM_CASE(m) case m:
 #define VM_NEXT continue
 #define VM_LOOP_END      \
@@ -645,11 +883,183 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	VM_LOOP
 
-	VM_CASE(OPCODE_OPERATOR) {
+	// Arithmetic and comparisons on slot operands, typed: ints wrap at 32
+	// bits, a real with a real or an int is computed as reals; anything else
+	// (and an error) takes the general operator path on the same instruction.
+#define RUN_ARITH(m_run, m_op, m_string)                                                       \
+	VM_CASE(m_run) {                                                                           \
+		const Variant *a = SLOT_PTR(2);                                                        \
+		const Variant *b = SLOT_PTR(3);                                                        \
+		Variant *dst = stack + _run_ptr[ip + 4];                                               \
+		Variant::Type ta = a->get_type();                                                      \
+		Variant::Type tb = b->get_type();                                                      \
+		if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT)) {                             \
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);                                  \
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);                                  \
+			VariantAccess::set_int(*dst, (int32_t)(x m_op y));                                 \
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) { \
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a); \
+			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b); \
+			VariantAccess::set_real(*dst, x m_op y);                                           \
+		} else if (m_string && ta == Variant::STRING && tb == Variant::STRING) {               \
+			/* joined straight into dst (which may be an operand: read first) */               \
+			String sum = VariantAccess::get<String>(*a) + VariantAccess::get<String>(*b);      \
+			if (dst->get_type() == Variant::STRING)                                            \
+				VariantAccess::get<String>(*dst) = sum;                                        \
+			else                                                                               \
+				VariantAccess::emplace<String>(*dst, sum);                                     \
+		} else {                                                                               \
+			goto vm_operator;                                                                  \
+		}                                                                                      \
+		ip += 5;                                                                               \
+		VM_NEXT;                                                                               \
+	}
+
+// m_eq: an equality test, where null against anything but an object (which
+// may be a freed one) is decided by the types alone
+#define RUN_COMPARE_VALUE(m_op, m_eq)                                                          \
+	const Variant *a = SLOT_PTR(2);                                                            \
+	const Variant *b = SLOT_PTR(3);                                                            \
+	Variant *dst = stack + _run_ptr[ip + 4];                                                   \
+	Variant::Type ta = a->get_type();                                                          \
+	Variant::Type tb = b->get_type();                                                          \
+	bool r;                                                                                    \
+	if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT))                                   \
+		r = VariantAccess::as_int(*a) m_op VariantAccess::as_int(*b);                          \
+	else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) \
+		r = (ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a)) m_op \
+				(tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b)); \
+	else if (m_eq && ((ta == Variant::NIL && tb != Variant::OBJECT) || (tb == Variant::NIL && ta != Variant::OBJECT))) \
+		r = (ta == tb) m_op true;                                                              \
+	else                                                                                       \
+		goto vm_operator;                                                                      \
+	VariantAccess::set_bool(*dst, r);
+
+#define RUN_COMPARE(m_run, m_op, m_eq) \
+	VM_CASE(m_run) {              \
+		RUN_COMPARE_VALUE(m_op, m_eq) \
+		ip += 5;                  \
+		VM_NEXT;                  \
+	}
+
+	// the comparison, then the JUMP_IF_NOT after it (ip + 5) on its result
+#define RUN_COMPARE_JUMP(m_run, m_op, m_eq)             \
+	VM_CASE(m_run) {                                    \
+		RUN_COMPARE_VALUE(m_op, m_eq)                   \
+		ip = r ? ip + 8 : _run_ptr[ip + 7];             \
+		VM_NEXT;                                        \
+	}
+
+	// `v op= x`: v is a local or a member of the running instance
+#define RUN_ARITH_ASSIGN(m_run, m_op, m_string)                                                \
+	VM_CASE(m_run) {                                                                           \
+		int _w = _run_ptr[ip + 2];                                                             \
+		Variant *a;                                                                            \
+		if (VX_LIKELY(((unsigned int)_w >> SLOT_CONSTANT_SHIFT) == 0))                         \
+			a = stack + _w;                                                                    \
+		else if (active.instance && (_w & SLOT_INDEX_MASK) < active.instance->members.size())  \
+			a = &active.instance->members.ptrw()[_w & SLOT_INDEX_MASK];                        \
+		else                                                                                   \
+			goto vm_operator;                                                                  \
+		const Variant *b = SLOT_PTR(3);                                                        \
+		Variant::Type ta = a->get_type();                                                      \
+		Variant::Type tb = b->get_type();                                                      \
+		if (VX_LIKELY(ta == Variant::INT && tb == Variant::INT)) {                             \
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);                                  \
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);                                  \
+			VariantAccess::as_int(*a) = (int32_t)(x m_op y);                                   \
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && (tb == Variant::REAL || tb == Variant::INT)) { \
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a); \
+			double y = tb == Variant::REAL ? VariantAccess::as_real(*b) : (double)VariantAccess::as_int(*b); \
+			VariantAccess::set_real(*a, x m_op y);                                             \
+		} else if (m_string && ta == Variant::STRING && tb == Variant::STRING && a != b) {     \
+			/* appended in place: no copy of what is already there */                          \
+			VariantAccess::get<String>(*a) += VariantAccess::get<String>(*b);                  \
+		} else {                                                                               \
+			goto vm_operator;                                                                  \
+		}                                                                                      \
+		ip += 8;                                                                               \
+		VM_NEXT;                                                                               \
+	}
+
+	RUN_ARITH_ASSIGN(RUN_ADD_ASSIGN, +, true)
+	RUN_ARITH_ASSIGN(RUN_SUBTRACT_ASSIGN, -, false)
+	RUN_ARITH_ASSIGN(RUN_MULTIPLY_ASSIGN, *, false)
+
+	VM_CASE(RUN_DIVIDE) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		Variant *dst = stack + _run_ptr[ip + 4];
+		Variant::Type ta = a->get_type();
+		Variant::Type tb = b->get_type();
+		if (ta == Variant::INT && tb == Variant::INT && VariantAccess::as_int(*b) != 0) {
+			uint32_t x = (uint32_t)VariantAccess::as_int(*a);
+			uint32_t y = (uint32_t)VariantAccess::as_int(*b);
+			// INT_MIN / -1 wraps to INT_MIN
+			VariantAccess::set_int(*dst, y == 0xFFFFFFFFu ? (int32_t)(0u - x) : (int32_t)x / (int32_t)y);
+		} else if ((ta == Variant::REAL || ta == Variant::INT) && tb == Variant::REAL) {
+			// (an int divisor keeps the general path for its zero check)
+			double x = ta == Variant::REAL ? VariantAccess::as_real(*a) : (double)VariantAccess::as_int(*a);
+			VariantAccess::set_real(*dst, x / VariantAccess::as_real(*b));
+		} else {
+			goto vm_operator;
+		}
+		ip += 5;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_MODULE) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		if (a->get_type() != Variant::INT || b->get_type() != Variant::INT || VariantAccess::as_int(*b) == 0)
+			goto vm_operator;
+		int32_t x = VariantAccess::as_int(*a);
+		int32_t y = VariantAccess::as_int(*b);
+		VariantAccess::set_int(stack[_run_ptr[ip + 4]], y == -1 ? 0 : x % y);
+		ip += 5;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_BIT_AND) {
+		const Variant *a = SLOT_PTR(2);
+		const Variant *b = SLOT_PTR(3);
+		if (a->get_type() != Variant::INT || b->get_type() != Variant::INT)
+			goto vm_operator;
+		VariantAccess::set_int(stack[_run_ptr[ip + 4]], VariantAccess::as_int(*a) & VariantAccess::as_int(*b));
+		ip += 5;
+		VM_NEXT;
+	}
+
+	RUN_ARITH(RUN_ADD, +, true)
+	RUN_ARITH(RUN_SUBTRACT, -, false)
+	RUN_ARITH(RUN_MULTIPLY, *, false)
+	RUN_COMPARE(RUN_LESS, <, false)
+	RUN_COMPARE(RUN_LESS_EQUAL, <=, false)
+	RUN_COMPARE(RUN_GREATER, >, false)
+	RUN_COMPARE(RUN_GREATER_EQUAL, >=, false)
+	RUN_COMPARE(RUN_EQUAL, ==, true)
+	RUN_COMPARE(RUN_NOT_EQUAL, !=, true)
+	RUN_COMPARE_JUMP(RUN_LESS_JUMP_IF_NOT, <, false)
+	RUN_COMPARE_JUMP(RUN_LESS_EQUAL_JUMP_IF_NOT, <=, false)
+	RUN_COMPARE_JUMP(RUN_GREATER_JUMP_IF_NOT, >, false)
+	RUN_COMPARE_JUMP(RUN_GREATER_EQUAL_JUMP_IF_NOT, >=, false)
+	RUN_COMPARE_JUMP(RUN_EQUAL_JUMP_IF_NOT, ==, true)
+	RUN_COMPARE_JUMP(RUN_NOT_EQUAL_JUMP_IF_NOT, !=, true)
+
+	VM_CASE(RUN_OPERATOR)
+	VM_CASE(OPCODE_OPERATOR)
+vm_operator : {
 		int op = _code_ptr[ip + 1];
-		GET_VARIANT_PTR(a, 2);
-		GET_VARIANT_PTR(b, 3);
-		GET_VARIANT_PTR(dst, 4);
+		Variant *a, *b, *dst;
+		if (_run_ptr[ip] == RUN_OPERATOR) {
+			a = SLOT_PTR(2);
+			b = SLOT_PTR(3);
+			dst = stack + _run_ptr[ip + 4];
+		} else {
+			SET_VARIANT_PTR(a, 2);
+			SET_VARIANT_PTR(b, 3);
+			SET_VARIANT_PTR(dst, 4);
+		}
 		Variant::Type ta = a->get_type();
 		Variant::Type tb = b->get_type();
 		// Typed fast paths: the operands are read first and the result is
@@ -784,17 +1194,27 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_SET)
 	VM_CASE(OPCODE_SET) {
-		GET_VARIANT_PTR(dst, 1);
-		GET_VARIANT_PTR(index, 2);
-		GET_VARIANT_PTR(value, 3);
+		Variant *dst, *index, *value;
+		if (_run_ptr[ip] == RUN_SET) {
+			dst = stack + _run_ptr[ip + 1];
+			index = SLOT_PTR(2);
+			value = SLOT_PTR(3);
+		} else {
+			SET_VARIANT_PTR(dst, 1);
+			SET_VARIANT_PTR(index, 2);
+			SET_VARIANT_PTR(value, 3);
+		}
 		// an Array at an int index in range: straight to the element
 		// (binary-trees, n-body); everything else through Variant::set
 		if (dst->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
 			Array &arr = VariantAccess::get<Array>(*dst);
 			int i = VariantAccess::as_int(*index);
 			if (VX_LIKELY(i >= 0 && i < arr.size())) {
-				arr.set(i, *value);
+				// assigned in place: a slot of this frame is never an element
+				// (n-body 3.4 -> 2.85 s)
+				arr[i] = *value;
 				ip += 4;
 				VM_NEXT;
 			}
@@ -809,10 +1229,18 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_GET)
 	VM_CASE(OPCODE_GET) {
-		GET_VARIANT_PTR(src, 1);
-		GET_VARIANT_PTR(index, 2);
-		GET_VARIANT_PTR(dst, 3);
+		Variant *src, *index, *dst;
+		if (_run_ptr[ip] == RUN_GET) {
+			src = SLOT_PTR(1);
+			index = SLOT_PTR(2);
+			dst = stack + _run_ptr[ip + 3];
+		} else {
+			SET_VARIANT_PTR(src, 1);
+			SET_VARIANT_PTR(index, 2);
+			SET_VARIANT_PTR(dst, 3);
+		}
 		if (src->get_type() == Variant::ARRAY && index->get_type() == Variant::INT) {
 			const Array &arr = VariantAccess::get<Array>(*src);
 			int i = VariantAccess::as_int(*index);
@@ -881,6 +1309,13 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_ASSIGN) {
+		Variant *dst = stack + _run_ptr[ip + 1];
+		*dst = *SLOT_PTR(2);
+		ip += 3;
+		VM_NEXT;
+	}
+
 	VM_CASE(OPCODE_ASSIGN) {
 		GET_VARIANT_PTR(dst, 1);
 		GET_VARIANT_PTR(src, 2);
@@ -924,14 +1359,21 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	VM_CASE(OPCODE_CONSTRUCT_ARRAY) {
 		int argc = _code_ptr[ip + 1];
-		Array array(true);
+		// Built in a Variant of its own and moved into dst (often the slot of
+		// the first element). A temporary element is read once, here: its
+		// value moves into the array (binary-trees 2.30 -> 2.02 s).
+		Variant result;
+		Array &array = VariantAccess::emplace<Array>(result, true);
 		array.resize(argc);
 		for (int i = 0; i < argc; i++) {
 			GET_VARIANT_PTR(v, 2 + i);
-			array[i] = *v;
+			if (((unsigned int)_code_ptr[ip + 2 + i] >> ADDR_BITS) == ADDR_TYPE_STACK)
+				_move_variant(array[i], *v);
+			else
+				array[i] = *v;
 		}
 		GET_VARIANT_PTR(dst, 2 + argc);
-		*dst = array;
+		_move_variant(*dst, result);
 		ip += 3 + argc;
 		VM_NEXT;
 	}
@@ -950,6 +1392,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_CALL)
 	VM_CASE(OPCODE_CALL_RETURN)
 	VM_CASE(OPCODE_CALL) {
 		bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
@@ -980,11 +1423,40 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
 			if (si && si->get_language() == lang) {
 				VXInstance *vi = static_cast<VXInstance *>(si);
-				VXFunction *f = vi->script->find_function(methodname);
+				VXScript *vs = vi->script.ptr();
+				VXFunction *f;
+				int site = _run_ptr[ip + 3];
+				if (_run_ptr[ip] == RUN_CALL && site < call_cache_count) {
+					// the look-up of the last script seen here, while no
+					// function was made or freed since (with the typed
+					// forms, in process: fib(22) 2.6 -> 1.6 ms)
+					CallCache &cc = call_cache[site];
+					uint32_t epoch = _epoch();
+					if (!cc.lookup(vs, epoch, f)) {
+						f = vs->find_function(methodname);
+						cc.store(vs, epoch, f);
+					}
+				} else {
+					f = vs->find_function(methodname);
+				}
 				if (f) {
-					Variant r = f->call(vi, call_args, argc, err);
+					// The object stays referenced without the callee holding it
+					// when the caller holds it throughout: the running
+					// instance held by this call, or a reference in a stack
+					// slot, which only this function's code can change.
+					// Release, pinned: method calls 0.53 -> 0.39 s.
+					bool held = on_self ? owner_held : (_is_stack_addr(_code_ptr[ip + 2]) && base->is_ref());
+					// temporaries passed (the results of expressions) are
+					// not read again: the callee takes their values
+					// (binary-trees 2.02 -> 1.9 s)
+					uint32_t move_args = 0;
+					for (int i = 0; i < argc && i < 32; i++) {
+						if (((unsigned int)_code_ptr[ip + 4 + i] >> ADDR_BITS) == ADDR_TYPE_STACK)
+							move_args |= 1u << i;
+					}
+					Variant r = f->_call(vi, call_args, argc, err, nullptr, held, move_args);
 					if (call_ret)
-						*dst = r;
+						_move_variant(*dst, r);
 					goto call_done;
 				}
 			}
@@ -1048,6 +1520,13 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 			call_args[i] = v;
 		}
 		GET_VARIANT_PTR(dst, argc + 3);
+		if (fn == VXFunctions::MATH_SQRT && argc == 1 && (call_args[0]->get_type() == Variant::REAL || call_args[0]->get_type() == Variant::INT)) {
+			// sqrt of a number, straight (n-body)
+			const Variant *x = call_args[0];
+			VariantAccess::set_real(*dst, Math::sqrt(x->get_type() == Variant::REAL ? VariantAccess::as_real(*x) : (double)VariantAccess::as_int(*x)));
+			ip += argc + 4;
+			VM_NEXT;
+		}
 		CE err;
 		if (fn < 0 || fn >= VXFunctions::FUNC_MAX) {
 			err.error = CE::CALL_INVALID_METHOD;
@@ -1064,7 +1543,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 				err_text = _get_call_error(err, "built-in function '" + methodstr + "'", call_args, argc);
 			ERROR_EXIT;
 		}
-		*dst = r;
+		_move_variant(*dst, r);
 		ip += argc + 4;
 		VM_NEXT;
 	}
@@ -1138,7 +1617,13 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		gdfs->state.stack.resize(_stack_size);
 		for (int i = 0; i < _stack_size; i++)
 			gdfs->state.stack.set(i, stack[i]);
-		gdfs->state.self = self.get_type() == Variant::NIL && held_self.is_valid() ? Variant(held_self) : self;
+		if (self.get_type() != Variant::NIL)
+			gdfs->state.self = self;
+		else if (held_self.is_valid())
+			gdfs->state.self = Variant(held_self);
+		else if (p_instance && p_instance->base_ref)
+			// held by the caller until now: the suspended call holds it itself
+			gdfs->state.self = Variant(Ref<Reference>(static_cast<Reference *>(p_instance->owner)));
 		gdfs->state._class = _class;
 		gdfs->state.ip = ip + ipofs;
 		gdfs->state.line = line;
@@ -1192,6 +1677,22 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_JUMP_IF) {
+		const Variant *test = SLOT_PTR(1);
+		bool valid;
+		bool result = test->get_type() == Variant::BOOL ? VariantAccess::as_bool(*test) : test->booleanize(valid);
+		ip = result ? _run_ptr[ip + 2] : ip + 3;
+		VM_NEXT;
+	}
+
+	VM_CASE(RUN_JUMP_IF_NOT) {
+		const Variant *test = SLOT_PTR(1);
+		bool valid;
+		bool result = test->get_type() == Variant::BOOL ? VariantAccess::as_bool(*test) : test->booleanize(valid);
+		ip = result ? ip + 3 : _run_ptr[ip + 2];
+		VM_NEXT;
+	}
+
 	VM_CASE(OPCODE_JUMP_IF) {
 		GET_VARIANT_PTR(test, 1);
 		bool valid;
@@ -1225,7 +1726,11 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 
 	VM_CASE(OPCODE_RETURN) {
 		GET_VARIANT_PTR(r, 1);
-		retvalue = *r;
+		// a stack slot goes away with the frame: its value is moved out
+		if (_is_stack_addr(_code_ptr[ip + 1]))
+			_move_variant(retvalue, *r);
+		else
+			retvalue = *r;
 		goto exit_ok;
 	}
 
@@ -1254,6 +1759,25 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	VM_CASE(OPCODE_ITERATE) {
 		GET_VARIANT_PTR(counter, 1);
 		GET_VARIANT_PTR(container, 2);
+		if (container->get_type() == Variant::ARRAY && counter->get_type() == Variant::INT) {
+			// the next element of an array, as iter_next and iter_get give it
+			const Array &arr = VariantAccess::get<Array>(*container);
+			int idx = VariantAccess::as_int(*counter);
+			if (idx < 0 || idx + 1 >= arr.size()) {
+				ip = _code_ptr[ip + 3];
+				VM_NEXT;
+			}
+			VariantAccess::as_int(*counter) = idx + 1;
+			GET_VARIANT_PTR(iterator, 4);
+			if (VX_UNLIKELY(iterator == container)) {
+				Variant v = arr[idx + 1];
+				*iterator = v;
+			} else {
+				*iterator = arr[idx + 1];
+			}
+			ip += 5;
+			VM_NEXT;
+		}
 		bool valid;
 		if (container->get_type() == Variant::DICTIONARY && !VariantAccess::get<Dictionary>(*container).has(*counter)) {
 			// the key the iteration stands on is gone: there is no next one
@@ -1338,6 +1862,25 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 		VM_NEXT;
 	}
 
+	VM_CASE(RUN_RANGE_NEXT) {
+		// every operand a stack slot: the counter, what is left, the step,
+		// the exit and the loop variable
+		Variant *cur = stack + _run_ptr[ip + 1];
+		Variant *left = stack + _run_ptr[ip + 2];
+		const Variant *stp = stack + _run_ptr[ip + 3];
+		double remaining = VariantAccess::as_real(*left) - 1.0;
+		if (remaining <= 0.0) {
+			ip = _run_ptr[ip + 4];
+			VM_NEXT;
+		}
+		VariantAccess::set_real(*left, remaining);
+		int32_t next = (int32_t)((int64_t)VariantAccess::as_int(*cur) + (int64_t)VariantAccess::as_int(*stp));
+		VariantAccess::set_int(*cur, next);
+		VariantAccess::set_int(stack[_run_ptr[ip + 5]], next);
+		ip += 6;
+		VM_NEXT;
+	}
+
 	VM_CASE(OPCODE_RANGE_NEXT) {
 		GET_VARIANT_PTR(cur, 1);
 		GET_VARIANT_PTR(left, 2);
@@ -1397,6 +1940,7 @@ Variant VXFunction::call(VXInstance *p_instance, const Variant **p_args, int p_a
 	VM_LOOP_END
 
 exit_error : {
+	last_opcode = ip >= 0 && ip < _code_size ? _code_ptr[ip] : -1;
 	if (err_text == "")
 		err_text = "Internal Script Error! - opcode #" + itos(last_opcode) + " (report please).";
 	String err_file = _class ? _class->get_script_path() : String();
@@ -1431,6 +1975,9 @@ exit_ok:
 }
 
 VXFunction::~VXFunction() {
+	if (call_cache)
+		memdelete_arr(call_cache);
+	__atomic_add_fetch(&function_epoch, 1, __ATOMIC_ACQ_REL);
 }
 
 // ---------------------------------------------------------------------------

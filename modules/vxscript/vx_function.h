@@ -57,6 +57,52 @@ public:
 		OPCODE_MAX
 	};
 
+	// The forms of the run-time copy of the code (see _predecode); they never
+	// leave memory. An operand of theirs is a slot word: SLOT_CONSTANT in the
+	// top bits for a local constant, none for a stack slot.
+	enum RunOpcode {
+		RUN_ADD = OPCODE_MAX,
+		RUN_SUBTRACT,
+		RUN_MULTIPLY,
+		RUN_LESS,
+		RUN_LESS_EQUAL,
+		RUN_GREATER,
+		RUN_GREATER_EQUAL,
+		RUN_EQUAL,
+		RUN_NOT_EQUAL,
+		RUN_DIVIDE,
+		RUN_MODULE,
+		RUN_BIT_AND,
+		RUN_OPERATOR, // any other operator, on slot operands
+		// `v op= x` on a local or member v: the operator and the ASSIGN after
+		// it that stores its result back in v, in one go (a string grows in
+		// place); the target word is a slot word or SLOT_MEMBER and an index
+		RUN_ADD_ASSIGN,
+		RUN_SUBTRACT_ASSIGN,
+		RUN_MULTIPLY_ASSIGN,
+		// a comparison whose result the next instruction (a JUMP_IF_NOT on
+		// it) tests: compares, stores the bool and jumps in one go
+		RUN_LESS_JUMP_IF_NOT,
+		RUN_LESS_EQUAL_JUMP_IF_NOT,
+		RUN_GREATER_JUMP_IF_NOT,
+		RUN_GREATER_EQUAL_JUMP_IF_NOT,
+		RUN_EQUAL_JUMP_IF_NOT,
+		RUN_NOT_EQUAL_JUMP_IF_NOT,
+		RUN_ASSIGN,
+		RUN_GET,
+		RUN_SET,
+		RUN_JUMP_IF,
+		RUN_JUMP_IF_NOT,
+		RUN_CALL, // CALL/CALL_RETURN with the call site's cache index in place of the name
+		RUN_RANGE_NEXT,
+		RUN_MAX
+	};
+	enum {
+		SLOT_CONSTANT_SHIFT = 24,
+		SLOT_INDEX_MASK = (1 << SLOT_CONSTANT_SHIFT) - 1,
+		SLOT_MEMBER = 2,
+	};
+
 	enum Address {
 		ADDR_BITS = 24,
 		ADDR_MASK = ((1 << ADDR_BITS) - 1),
@@ -120,12 +166,38 @@ private:
 	List<StackDebug> stack_debug;
 	Variant nil;
 
+	// The code as call() runs it: the same length and instruction positions
+	// as `code` (so jumps, the line table, default-argument positions and a
+	// suspended call's position stay valid), with the common instructions
+	// rewritten to RunOpcode forms whose operands need no address decoding.
+	// Everything not rewritten reads its operands from `code`.
+	Vector<int> run_code;
+	// What each call site of a method last resolved to, valid while no
+	// function was created or freed since (see function_epoch).
+	struct CallCache {
+		uint32_t seq = 0; // odd while the entry is being written
+		uint32_t epoch = 0;
+		VXScript *script = nullptr;
+		VXFunction *function = nullptr;
+		bool lookup(VXScript *p_script, uint32_t p_epoch, VXFunction *&r_function) const;
+		void store(VXScript *p_script, uint32_t p_epoch, VXFunction *p_function);
+	};
+	CallCache *call_cache = nullptr; // one per RUN_CALL site, owned
+	int call_cache_count = 0;
+	void _predecode();
+
 	// Checks every instruction once when the function is built: lengths,
 	// address kinds and indices, jump targets on instruction boundaries,
 	// built-in indices, operator ids. p_member_count is the number of member
 	// slots an instance of the owning script has.
 	bool _verify(int p_member_count, int p_global_count, String &r_error) const;
 	int _line_at(int p_ip) const;
+	// p_owner_held: the caller guarantees a counted owner of p_instance stays
+	// referenced for the whole call (a script call on a stack slot holding it,
+	// or on self from a call that holds it), so the call need not hold it.
+	// p_move_args: bit i set when argument i is a caller's temporary that is
+	// not read again, whose value the call may take instead of copying it.
+	Variant _call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state, bool p_owner_held, uint32_t p_move_args = 0);
 	Variant *_get_variant(int p_address, VXInstance *p_instance, bool p_had_instance, VXScript *p_class, Variant &p_self, Variant *p_stack, Variant &p_nil, String &r_error) const;
 
 public:
@@ -150,12 +222,16 @@ public:
 	// "source::name:line", made the first time the profiler sees the function.
 	StringName profile_signature;
 
-	Variant call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr);
+	Variant call(VXInstance *p_instance, const Variant **p_args, int p_argcount, Variant::CallError &r_error, CallState *p_state = nullptr) {
+		return _call(p_instance, p_args, p_argcount, r_error, p_state, false);
+	}
 
 	// Script call depth on this thread (counted with or without a debugger).
 	static int get_call_depth();
 
-	VXFunction() {}
+	VXFunction();
+	VXFunction(const VXFunction &) = delete; // owns its call-site caches
+	VXFunction &operator=(const VXFunction &) = delete;
 	~VXFunction();
 };
 

@@ -67,7 +67,30 @@ VXScript::~VXScript() {
 		E->get()->_owner = nullptr;
 }
 
+uint32_t VXScript::functions_epoch = 1;
+
+VXScript::ChainFunctions VXScript::_find_chain_functions(FrameCallback p_callback, const StringName &p_name) const {
+	// the epoch read first: a change while the chain is walked leaves the
+	// slot stale, to be filled again by the next call
+	uint32_t epoch = __atomic_load_n(&functions_epoch, __ATOMIC_ACQUIRE);
+	ChainFunctions found = { nullptr, 0 };
+	for (const VXScript *s = this; s; s = s->_base) {
+		VXFunction *const *f = s->member_functions.getptr(p_name);
+		if (!f)
+			continue;
+		if (!found.count)
+			found.first = *f;
+		found.count++;
+	}
+	ChainSlot &slot = frame_callbacks[p_callback];
+	__atomic_store_n(&slot.first, found.first, __ATOMIC_RELAXED);
+	__atomic_store_n(&slot.count, found.count, __ATOMIC_RELAXED);
+	__atomic_store_n(&slot.epoch, epoch, __ATOMIC_RELEASE);
+	return found;
+}
+
 void VXScript::_clear_functions() {
+	_functions_changed();
 	for (Map<StringName, VXFunction *>::Element *E = member_functions.front(); E; E = E->next())
 		memdelete(E->get());
 	member_functions.clear();
@@ -207,6 +230,7 @@ void VXScript::set_source_code(const String &p_code) {
 Error VXScript::_compile(const VXParser &p_parser, bool p_keep_state, const char *p_function) {
 	VXCompiler compiler;
 	Error err = compiler.compile(&p_parser, this, p_keep_state);
+	_functions_changed();
 	if (err) {
 		valid = false;
 		if (ScriptServer::is_scripting_enabled() || p_parser.is_tool_script()) {
@@ -531,6 +555,7 @@ Error VXScript::load_byte_code(const String &p_path) {
 	}
 	VXCompiler compiler;
 	err = compiler.compile(&parser, this);
+	_functions_changed();
 	if (err) {
 		_err_print_error("VXScript::load_byte_code", _script_file(get_script_path()).utf8().get_data(), compiler.get_error_line(), ("Compile Error: " + compiler.get_error()).utf8().get_data(), ERR_HANDLER_SCRIPT);
 		ERR_FAIL_V(ERR_COMPILATION_FAILED);
@@ -657,17 +682,32 @@ Variant VXInstance::call(const StringName &p_method, const Variant **p_args, int
 }
 
 void VXInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-	// A single script needs no counted hold around its call: an instance
+	VXScript *sptr = script.ptr();
+	if (!sptr)
+		return;
+	// The frame callbacks are found through the script's slots, anything
+	// else through the chain's function maps.
+	const VXScriptLanguage::Names &names = VXScriptLanguage::get_singleton()->strings;
+	VXFunction *single = nullptr;
+	if (p_method == names._process || p_method == names._fixed_process) {
+		VXScript::ChainFunctions chain = sptr->get_chain_functions(p_method == names._process ? VXScript::FRAME_PROCESS : VXScript::FRAME_FIXED_PROCESS, p_method);
+		if (!chain.count)
+			return;
+		if (chain.count == 1)
+			single = chain.first;
+	} else if (!sptr->_base) {
+		VXFunction **E = sptr->member_functions.getptr(p_method);
+		if (!E)
+			return;
+		single = *E;
+	}
+	// A single function needs no counted hold around its call: an instance
 	// destroyed while its call runs hands its script to that call
 	// (vx_function.cpp), and nothing here reads the script afterwards. A
-	// chain of scripts is held, as the loop goes on to the bases.
-	VXScript *sptr = script.ptr();
-	if (sptr && !sptr->_base) {
-		VXFunction **E = sptr->member_functions.getptr(p_method);
-		if (E) {
-			Variant::CallError err;
-			(*E)->call(this, p_args, p_argcount, err);
-		}
+	// chain of them is held, as the loop goes on to the bases.
+	if (single) {
+		Variant::CallError err;
+		single->call(this, p_args, p_argcount, err);
 		return;
 	}
 	Ref<VXScript> keep = script;
@@ -699,24 +739,26 @@ void VXInstance::call_multilevel_reversed(const StringName &p_method, const Vari
 }
 
 void VXInstance::notification(int p_notification) {
-	VXScriptLanguage *lang = VXScriptLanguage::get_singleton();
 	VXScript *first = script.ptr();
-	while (first && !first->member_functions.has(lang->strings._notification))
-		first = first->_base;
 	if (!first)
+		return;
+	const StringName &name = VXScriptLanguage::get_singleton()->strings._notification;
+	VXScript::ChainFunctions chain = first->get_chain_functions(VXScript::FRAME_NOTIFICATION, name);
+	if (!chain.count)
 		return; // no _notification in the chain: nothing to hold or run
-	Ref<VXScript> keep = script;
 	Variant value = p_notification;
 	const Variant *args[1] = { &value };
+	Variant::CallError err;
+	if (chain.count == 1) {
+		// one function: nothing read after its call (see call_multilevel)
+		chain.first->call(this, args, 1, err);
+		return;
+	}
+	Ref<VXScript> keep = script;
 	for (VXScript *sptr = first; sptr; sptr = sptr->_base) {
-		VXFunction **E = sptr->member_functions.getptr(lang->strings._notification);
-		if (E) {
-			Variant::CallError err;
-			(*E)->call(this, args, 1, err);
-			if (err.error != Variant::CallError::CALL_OK) {
-				// a _notification without the one argument: nothing to run
-			}
-		}
+		VXFunction **E = sptr->member_functions.getptr(name);
+		if (E)
+			(*E)->call(this, args, 1, err); // a _notification without the one argument does not run
 	}
 }
 
@@ -778,6 +820,8 @@ VXScriptLanguage::VXScriptLanguage() {
 	strings._get_property_list = StaticCString::create("_get_property_list");
 	strings._script_source = StaticCString::create("script/source");
 	strings._ready = StaticCString::create("_ready");
+	strings._process = StaticCString::create("_process");
+	strings._fixed_process = StaticCString::create("_fixed_process");
 
 	max_call_stack = 1024;
 	if (Globals::get_singleton()) {

@@ -68,6 +68,40 @@ private:
 	uint32_t generation = 1; // bumped by every reload: states of older functions are refused
 	int running = 0; // calls of this script's functions in progress
 
+public:
+	// The callbacks the engine calls on every instance each frame.
+	enum FrameCallback {
+		FRAME_PROCESS,
+		FRAME_FIXED_PROCESS,
+		FRAME_NOTIFICATION,
+		FRAME_CALLBACK_MAX,
+	};
+	// The functions of one name along the class chain: how many there are
+	// and the most-derived one.
+	struct ChainFunctions {
+		VXFunction *first;
+		int count;
+	};
+
+private:
+	// A frame calls `_process` (or `_fixed_process`) and `_notification` on
+	// every scripted node; looking them up in the function maps of each
+	// class of the chain took longer than the call of an empty function. So
+	// each script keeps what it found per frame callback, valid while
+	// `functions_epoch` is unchanged. The epoch moves whenever the functions
+	// of any script change (compile, clear, free), since a reloaded base
+	// changes its derived scripts' chains too. Slots are read and filled with
+	// atomic loads and stores: a script may run on several threads.
+	struct ChainSlot {
+		uint32_t epoch = 0;
+		int count = 0;
+		VXFunction *first = nullptr;
+	};
+	mutable ChainSlot frame_callbacks[FRAME_CALLBACK_MAX];
+	static uint32_t functions_epoch;
+	static void _functions_changed() { __atomic_add_fetch(&functions_epoch, 1, __ATOMIC_ACQ_REL); }
+	ChainFunctions _find_chain_functions(FrameCallback p_callback, const StringName &p_name) const;
+
 	void _clear_functions();
 	void _set_subclass_path(const String &p_path);
 	Variant _create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref, Variant::CallError &r_error);
@@ -98,6 +132,13 @@ public:
 	String get_script_path() const { return path != "" ? path : get_path(); } // the file, or the resource path
 	uint32_t get_generation() const { return generation; }
 	VXFunction *find_function(const StringName &p_name) const; // this class and its bases
+	// The functions named p_name (the name of p_callback) along the chain.
+	_FORCE_INLINE_ ChainFunctions get_chain_functions(FrameCallback p_callback, const StringName &p_name) const {
+		const ChainSlot &slot = frame_callbacks[p_callback];
+		if (__atomic_load_n(&slot.epoch, __ATOMIC_ACQUIRE) == __atomic_load_n(&functions_epoch, __ATOMIC_ACQUIRE))
+			return ChainFunctions{ __atomic_load_n(&slot.first, __ATOMIC_RELAXED), __atomic_load_n(&slot.count, __ATOMIC_RELAXED) };
+		return _find_chain_functions(p_callback, p_name);
+	}
 
 	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	DVector<uint8_t> get_as_byte_code() const;
@@ -208,6 +249,8 @@ public:
 		StringName _get_property_list;
 		StringName _script_source;
 		StringName _ready;
+		StringName _process;
+		StringName _fixed_process;
 	};
 	Names strings;
 

@@ -86,22 +86,25 @@ struct Node::ChildIndex {
 // ---------------------------------------------------------------------------
 // Notifications
 
+bool Node::is_notifying() const {
+	if (Object::is_notifying())
+		return true;
+	for (int i = 0; i < data.children.size(); i++)
+		if (data.children[i]->is_notifying())
+			return true;
+	return false;
+}
+
+void Node::_script_frame_callback(int p_notification) {
+	const bool idle = p_notification == NOTIFICATION_PROCESS;
+	const NodeNames &names = _names();
+	Variant time = idle ? get_process_delta_time() : get_fixed_process_delta_time();
+	const Variant *ptr[1] = { &time };
+	get_script_instance()->call_multilevel(idle ? names._process : names._fixed_process, ptr, 1);
+}
+
 void Node::_handle_notification(int p_notification) {
 	switch (p_notification) {
-		case NOTIFICATION_PROCESS: {
-			if (get_script_instance()) {
-				Variant time = get_process_delta_time();
-				const Variant *ptr[1] = { &time };
-				get_script_instance()->call_multilevel(_names()._process, ptr, 1);
-			}
-		} break;
-		case NOTIFICATION_FIXED_PROCESS: {
-			if (get_script_instance()) {
-				Variant time = get_fixed_process_delta_time();
-				const Variant *ptr[1] = { &time };
-				get_script_instance()->call_multilevel(_names()._fixed_process, ptr, 1);
-			}
-		} break;
 		case NOTIFICATION_ENTER_TREE: {
 			if (data.pause_mode == PAUSE_MODE_INHERIT)
 				data.pause_owner = data.parent ? data.parent->data.pause_owner : nullptr;

@@ -191,13 +191,19 @@ protected:
 					(1u << NOTIFICATION_EXIT_TREE) | (1u << NOTIFICATION_READY) | (1u << NOTIFICATION_FIXED_PROCESS) |
 					(1u << NOTIFICATION_PROCESS) | (1u << NOTIFICATION_PATH_CHANGED),
 		};
-		if ((uint32_t)p_notification >= 32 || !((1u << p_notification) & HANDLED))
+		if (p_notification == NOTIFICATION_PROCESS || p_notification == NOTIFICATION_FIXED_PROCESS) {
+			if (get_script_instance())
+				_script_frame_callback(p_notification);
 			return;
-		if ((p_notification == NOTIFICATION_PROCESS || p_notification == NOTIFICATION_FIXED_PROCESS) && !get_script_instance())
+		}
+		if ((uint32_t)p_notification >= 32 || !((1u << p_notification) & HANDLED))
 			return;
 		_handle_notification(p_notification);
 	}
 	void _handle_notification(int p_notification);
+	// The script's `_process` or `_fixed_process`, apart from the other
+	// notifications: the one a frame sends to every processing node.
+	void _script_frame_callback(int p_notification);
 
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);
@@ -221,6 +227,7 @@ public:
 	bool is_a_parent_of(const Node *p_node) const;
 	bool is_greater_than(const Node *p_node) const;
 	Node *find_common_parent_with(const Node *p_node) const;
+	bool is_notifying() const override; // this node or one below it
 	_FORCE_INLINE_ bool is_inside_tree() const { return data.inside_tree; }
 	_FORCE_INLINE_ SceneTree *get_tree() const { return data.tree; }
 	// The Viewport this node is under (the node itself for a Viewport).

@@ -266,6 +266,37 @@ TEST(VXFaults, ReloadRemapsMembersByName) {
 	EXPECT_FALSE(valid);
 }
 
+// One call site sees instances of two scripts in turn and one of them reloaded
+// with other functions: it always runs the method the instance has now.
+TEST(VXFaults, CallSiteFollowsTheClassAndReloads) {
+	ErrorCapture ec;
+	Error err;
+	Ref<VXScript> caller = make_script(tabs("func call_on(o):\n    return o.f()\n"), &err, "caller.vx");
+	ASSERT_EQ(err, OK);
+	Ref<VXScript> s = make_script(tabs("func f():\n    return 1\n"), &err, "s.vx");
+	ASSERT_EQ(err, OK);
+	Ref<VXScript> t = make_script(tabs("func f():\n    return 3\n"), &err, "t.vx");
+	ASSERT_EQ(err, OK);
+	Variant::CallError ce;
+	Ref<Reference> c = caller->_new(nullptr, 0, ce);
+	Ref<Reference> a = s->_new(nullptr, 0, ce);
+	Ref<Reference> b = t->_new(nullptr, 0, ce);
+	ASSERT_TRUE(c.is_valid() && a.is_valid() && b.is_valid());
+	std::string seen;
+	auto call_on = [&](const Ref<Reference> &p_obj) {
+		seen += to_std(String(c->call("call_on", Variant(p_obj)))) + " ";
+	};
+	call_on(a);
+	call_on(b);
+	call_on(a);
+	s->set_source_code(from_std(tabs("func helper():\n    return 5\nfunc f():\n    return helper() * 2\n")));
+	ASSERT_EQ(s->reload(true), OK);
+	call_on(a);
+	call_on(b);
+	call_on(a);
+	EXPECT_EQ(seen, "1 3 1 10 3 10 ");
+}
+
 TEST(VXFaults, NonArrayPropertyListSkipsOnlyThatLevel) {
 	ErrorCapture ec;
 	Variant r = run_value(tabs("class A extends Node:\n    var a = 1\n    func _get_property_list():\n        return [{\"name\": \"from_a\", \"type\": TYPE_INT}]\nclass B extends A:\n    func _get_property_list():\n        return 5\nfunc run():\n    var b = B.new()\n    var names = []\n    for p in b.get_property_list():\n        if p.name in [\"a\", \"from_a\"]:\n            names.append(p.name)\n    b.free()\n    return names\n"));
