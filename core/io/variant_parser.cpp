@@ -799,31 +799,25 @@ Error VariantParser::_get_token(Stream *p_stream, Token &r_token, int &line, Str
 
 					// Digits, then a fraction, then an exponent with at most
 					// one sign right after the "e".
-					while (_is_digit(c)) {
+					auto take = [&]() {
 						push(c);
 						c = p_stream->next_char();
-					}
+					};
+					while (_is_digit(c))
+						take();
 					if (c == '.') {
 						is_real = true;
-						push(c);
-						c = p_stream->next_char();
-						while (_is_digit(c)) {
-							push(c);
-							c = p_stream->next_char();
-						}
+						take();
+						while (_is_digit(c))
+							take();
 					}
 					if (c == 'e') {
 						is_real = true;
-						push(c);
-						c = p_stream->next_char();
-						if (c == '-' || c == '+') {
-							push(c);
-							c = p_stream->next_char();
-						}
-						while (_is_digit(c)) {
-							push(c);
-							c = p_stream->next_char();
-						}
+						take();
+						if (c == '-' || c == '+')
+							take();
+						while (_is_digit(c))
+							take();
 					}
 					p_stream->saved = c;
 					num[len] = 0;
