@@ -455,57 +455,36 @@ int VXCompiler::_parse_expression(CodeGen &codegen, const VXParser::Node *p_expr
 						codegen.add(index);
 					}
 				} break;
-				case P::OperatorNode::OP_AND: {
-					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
-					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
-					if (res < 0)
-						return res;
-					codegen.add(F::OPCODE_JUMP_IF_NOT);
-					codegen.add(res);
-					int jump_fail_pos = codegen.get_pos();
-					codegen.add(0);
-					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
-					if (res < 0)
-						return res;
-					codegen.add(F::OPCODE_JUMP_IF_NOT);
-					codegen.add(res);
-					int jump_fail_pos2 = codegen.get_pos();
-					codegen.add(0);
-					codegen.alloc_stack(p_stack_level);
-					codegen.add(F::OPCODE_ASSIGN_TRUE);
-					codegen.add(STACK_ADDR(p_stack_level));
-					codegen.add(F::OPCODE_JUMP);
-					codegen.add(codegen.get_pos() + 3);
-					codegen.patch(jump_fail_pos, codegen.get_pos());
-					codegen.patch(jump_fail_pos2, codegen.get_pos());
-					codegen.add(F::OPCODE_ASSIGN_FALSE);
-					codegen.add(STACK_ADDR(p_stack_level));
-					return STACK_ADDR(p_stack_level);
-				}
+				case P::OperatorNode::OP_AND:
 				case P::OperatorNode::OP_OR: {
+					// Short circuit: either operand that decides the result
+					// (false for "and", true for "or") jumps to the store of
+					// that result; otherwise the other one is stored.
 					ERR_FAIL_COND_V(on->arguments.size() != 2, -1);
+					const bool is_and = on->op == P::OperatorNode::OP_AND;
+					const int decide = is_and ? F::OPCODE_JUMP_IF_NOT : F::OPCODE_JUMP_IF;
 					int res = _parse_expression(codegen, on->arguments[0], p_stack_level);
 					if (res < 0)
 						return res;
-					codegen.add(F::OPCODE_JUMP_IF);
+					codegen.add(decide);
 					codegen.add(res);
-					int jump_success_pos = codegen.get_pos();
+					int decided_pos = codegen.get_pos();
 					codegen.add(0);
 					res = _parse_expression(codegen, on->arguments[1], p_stack_level);
 					if (res < 0)
 						return res;
-					codegen.add(F::OPCODE_JUMP_IF);
+					codegen.add(decide);
 					codegen.add(res);
-					int jump_success_pos2 = codegen.get_pos();
+					int decided_pos2 = codegen.get_pos();
 					codegen.add(0);
 					codegen.alloc_stack(p_stack_level);
-					codegen.add(F::OPCODE_ASSIGN_FALSE);
+					codegen.add(is_and ? F::OPCODE_ASSIGN_TRUE : F::OPCODE_ASSIGN_FALSE);
 					codegen.add(STACK_ADDR(p_stack_level));
 					codegen.add(F::OPCODE_JUMP);
 					codegen.add(codegen.get_pos() + 3);
-					codegen.patch(jump_success_pos, codegen.get_pos());
-					codegen.patch(jump_success_pos2, codegen.get_pos());
-					codegen.add(F::OPCODE_ASSIGN_TRUE);
+					codegen.patch(decided_pos, codegen.get_pos());
+					codegen.patch(decided_pos2, codegen.get_pos());
+					codegen.add(is_and ? F::OPCODE_ASSIGN_FALSE : F::OPCODE_ASSIGN_TRUE);
 					codegen.add(STACK_ADDR(p_stack_level));
 					return STACK_ADDR(p_stack_level);
 				}
