@@ -35,14 +35,16 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const = 0;
-	virtual bool has_input_sequence_port() const = 0;
-	virtual String get_output_sequence_port_text(int p_port) const = 0;
+	// Sequence ports and input values: none unless a node says otherwise
+	// (the data nodes have neither); every node names its outputs.
+	virtual int get_output_sequence_port_count() const { return 0; }
+	virtual bool has_input_sequence_port() const { return false; }
+	virtual String get_output_sequence_port_text(int p_port) const { return String(); }
 	virtual bool has_mixed_input_and_sequence_ports() const { return false; }
 
-	virtual int get_input_value_port_count() const = 0;
+	virtual int get_input_value_port_count() const { return 0; }
 	virtual int get_output_value_port_count() const = 0;
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const = 0;
+	virtual PropertyInfo get_input_value_port_info(int p_idx) const { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const = 0;
 
 	virtual String get_caption() const = 0;

@@ -28,11 +28,7 @@ protected:
 
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return arguments.size(); }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override;
 	virtual String get_caption() const override { return "Function"; }
 	virtual String get_category() const override { return "flow_control"; }
@@ -61,9 +57,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return with_value ? 1 : 0; }
 	virtual int get_output_value_port_count() const override { return 0; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(type, "result"); }
@@ -143,9 +137,7 @@ public:
 	virtual int get_output_sequence_port_count() const override { return steps; }
 	virtual bool has_input_sequence_port() const override { return true; }
 	virtual String get_output_sequence_port_text(int p_port) const override { return itos(p_port + 1); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::INT, "current"); }
 	virtual String get_caption() const override { return "Sequence"; }
 	virtual String get_category() const override { return "flow_control"; }
@@ -166,12 +158,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(type, "value"); }
 	virtual String get_caption() const override { return "Constant"; }
 	virtual String get_category() const override { return "constants"; }
@@ -193,12 +180,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, "value"); }
 	virtual String get_caption() const override { return "Get Variable"; }
 	virtual String get_category() const override { return "data"; }
@@ -220,7 +202,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return 1; }
 	virtual int get_output_value_port_count() const override { return 0; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, "set"); }
@@ -246,9 +227,6 @@ protected:
 public:
 	static bool is_unary(Variant::Operator p_op);
 
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return is_unary(op) ? 1 : 2; }
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "a" : "b"); }
@@ -285,7 +263,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return argument_count + (call_mode == VISUAL_SCRIPT_CALL_MODE_INSTANCE ? 1 : 0); }
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override;
@@ -317,9 +294,6 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return call_mode == VISUAL_SCRIPT_CALL_MODE_INSTANCE ? 1 : 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "instance"); }
@@ -352,7 +326,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return call_mode == VISUAL_SCRIPT_CALL_MODE_INSTANCE ? 2 : 1; }
 	virtual int get_output_value_port_count() const override { return 0; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override;
@@ -384,7 +357,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return argument_count; }
 	virtual int get_output_value_port_count() const override { return 0; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, "arg" + itos(p_idx)); }
@@ -417,7 +389,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return sequenced ? 1 : 0; }
 	virtual bool has_input_sequence_port() const override { return sequenced; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override;
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, "arg" + itos(p_idx)); }
@@ -439,12 +410,7 @@ class VisualScriptSelf : public VisualScriptNode {
 	OBJ_TYPE(VisualScriptSelf, VisualScriptNode);
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "instance"); }
 	virtual String get_caption() const override { return "Self"; }
 	virtual String get_category() const override { return "data"; }
@@ -461,12 +427,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "node"); }
 	virtual String get_caption() const override { return "Scene Node"; }
 	virtual String get_text() const override { return String(path); }
@@ -482,12 +443,7 @@ class VisualScriptSceneTree : public VisualScriptNode {
 	OBJ_TYPE(VisualScriptSceneTree, VisualScriptNode);
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "tree"); }
 	virtual String get_caption() const override { return "Scene Tree"; }
 	virtual String get_category() const override { return "data"; }
@@ -504,12 +460,7 @@ protected:
 	static void _bind_methods();
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 1; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(Variant::BOOL, "pressed"); }
 	virtual String get_caption() const override { return "Action"; }
 	virtual String get_text() const override { return String(action); }
@@ -525,9 +476,6 @@ class VisualScriptIndexGet : public VisualScriptNode {
 	OBJ_TYPE(VisualScriptIndexGet, VisualScriptNode);
 
 public:
-	virtual int get_output_sequence_port_count() const override { return 0; }
-	virtual bool has_input_sequence_port() const override { return false; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return 2; }
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::NIL, p_idx == 0 ? "base" : "index"); }
@@ -545,7 +493,6 @@ class VisualScriptIndexSet : public VisualScriptNode {
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return 3; }
 	virtual int get_output_value_port_count() const override { return 1; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override;
@@ -577,10 +524,7 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
-	virtual int get_input_value_port_count() const override { return 0; }
 	virtual int get_output_value_port_count() const override { return 0; }
-	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual PropertyInfo get_output_value_port_info(int p_idx) const override { return PropertyInfo(); }
 	virtual String get_caption() const override { return "Wait"; }
 	virtual String get_category() const override { return "functions"; }
@@ -608,7 +552,6 @@ protected:
 public:
 	virtual int get_output_sequence_port_count() const override { return 1; }
 	virtual bool has_input_sequence_port() const override { return true; }
-	virtual String get_output_sequence_port_text(int p_port) const override { return String(); }
 	virtual int get_input_value_port_count() const override { return call_mode == VISUAL_SCRIPT_CALL_MODE_INSTANCE ? 1 : 0; }
 	virtual int get_output_value_port_count() const override { return argument_count; }
 	virtual PropertyInfo get_input_value_port_info(int p_idx) const override { return PropertyInfo(Variant::OBJECT, "instance"); }
