@@ -1325,53 +1325,29 @@ void Control::_get_property_list(List<PropertyInfo> *p_list) const {
 	Ref<Theme> theme = Theme::get_default();
 	StringName type = get_type_name();
 	List<StringName> names;
+	// One checkable property per theme item of the control's type, stored
+	// when it has an override.
+	auto add_items = [&](const auto &p_overrides, Variant::Type p_type, const char *p_prefix, PropertyHint p_hint, const char *p_hint_string) {
+		for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
+			uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
+			if (p_overrides.has(E->get()))
+				usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
+			p_list->push_back(PropertyInfo(p_type, p_prefix + String(E->get()), p_hint, p_hint_string, usage));
+		}
+		names.clear();
+	};
 	theme->get_icon_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.icon_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::OBJECT, "custom_icons/" + String(E->get()), PROPERTY_HINT_RESOURCE_TYPE, "Texture", usage));
-	}
-	names.clear();
+	add_items(data.icon_override, Variant::OBJECT, "custom_icons/", PROPERTY_HINT_RESOURCE_TYPE, "Texture");
 	theme->get_shader_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.shader_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::OBJECT, "custom_shaders/" + String(E->get()), PROPERTY_HINT_RESOURCE_TYPE, "CanvasItemShader,CanvasItemShaderGraph", usage));
-	}
-	names.clear();
+	add_items(data.shader_override, Variant::OBJECT, "custom_shaders/", PROPERTY_HINT_RESOURCE_TYPE, "CanvasItemShader,CanvasItemShaderGraph");
 	theme->get_stylebox_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.style_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::OBJECT, "custom_styles/" + String(E->get()), PROPERTY_HINT_RESOURCE_TYPE, "StyleBox", usage));
-	}
-	names.clear();
+	add_items(data.style_override, Variant::OBJECT, "custom_styles/", PROPERTY_HINT_RESOURCE_TYPE, "StyleBox");
 	theme->get_font_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.font_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::OBJECT, "custom_fonts/" + String(E->get()), PROPERTY_HINT_RESOURCE_TYPE, "Font", usage));
-	}
-	names.clear();
+	add_items(data.font_override, Variant::OBJECT, "custom_fonts/", PROPERTY_HINT_RESOURCE_TYPE, "Font");
 	theme->get_color_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.color_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::COLOR, "custom_colors/" + String(E->get()), PROPERTY_HINT_NONE, "", usage));
-	}
-	names.clear();
+	add_items(data.color_override, Variant::COLOR, "custom_colors/", PROPERTY_HINT_NONE, "");
 	theme->get_constant_list(type, &names);
-	for (List<StringName>::Element *E = names.front(); E; E = E->next()) {
-		uint32_t usage = PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_CHECKABLE;
-		if (data.constant_override.has(E->get()))
-			usage |= PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_CHECKED;
-		p_list->push_back(PropertyInfo(Variant::INT, "custom_constants/" + String(E->get()), PROPERTY_HINT_RANGE, "-16384,16384", usage));
-	}
+	add_items(data.constant_override, Variant::INT, "custom_constants/", PROPERTY_HINT_RANGE, "-16384,16384");
 }
 
 void Control::_bind_methods() {
